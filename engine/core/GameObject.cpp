@@ -1,0 +1,178 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+// ---- Transform ---------------------------------------------------------------------------
+
+GameObject* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        GameObject* next = nullptr;
+        for (GameObject* child : at->children_)
+            if (!child->IsDestroyed() && child->name == part) {
+                next = child;
+                break;
+            }
+        if (!next) return nullptr;
+        at = &next->transform();
+        if (slash == std::string_view::npos) return next;
+        path.remove_prefix(slash + 1);
+    }
+    return nullptr;
+}
+
+Mat4 Transform::LocalToWorld() const {
+    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+    return parent_ ? parent_->transform().LocalToWorld() * local : local;
+}
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transform().TransformPoint(localPosition_) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? glm::normalize(parent_->transform().rotation() * localRotation_) : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->transform().lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPosition(const Vec3& world) {
+    SetLocalPosition(parent_ ? parent_->transform().InverseTransformPoint(world) : world);
+}
+
+void Transform::SetRotation(const Quat& world) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
+}
+
+void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
+    const Vec3 dir = worldPoint - position();
+    if (glm::length(dir) > 1e-6f) SetRotation(LookRotation(dir, up));
+}
+
+void Transform::SetParent(GameObject* parent, bool worldPositionStays) {
+    GameObject& self = owner_;
+    if (parent == parent_) return;
+    for (GameObject* p = parent; p; p = p->transform().parent_)
+        if (p == &self) return;  // would make a cycle
+    const Vec3 worldPos = position();
+    const Quat worldRot = rotation();
+    const Vec3 worldScale = lossyScale();
+    Engine& engine = self.GetEngine();
+    if (parent_) {
+        auto& siblings = parent_->transform().children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &self), siblings.end());
+    } else {
+        engine.ClearRootScene(&self);
+    }
+    parent_ = parent;
+    if (parent) {
+        parent->transform().children_.push_back(&self);
+    } else {
+        engine.SetRootScene(&self, engine.SceneForNewRoots());
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const Vec3 parentScale = parent ? parent->transform().lossyScale() : Vec3(1);
+        SetLocalScale(worldScale / glm::max(glm::abs(parentScale), Vec3(1e-6f)) * glm::sign(parentScale + Vec3(1e-12f)));
+    }
+    Touch();
+    engine.UpdateActivity(self);
+}
+
+// ---- GameObject --------------------------------------------------------------------------
+
+GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(engine) {}
+
+GameObject::~GameObject() = default;
+
+Scene* GameObject::GetScene() const {
+    const GameObject* o = this;
+    while (o->transform_.parent_) o = o->transform_.parent_;
+    return o->scene_;
+}
+
+GameObject* GameObject::Root() {
+    GameObject* o = this;
+    while (o->transform_.parent_) o = o->transform_.parent_;
+    return o;
+}
+
+bool GameObject::ParentActive() const {
+    return transform_.parent_ ? transform_.parent_->activeInHierarchy_ : true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (destroyed_ || activeSelf_ == active) return;
+    activeSelf_ = active;
+    engine_.UpdateActivity(*this);
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    if (type) {
+        raw->type_ = type;
+        raw->handlerMask_ = type->handlerMask;
+    }
+    components_.push_back(std::move(c));
+    if (activeInHierarchy_) engine_.Reconcile(*raw);
+    return raw;
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+    if (!type.create) return nullptr;
+    return Attach(type.create(), &type);
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+    for (const auto& c : components_)
+        if (!c->IsDestroyed() && type.isInstance(c.get())) return c.get();
+    return nullptr;
+}
+
+std::string GameObject::Path() const {
+    std::string path = name;
+    for (const GameObject* p = transform_.parent_; p; p = p->transform_.parent_) path = p->name + "/" + path;
+    return path;
+}
+
+void GameObject::UpdateActivity() { engine_.UpdateActivity(*this); }
+
+// ---- Component ---------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+Engine& Component::GetEngine() const { return object_->GetEngine(); }
+
+std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : std::string_view("?"); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled || destroyed_) return;
+    enabled_ = enabled;
+    if (object_) object_->GetEngine().Reconcile(*this);
+}
+
+void Component::Invoke(std::string_view operation, float delay) { GetEngine().ScheduleInvoke(*this, operation, delay); }
+void Component::CancelInvoke() { GetEngine().CancelInvokes(*this); }
+void Component::CancelInvoke(std::string_view operation) {
+    if (!operation.empty()) GetEngine().CancelInvokes(*this, operation);
+}
+bool Component::IsInvoking(std::string_view operation) const { return GetEngine().HasInvoke(*this, operation); }
+RoutineId Component::StartRoutine(Routine routine) { return GetEngine().StartRoutine(*this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { GetEngine().StopRoutine(*this, id); }
+void Component::StopAllRoutines() { GetEngine().StopRoutines(*this); }
+
+}  // namespace engine

@@ -1,0 +1,228 @@
+#pragma once
+// Scene objects: a name, a tag, a layer, a transform in a parent/children tree, an own
+// active flag and an ordered list of components. Activity in the hierarchy (own flag and
+// every ancestor's) decides which components are live; changing it runs the lifecycle
+// handlers at once, inside the call that changed it.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+class GameObject;
+class Scene;
+struct TypeInfo;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& GetObject() const { return owner_; }
+    GameObject* Parent() const { return parent_; }
+    const std::vector<GameObject*>& Children() const { return children_; }
+    std::size_t ChildCount() const { return children_.size(); }
+    GameObject* Child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    GameObject* Find(std::string_view path) const;  // child names joined by '/'
+
+    // Reparents. With worldPositionStays the world placement is kept (local values are
+    // recomputed); otherwise the local values are kept. nullptr makes it a scene root.
+    void SetParent(GameObject* parent, bool worldPositionStays = true);
+
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; Touch(); }
+    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); Touch(); }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
+    void SetLocalEulerAngles(const Vec3& deg) { SetLocalRotation(QuatFromEuler(deg)); }
+    Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+    void SetPosition(const Vec3& world);
+    void SetRotation(const Quat& world);
+    void SetEulerAngles(const Vec3& deg) { SetRotation(QuatFromEuler(deg)); }
+    void SetPositionAndRotation(const Vec3& p, const Quat& q) { SetPosition(p); SetRotation(q); }
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+    void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
+    void Rotate(const Vec3& eulerDeg) { SetLocalRotation(localRotation_ * QuatFromEuler(eulerDeg)); }
+    void LookAt(const Vec3& worldPoint, const Vec3& up = kUp);
+
+    Mat4 LocalToWorld() const;
+    Mat4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+    Vec3 TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1)); }
+    Vec3 InverseTransformPoint(const Vec3& world) const { return Vec3(WorldToLocal() * Vec4(world, 1)); }
+    Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+    // Grows on every change of this transform; systems that mirror placements (physics,
+    // rendering) compare it to notice hand-made moves.
+    std::uint64_t Version() const { return version_; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void Touch() { version_ = ++globalVersion_; }
+
+    GameObject& owner_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    std::uint64_t version_ = 0;
+    static inline std::uint64_t globalVersion_ = 0;
+};
+
+class GameObject : public Entity {
+public:
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    ~GameObject();
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Engine& GetEngine() const { return engine_; }
+    Scene* GetScene() const;
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+
+    bool IsTemplate() const { return isTemplate_; }
+    bool IsHidden() const { return hidden_; }
+    // Marked for destruction (references already read as absent).
+    bool IsDestroyed() const { return destroyed_; }
+
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args);
+    Component* AddComponent(const TypeInfo& type);
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    Component* GetComponent(const TypeInfo& type) const;
+
+    // Path of names from the scene root down, joined by '/'.
+    std::string Path() const;
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class Component;
+    GameObject(Engine& engine, std::string name);
+
+    Component* Attach(std::unique_ptr<Component> c, const TypeInfo* type);
+    void UpdateActivity();
+    bool ParentActive() const;
+    GameObject* Root();
+
+    Engine& engine_;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<Component>> components_;
+    Scene* scene_ = nullptr;  // only set on roots; children ask their root
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyed_ = false;
+    bool isTemplate_ = false;
+    bool hidden_ = false;
+    bool constructing_ = false;  // being built by a load or a copy: activation waits
+    std::uint32_t poolIndex_ = 0;
+};
+
+}  // namespace engine
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+template <class T, class... Args>
+T* GameObject::AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    return static_cast<T*>(Attach(std::move(c), TypeOf<T>()));
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : components_)
+        if (!c->IsDestroyed())
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+        if (!c->IsDestroyed())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (GameObject* child : transform_.children_)
+        if (!child->destroyed_)
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    if (!includeInactive && !activeInHierarchy_) return out;
+    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (GameObject* child : transform_.children_)
+        if (!child->destroyed_)
+            for (T* t : child->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->transform_.parent_)
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace engine
+
+namespace engine {
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return object_->GetComponentInParent<T>();
+}
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+
+namespace engine {
+namespace {
+struct LogState {
+    std::vector<LogLine> lines;
+    bool echo = false;
+};
+LogState& State() {
+    static LogState state;
+    return state;
+}
+const char* Prefix(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "";
+        case LogLevel::Warning: return "warning: ";
+        case LogLevel::Error: return "error: ";
+    }
+    return "";
+}
+}  // namespace
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void Log::Write(LogLevel level, std::string_view text) {
+    auto& s = State();
+    s.lines.push_back({level, std::string(text)});
+    if (s.echo) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+}
+
+const std::vector<LogLine>& Log::Lines() { return State().lines; }
+
+bool Log::Contains(std::string_view text) {
+    for (const auto& line : State().lines)
+        if (line.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::size_t Log::ErrorCount() {
+    std::size_t n = 0;
+    for (const auto& line : State().lines) n += line.level == LogLevel::Error;
+    return n;
+}
+
+void Log::Clear() { State().lines.clear(); }
+void Log::SetEcho(bool echo) { State().echo = echo; }
+
+}  // namespace engine
