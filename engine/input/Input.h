@@ -1,0 +1,92 @@
+#pragma once
+// Unified input: keyboard, mouse, touch and gamepad. Live play feeds SDL events, the script
+// driver feeds the same queue; either way the events are applied at the start of the next
+// frame (step 1 of the frame), so "down this frame", "held" and "up this frame" mean the
+// same in both.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Subsystem.h"
+
+namespace engine {
+
+struct Touch {
+    std::int64_t id = 0;
+    Vec2 position{0, 0};  // pixels, origin at the top-left of the window
+    enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
+};
+
+enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
+
+class Input : public Subsystem {
+public:
+    Input();
+    ~Input() override;
+    // The running engine's input (null when none is installed).
+    static Input* Get();
+
+    // Keys by SDL key code or by SDL key name ("W", "Space", "Escape", "Return", ...).
+    bool GetKey(SDL_Keycode key) const;
+    bool GetKeyDown(SDL_Keycode key) const;
+    bool GetKeyUp(SDL_Keycode key) const;
+    bool GetKey(std::string_view name) const;
+    bool GetKeyDown(std::string_view name) const;
+    bool GetKeyUp(std::string_view name) const;
+    static SDL_Keycode KeyFromName(std::string_view name);  // SDLK_UNKNOWN when unknown
+
+    // The pointer: the mouse, or the first touch on touch screens.
+    Vec2 PointerPosition() const;
+    bool PointerHeld() const;
+    bool PointerDown() const;  // went down this frame
+    bool PointerUp() const;    // went up this frame
+    bool GetMouseButton(MouseButton b) const;
+    bool GetMouseButtonDown(MouseButton b) const;
+    bool GetMouseButtonUp(MouseButton b) const;
+    Vec2 MouseDelta() const;   // pixels moved this frame
+    float MouseWheel() const;  // wheel steps this frame
+    const std::vector<Touch>& Touches() const;
+
+    // Gamepad (the first one connected): axes -1..1 with a dead zone, triggers 0..1.
+    float GamepadAxis(SDL_GameControllerAxis axis) const;
+    bool GamepadButton(SDL_GameControllerButton button) const;
+    bool GamepadButtonDown(SDL_GameControllerButton button) const;
+    bool GamepadButtonUp(SDL_GameControllerButton button) const;
+
+    // Feeding. Applied at the start of the next frame, in the order queued.
+    void QueueKey(SDL_Keycode key, bool down);
+    void QueuePointerMove(Vec2 position);
+    void QueuePointerButton(Vec2 position, bool down, MouseButton button = MouseButton::Left);
+    void QueueTouch(std::int64_t id, Vec2 position, Touch::Phase phase);
+    void QueueGamepadAxis(SDL_GameControllerAxis axis, float value);
+    void QueueGamepadButton(SDL_GameControllerButton button, bool down);
+    void QueueMouseMotion(Vec2 delta);
+    void QueueMouseWheel(float steps);
+    // Translates one SDL event into the queue (the window loop calls this).
+    void HandleSdlEvent(const SDL_Event& event);
+
+    // Subsystem: applies the queue, turning last frame's "down"/"up" into "held"/"not".
+    void OnFrameStart(Engine& engine) override;
+
+    // Listeners that record what the player does (for --record); called per applied event.
+    struct Event {
+        enum class Kind { Key, PointerMove, PointerButton, Touch, GamepadAxis, GamepadButton, MouseMotion, MouseWheel } kind;
+        std::int64_t code = 0;  // key code, button, axis or touch id
+        Vec2 position{0, 0};
+        float value = 0;
+        bool down = false;
+        Touch::Phase phase = Touch::Phase::Began;
+    };
+    void SetRecorder(std::function<void(const Event&)> recorder);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace engine
