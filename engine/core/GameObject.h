@@ -162,6 +162,7 @@ namespace engine {
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->handlerMask_ = Component::HandlerMaskOf<T>();  // also for types no content file names
     return static_cast<T*>(Attach(std::move(c), TypeOf<T>()));
 }
 

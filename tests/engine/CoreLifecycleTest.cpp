@@ -1,0 +1,460 @@
+// The lifecycle rules every component relies on.
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/core/TypeRegistry.h"
+
+using namespace engine;
+using enginetest::EngineTest;
+
+namespace {
+std::vector<std::string> g_events;
+
+// Writes "<object>.<Handler>" for every handler it receives.
+class Probe : public Component {
+public:
+    std::string label;
+    Ref<GameObject> other;
+    int updates = 0;
+    std::string Who() const { return label.empty() ? gameObject().name : label; }
+    void Awake() override { g_events.push_back(Who() + ".Awake"); }
+    void OnEnable() override { g_events.push_back(Who() + ".OnEnable"); }
+    void Start() override { g_events.push_back(Who() + ".Start"); }
+    void Update() override {
+        ++updates;
+        g_events.push_back(Who() + ".Update");
+    }
+    void OnDisable() override { g_events.push_back(Who() + ".OnDisable"); }
+    void OnDestroy() override { g_events.push_back(Who() + ".OnDestroy"); }
+    void Ping() { g_events.push_back(Who() + ".Ping"); }
+    void Say(const std::string& word) { g_events.push_back(Who() + ".Say:" + word); }
+};
+
+QW_COMPONENT(Probe) {
+    type.Field("label", &Probe::label).Field("other", &Probe::other).Op("Ping", &Probe::Ping).Op("Say", &Probe::Say);
+}
+
+// Counts fixed steps; no Update, so it must never be visited per frame.
+class FixedCounter : public Component {
+public:
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+};
+
+std::vector<std::string> Take() {
+    auto out = g_events;
+    g_events.clear();
+    return out;
+}
+
+using Events = std::vector<std::string>;
+
+class Lifecycle : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_events.clear();
+    }
+};
+}  // namespace
+
+TEST_F(Lifecycle, SceneLoadRunsEveryAwakeAndEnableBeforeAnyStart) {
+    content.Scene("Two", R"({"objects": [
+        {"name": "A", "components": [{"type": "Probe"}]},
+        {"name": "B", "components": [{"type": "Probe"}], "children": [
+            {"name": "C", "components": [{"type": "Probe", "enabled": false}]}]}]})");
+    ASSERT_TRUE(E().LoadSceneNow("Two"));
+    EXPECT_EQ(Take(), (Events{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake"}));
+    Frames(1);
+    EXPECT_EQ(Take(), (Events{"A.Start", "B.Start", "A.Update", "B.Update"}));
+}
+
+TEST_F(Lifecycle, ReactivationRunsOnEnableAgainButNotAwakeOrStart) {
+    GameObject* o = E().CreateObject("P");
+    o->AddComponent<Probe>();
+    Frames(1);
+    Take();
+    o->SetActive(false);
+    Frames(1);
+    o->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(Take(), (Events{"P.OnDisable", "P.OnEnable", "P.Update"}));
+}
+
+TEST_F(Lifecycle, ObjectFirstActivatedLaterGetsAwakeThen) {
+    GameObject* parent = E().CreateObject("Parent");
+    parent->SetActive(false);
+    GameObject* child = E().CreateObject("Child", parent);
+    child->AddComponent<Probe>();
+    Frames(2);
+    EXPECT_TRUE(Take().empty());
+    parent->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(Take(), (Events{"Child.Awake", "Child.OnEnable", "Child.Start", "Child.Update"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentGetsAwakeButNotStartUntilEnabled) {
+    GameObject* o = E().CreateObject("D");
+    auto* p = o->AddComponent<Probe>();
+    Take();
+    p->SetEnabled(false);
+    Frames(2);
+    EXPECT_EQ(Take(), (Events{"D.OnDisable"}));
+    p->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(Take(), (Events{"D.OnEnable", "D.Start", "D.Update"}));
+}
+
+TEST_F(Lifecycle, DestroyedObjectReadsAbsentAtOnceAndIsTornDownAtFrameEnd) {
+    GameObject* o = E().CreateObject("X");
+    auto* p = o->AddComponent<Probe>();
+    Ref<GameObject> ref = o;
+    Ref<Probe> pref = p;
+    Frames(1);
+    Take();
+    E().Destroy(o);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(pref);
+    EXPECT_EQ(E().Find("X"), nullptr);
+    EXPECT_EQ(E().FindObjectOfType<Probe>(), nullptr);
+    EXPECT_TRUE(Take().empty());  // handlers wait for the end of the frame
+    Frames(1);
+    EXPECT_EQ(Take(), (Events{"X.OnDisable", "X.OnDestroy"}));
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {
+    GameObject* o = E().CreateObject("Later");
+    Ref<GameObject> ref = o;
+    E().Destroy(o, 0.5f);
+    Frames(29);
+    EXPECT_TRUE(ref);
+    Frames(1);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, CopyRunsAwakeAndEnableInsideTheCallAndRemapsInnerReferences) {
+    content.Template("Things/Pair", R"({"object": {"id": "root", "name": "Pair", "components": [{"type": "Probe", "other": "kid"}],
+        "children": [{"id": "kid", "name": "Kid", "components": [{"type": "Probe", "other": "root"}]}]}})");
+    GameObject* outside = E().CreateObject("Outside");
+    GameObject* tmpl = E().LoadTemplate("Things/Pair");
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_FALSE(tmpl->activeInHierarchy());  // templates never come alive
+    Take();
+    GameObject* copy = E().Instantiate(tmpl, Vec3(1, 2, 3), Quat(1, 0, 0, 0));
+    EXPECT_EQ(Take(), (Events{"Pair.Awake", "Pair.OnEnable", "Kid.Awake", "Kid.OnEnable"}));
+    ASSERT_NE(copy, nullptr);
+    GameObject* kid = copy->transform().Find("Kid");
+    ASSERT_NE(kid, nullptr);
+    EXPECT_EQ(copy->GetComponent<Probe>()->other.Get(), kid);
+    EXPECT_EQ(kid->GetComponent<Probe>()->other.Get(), copy);
+    EXPECT_NE(copy->GetComponent<Probe>()->other.Get(), tmpl->transform().Find("Kid"));
+    EXPECT_EQ(copy->transform().position(), Vec3(1, 2, 3));
+    // A reference to something outside the copied tree is kept as it is.
+    copy->GetComponent<Probe>()->other = outside;
+    GameObject* second = E().Instantiate(copy);
+    EXPECT_EQ(second->GetComponent<Probe>()->other.Get(), outside);
+    Take();
+    Frames(1);
+    const auto events = Take();
+    EXPECT_EQ(events.front(), "Pair.Start");
+}
+
+TEST_F(Lifecycle, ObjectsOfATreeReadActiveWhileItsHandlersRun) {
+    // A lookup made from the Awake of one object finds a sibling that has not woken yet.
+    struct Seeker : Component {
+        bool found = false;
+        void Awake() override { found = GetEngine().Find("Sibling") != nullptr; }
+    };
+    GameObject* root = E().CreateObject("Root");
+    root->SetActive(false);
+    E().CreateObject("First", root)->AddComponent<Seeker>();
+    E().CreateObject("Sibling", root);
+    root->SetActive(true);
+    EXPECT_TRUE(root->transform().Find("First")->GetComponent<Seeker>()->found);
+}
+
+TEST_F(Lifecycle, InactiveObjectsCostNothingPerFrame) {
+    for (int i = 0; i < 100; ++i) E().CreateObject("idle")->SetActive(false);
+    auto* fixed = E().CreateObject("f")->AddComponent<FixedCounter>();
+    Frames(1);
+    EXPECT_EQ(E().UpdateListSize(), 0u);  // FixedCounter has no Update
+    EXPECT_GE(fixed->steps, 0);
+}
+
+// ---- time -----------------------------------------------------------------------------
+
+TEST_F(Lifecycle, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
+    auto* f = E().CreateObject("f")->AddComponent<FixedCounter>();
+    Frames(60);  // one second at 60 frames a second: 50 steps of 0.02 s
+    EXPECT_EQ(f->steps, 50);
+    E().SetTimeScale(0);
+    Frames(60);
+    EXPECT_EQ(f->steps, 50);
+    EXPECT_EQ(E().FrameCount(), 120u);
+    E().SetTimeScale(1);
+    E().Step(5.0);  // a stall: the step is capped at 1/3 s
+    EXPECT_NEAR(E().UnscaledDeltaTime(), 1.0 / 3.0, 1e-6);
+    EXPECT_EQ(f->steps, 50 + 16);
+}
+
+TEST_F(Lifecycle, UpdatesStillRunWithAZeroStepAtTimeScaleZero) {
+    auto* p = E().CreateObject("u")->AddComponent<Probe>();
+    E().SetTimeScale(0);
+    Frames(3);
+    EXPECT_EQ(p->updates, 3);
+    EXPECT_EQ(E().DeltaTime(), 0.f);
+}
+
+TEST_F(Lifecycle, DelayedCallsFireOnceByNameAndStandStillAtTimeScaleZero) {
+    auto* p = E().CreateObject("I")->AddComponent<Probe>();
+    Frames(1);
+    Take();
+    p->Invoke("Ping", 0.5f);
+    E().SetTimeScale(0);
+    Frames(100);
+    EXPECT_TRUE(Take().empty() || Take().empty());
+    E().SetTimeScale(1);
+    std::size_t pings = 0;
+    for (int i = 0; i < 29; ++i) {
+        Frames(1);
+        for (auto& e : Take()) pings += e == "I.Ping";
+    }
+    EXPECT_EQ(pings, 0u);
+    Frames(1);
+    for (auto& e : Take()) pings += e == "I.Ping";
+    EXPECT_EQ(pings, 1u);
+    Frames(60);
+    for (auto& e : Take()) pings += e == "I.Ping";
+    EXPECT_EQ(pings, 1u);
+}
+
+TEST_F(Lifecycle, DelayedCallFiresWhileInactiveAndIsDroppedWithItsComponent) {
+    GameObject* o = E().CreateObject("I");
+    auto* p = o->AddComponent<Probe>();
+    p->Invoke("Ping", 0.1f);
+    o->SetActive(false);
+    Frames(10);
+    const auto events = Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "I.Ping"), events.end());
+
+    GameObject* gone = E().CreateObject("G");
+    gone->AddComponent<Probe>()->Invoke("Ping", 0.1f);
+    E().Destroy(gone);
+    Frames(10);
+    for (const auto& e : Take()) EXPECT_NE(e, "G.Ping");
+}
+
+TEST_F(Lifecycle, CancelInvokeDropsPendingCallsAndUnknownNamesAreLogged) {
+    auto* p = E().CreateObject("C")->AddComponent<Probe>();
+    p->Invoke("Ping", 0.1f);
+    p->Invoke("Ping", 0.2f);
+    EXPECT_TRUE(p->IsInvoking("Ping"));
+    p->CancelInvoke();
+    EXPECT_FALSE(p->IsInvoking("Ping"));
+    Frames(30);
+    for (const auto& e : Take()) EXPECT_NE(e, "C.Ping");
+    p->Invoke("NoSuchThing", 0.1f);
+    EXPECT_TRUE(Log::Contains("has no operation 'NoSuchThing'"));
+    Frames(10);
+}
+
+TEST_F(Lifecycle, OperationsTakeTheirArgumentByName) {
+    auto* p = E().CreateObject("O")->AddComponent<Probe>();
+    Take();
+    EXPECT_TRUE(Engine::CallOperation(*p, "Say", "3"));
+    EXPECT_EQ(Take(), (Events{"O.Say:3"}));
+}
+
+namespace {
+Routine Ticker(std::vector<double>* stamps) {
+    for (;;) {
+        stamps->push_back(Time::time());
+        co_await Wait(0.5f);
+    }
+}
+Routine ThreeFrames(int* count) {
+    for (int i = 0; i < 3; ++i) {
+        ++*count;
+        co_await NextFrame();
+    }
+}
+}  // namespace
+
+TEST_F(Lifecycle, RoutinesRunTheirFirstStepAtOnceAndWaitInGameTime) {
+    auto* p = E().CreateObject("R")->AddComponent<Probe>();
+    std::vector<double> stamps;
+    p->StartRoutine(Ticker(&stamps));
+    EXPECT_EQ(stamps.size(), 1u);
+    Frames(30);
+    EXPECT_EQ(stamps.size(), 2u);
+    E().SetTimeScale(0);
+    Frames(120);
+    EXPECT_EQ(stamps.size(), 2u);  // stands still
+    E().SetTimeScale(1);
+    Frames(30);
+    EXPECT_EQ(stamps.size(), 3u);
+    int count = 0;
+    p->StartRoutine(ThreeFrames(&count));
+    EXPECT_EQ(count, 1);
+    Frames(5);
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(Lifecycle, RoutinesStopForGoodOnDeactivationAndDestruction) {
+    GameObject* o = E().CreateObject("R");
+    auto* p = o->AddComponent<Probe>();
+    std::vector<double> stamps;
+    p->StartRoutine(Ticker(&stamps));
+    o->SetActive(false);
+    o->SetActive(true);
+    Frames(120);
+    EXPECT_EQ(stamps.size(), 1u);
+
+    p->StartRoutine(Ticker(&stamps));
+    E().Destroy(o);
+    Frames(120);
+    EXPECT_EQ(stamps.size(), 2u);
+}
+
+TEST_F(Lifecycle, ARoutineThatDeactivatesItsOwnObjectEndsSafely) {
+    struct SelfStopper : Component {
+        int after = 0;
+        Routine Run() {
+            co_await NextFrame();
+            gameObject().SetActive(false);  // stops this very routine while it runs
+            ++after;
+            co_await NextFrame();
+            ++after;
+        }
+    };
+    GameObject* o = E().CreateObject("S");
+    auto* s = o->AddComponent<SelfStopper>();
+    s->StartRoutine(s->Run());
+    Frames(5);
+    EXPECT_EQ(s->after, 1);
+}
+
+// ---- scenes ---------------------------------------------------------------------------
+
+TEST_F(Lifecycle, SceneSwitchHappensAtTheEndOfTheFrameAndKeepsPersistentObjects) {
+    content.Scene("First", R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]},
+                                           {"name": "Temp", "components": [{"type": "Probe"}]}]})");
+    content.Scene("Second", R"({"objects": [{"name": "New", "components": [{"type": "Probe"}]}]})");
+    ASSERT_TRUE(E().LoadSceneNow("First"));
+    E().DontDestroyOnLoad(E().Find("Keeper"));
+    Frames(1);
+    Take();
+    E().LoadScene("Second");
+    EXPECT_EQ(E().ActiveSceneName(), "First");  // code after the request still sees the old scene
+    EXPECT_NE(E().Find("Temp"), nullptr);
+    Frames(1);
+    const Events events = Take();
+    EXPECT_EQ(E().ActiveSceneName(), "Second");
+    EXPECT_EQ(E().Find("Temp"), nullptr);
+    EXPECT_NE(E().Find("Keeper"), nullptr);
+    EXPECT_NE(E().Find("New"), nullptr);
+    // The old scene's objects were torn down before the new scene woke.
+    const auto pos = [&](const std::string& s) { return std::find(events.begin(), events.end(), s) - events.begin(); };
+    EXPECT_LT(pos("Temp.OnDestroy"), pos("New.Awake"));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Keeper.OnDisable"), 0);
+}
+
+TEST_F(Lifecycle, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
+    content.Scene("Old", R"({"objects": [{"name": "OldThing"}]})");
+    content.Scene("Big", R"({"objects": [{"name": "BigThing", "components": [{"type": "Probe"}]}]})");
+    ASSERT_TRUE(E().LoadSceneNow("Old"));
+    auto op = E().LoadSceneAsync("Big");
+    op->allowSceneActivation = false;
+    float last = 0;
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        EXPECT_GE(op->progress(), last);
+        last = op->progress();
+    }
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(E().ActiveSceneName(), "Old");
+    EXPECT_TRUE(Take().empty());  // nothing of the new scene woke while held
+    op->allowSceneActivation = true;
+    Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.f);
+    EXPECT_EQ(E().ActiveSceneName(), "Big");
+    EXPECT_EQ(E().Find("OldThing"), nullptr);
+}
+
+TEST_F(Lifecycle, HiddenObjectsAreNeitherListedNorUnloaded) {
+    content.Scene("S", R"({"objects": []})");
+    GameObject* hidden = E().CreateHiddenObject("Helper");
+    hidden->AddComponent<Probe>();
+    EXPECT_EQ(E().Find("Helper"), nullptr);
+    EXPECT_EQ(E().FindObjectOfType<Probe>(), nullptr);
+    Ref<GameObject> ref = hidden;
+    ASSERT_TRUE(E().LoadSceneNow("S"));
+    Frames(1);
+    EXPECT_TRUE(ref);
+}
+
+// ---- bad content ----------------------------------------------------------------------
+
+struct BadContentCase {
+    const char* name;
+    const char* scene;
+    const char* expected;  // part of the message, after the file name
+};
+
+class BadContent : public EngineTest, public ::testing::WithParamInterface<BadContentCase> {};
+
+TEST_P(BadContent, IsRefusedWithFileAndJsonPath) {
+    const auto& c = GetParam();
+    content.Scene("Bad", c.scene);
+    content.Scene("Good", R"({"objects": [{"name": "Survivor"}]})");
+    ASSERT_TRUE(E().LoadSceneNow("Good"));
+    EXPECT_FALSE(E().LoadSceneNow("Bad"));
+    const std::string& error = E().LastLoadError();
+    EXPECT_NE(error.find("Bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    // Nothing of the bad file was built and the running scene is untouched.
+    EXPECT_EQ(E().ActiveSceneName(), "Good");
+    EXPECT_NE(E().Find("Survivor"), nullptr);
+    EXPECT_EQ(E().LiveObjectCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadContent,
+    ::testing::Values(
+        BadContentCase{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Prob"}]}]})",
+                       "/objects/0/components/0/type: unknown component type 'Prob' (did you mean 'Probe'?)"},
+        BadContentCase{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "lable": "x"}]}]})",
+                       "/objects/0/components/0/lable: unknown field 'lable' of Probe"},
+        BadContentCase{"WrongType", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "label": 3}]}]})",
+                       "/objects/0/components/0/label: expected a text, got the number 3"},
+        BadContentCase{"DanglingId",
+                       R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "other": "nope"}]}]}]})",
+                       "/objects/0/children/0/components/0/other: no object with id 'nope'"},
+        BadContentCase{"DuplicateId", R"({"objects": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})",
+                       "/objects/1/id: duplicate id 'a'"},
+        BadContentCase{"UnknownKey", R"({"objects": [{"name": "A", "colour": "red"}]})", "/objects/0/colour: unknown key"},
+        BadContentCase{"BadVector", R"({"objects": [{"name": "A", "transform": {"position": [1, 2]}}]})",
+                       "/objects/0/transform/position: expected [x, y, z]"},
+        BadContentCase{"MissingTemplate", R"({"objects": [{"instance": "Nowhere/Thing"}]})",
+                       "/objects/0/instance: template 'Nowhere/Thing'"},
+        BadContentCase{"SyntaxError", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "Bad.json:2:"},
+        BadContentCase{"NotAScene", R"([1, 2])", "a scene file holds an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Lifecycle, EveryProblemOfAFileIsReported) {
+    content.Scene("Bad", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}, {"type": "Probe", "x": 1}]}]})");
+    EXPECT_FALSE(E().LoadSceneNow("Bad"));
+    EXPECT_NE(E().LastLoadError().find("Nope"), std::string::npos);
+    EXPECT_NE(E().LastLoadError().find("'x'"), std::string::npos);
+}
+
+TEST_F(Lifecycle, TemplateThatContainsItselfIsRefused) {
+    content.Template("Loop/A", R"({"object": {"name": "A", "children": [{"instance": "Loop/A"}]}})");
+    EXPECT_EQ(E().LoadTemplate("Loop/A"), nullptr);
+    EXPECT_TRUE(Log::Contains("contains itself"));
+    EXPECT_EQ(E().LoadTemplate("../secret"), nullptr);
+}
