@@ -28,6 +28,8 @@ class Input : public Subsystem {
 public:
     Input();
     ~Input() override;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
     // The running engine's input (null when none is installed).
     static Input* Get();
 
@@ -67,8 +69,16 @@ public:
     void QueueGamepadButton(SDL_GameControllerButton button, bool down);
     void QueueMouseMotion(Vec2 delta);
     void QueueMouseWheel(float steps);
-    // Translates one SDL event into the queue (the window loop calls this).
+    // Translates one SDL event into the queue (the window loop calls this). Key repeats,
+    // mouse events SDL makes up from touches and touches it makes up from the mouse are
+    // dropped, so one finger never counts twice.
     void HandleSdlEvent(const SDL_Event& event);
+    // The window's size in the units of mouse coordinates; touch positions (which SDL
+    // reports as 0..1 of the window) are scaled by it. Size-change events update it.
+    void SetWindowSize(int width, int height);
+    Vec2 WindowSize() const;
+    // Dead zone of the gamepad's sticks and triggers (of the -1..1 / 0..1 range).
+    static constexpr float kGamepadDeadZone = 0.15f;
 
     // Subsystem: applies the queue, turning last frame's "down"/"up" into "held"/"not".
     void OnFrameStart(Engine& engine) override;

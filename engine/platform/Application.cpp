@@ -2,26 +2,90 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+#ifdef __ANDROID__
+#include "engine/platform/ShareAndroid.h"
+#endif
+
 namespace engine {
 namespace {
+
+bool OpenWithSdl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    Log::Warning(std::string("the link could not be opened: ") + SDL_GetError());
+    return false;
+}
+
 struct AppState {
     std::string identifier;
     std::vector<std::string> links;
+    std::vector<Application::SharedText> shares;
     bool quit = false;
     int sleepTimeout = -2;  // the platform's default
     int targetFrameRate = -1;
     bool live = false;
+    // Reasons to stand still: the game's own, the window hidden or minimised, the app in
+    // the background.
+    bool pausedByGame = false;
+    bool windowHidden = false;
+    bool inBackground = false;
+    bool pausedSinceLastStep = false;
+    Application::LinkOpener opener = OpenWithSdl;
+
+    bool Paused() const { return pausedByGame || windowHidden || inBackground; }
 };
 AppState& State() {
     static AppState s;
     return s;
 }
 const char* kDefaultIdentifier = "com.kestrelby.quellwick";
+
+void ApplySleepTimeout() {
+    const auto& s = State();
+    if (!s.live || s.sleepTimeout == -2) return;
+    if (s.sleepTimeout < 0) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+}
+
+// Changes one pause reason; true when that changes whether the game stands still.
+bool SetPauseReason(bool AppState::*reason, bool on) {
+    auto& s = State();
+    const bool before = s.Paused();
+    s.*reason = on;
+    const bool after = s.Paused();
+    if (after) s.pausedSinceLastStep = true;
+    if (before != after) Log::Info(after ? "game time paused" : "game time resumed");
+    return before != after;
+}
+
+// Control characters never belong in a link; one that has them is not handed on.
+bool PlausibleLink(const std::string& url) {
+    if (url.empty()) return false;
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+// CR LF, a lone CR and a lone LF all count as one line break.
+template <class Fn>
+void ForEachCharOrLineBreak(std::string_view text, Fn&& onBreakOrChar) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            onBreakOrChar(true, c);
+        } else {
+            onBreakOrChar(false, c);
+        }
+    }
+}
+
 }  // namespace
 
 const std::string& Application::Identifier() {
@@ -36,15 +100,22 @@ const std::string& Application::Identifier() {
 void Application::SetIdentifier(std::string id) { State().identifier = std::move(id); }
 
 void Application::OpenURL(const std::string& url) {
-    State().links.push_back(url);
+    auto& s = State();
+    s.links.push_back(url);
     Log::Info("open link " + url);
-    if (State().live && SDL_OpenURL(url.c_str()) != 0) Log::Warning(std::string("the link could not be opened: ") + SDL_GetError());
+    if (!s.live) return;
+    if (!PlausibleLink(url)) {
+        Log::Warning("the link is empty or has control characters; not opened");
+        return;
+    }
+    if (s.opener) s.opener(url);
 }
 
 const std::vector<std::string>& Application::OpenedLinks() { return State().links; }
 
 void Application::Quit() {
     State().quit = true;
+    Log::Info("quit requested");
     if (Engine* e = Engine::Current()) e->RequestQuit();
 }
 
@@ -52,18 +123,16 @@ bool Application::QuitRequested() { return State().quit; }
 
 void Application::SetSleepTimeout(int seconds) {
     State().sleepTimeout = seconds;
-    if (State().live) {
-        if (seconds < 0) SDL_DisableScreenSaver();
-        else SDL_EnableScreenSaver();
-    }
+    ApplySleepTimeout();
 }
 int Application::SleepTimeout() { return State().sleepTimeout; }
-void Application::SetTargetFrameRate(int fps) { State().targetFrameRate = fps; }
+void Application::SetTargetFrameRate(int fps) { State().targetFrameRate = fps > 0 ? fps : -1; }
 int Application::TargetFrameRate() { return State().targetFrameRate; }
 
 std::string Application::PercentEncode(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
+    out.reserve(text.size() * 3);
     for (unsigned char ch : text) {
         if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' ||
             ch == '.' || ch == '~') {
@@ -78,13 +147,73 @@ std::string Application::PercentEncode(std::string_view text) {
 }
 
 std::string Application::ShareLink(std::string_view subject, std::string_view body) {
-    return "mailto:?subject=" + PercentEncode(subject) + "&body=" + PercentEncode(body);
+    // A line break in the subject would start a new header line in the mail.
+    std::string oneLineSubject;
+    oneLineSubject.reserve(subject.size());
+    ForEachCharOrLineBreak(subject, [&](bool lineBreak, char c) { oneLineSubject += lineBreak ? ' ' : c; });
+    std::string crlfBody;
+    crlfBody.reserve(body.size() + body.size() / 8);
+    ForEachCharOrLineBreak(body, [&](bool lineBreak, char c) {
+        if (lineBreak) crlfBody += "\r\n";
+        else crlfBody += c;
+    });
+    return "mailto:?subject=" + PercentEncode(oneLineSubject) + "&body=" + PercentEncode(crlfBody);
 }
 
-void Application::Share(const std::string& subject, const std::string& body) { OpenURL(ShareLink(subject, body)); }
+void Application::Share(const std::string& subject, const std::string& body) {
+    State().shares.push_back(SharedText{subject, body});
+    Log::Info("share " + subject);
+#ifdef __ANDROID__
+    if (State().live) {
+        if (android::ShareText(subject, body)) return;
+        Log::Warning("the share sheet could not be opened; sending a mail link instead");
+    }
+#endif
+    OpenURL(ShareLink(subject, body));
+}
 
-void Application::SetLive(bool live) { State().live = live; }
+const std::vector<Application::SharedText>& Application::Shares() { return State().shares; }
+
+void Application::SetLive(bool live) {
+    State().live = live;
+    ApplySleepTimeout();
+}
 bool Application::Live() { return State().live; }
+
+void Application::SetPaused(bool paused) { SetPauseReason(&AppState::pausedByGame, paused); }
+bool Application::Paused() { return State().Paused(); }
+
+bool Application::HandleSdlEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: return SetPauseReason(&AppState::inBackground, true);
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND: return SetPauseReason(&AppState::inBackground, false);
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED: return SetPauseReason(&AppState::windowHidden, true);
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: return SetPauseReason(&AppState::windowHidden, false);
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
+bool Application::StepEngine(Engine& engine, double unscaledDt) {
+    auto& s = State();
+    if (s.Paused()) return false;
+    if (s.pausedSinceLastStep) {
+        unscaledDt = std::min(unscaledDt, 1.0 / 60.0);
+        s.pausedSinceLastStep = false;
+    }
+    engine.Step(unscaledDt);
+    return true;
+}
+
+void Application::SetLinkOpener(LinkOpener opener) { State().opener = std::move(opener); }
 
 void Application::Reset() {
     const bool live = State().live;

@@ -1,0 +1,37 @@
+#include "app/Game.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/DataDir.h"
+#include "engine/platform/Stores.h"
+#include "game/shell/UserPrefs.h"
+
+namespace app {
+
+Game::Game(GameConfig config) : config_(std::move(config)) {
+    // Process-wide state starts over, as it would in a new process.
+    game::UserPrefs::ResetToStartValues();
+    engine::Application::Reset();
+    engine::Application::SetLive(!config_.headless);
+    engine::Stores::Open(config_.dataDir.empty() ? engine::DefaultDataDir() : config_.dataDir);
+
+    engine::EngineConfig ec;
+    ec.headless = config_.headless;
+    ec.seed = config_.seed;
+    ec.contentDir = config_.contentDir;
+    engine_ = std::make_unique<engine::Engine>(ec);
+    engine_->AddSubsystem(std::make_unique<engine::AudioSystem>(config_.headless));
+}
+
+Game::~Game() {
+    Flush();
+    engine_.reset();
+    engine::Stores::Close();
+}
+
+bool Game::Start() { return engine_->LoadSceneNow(config_.startScene); }
+
+void Game::Flush() { engine::Stores::FlushAll(); }
+
+}  // namespace app

@@ -1,0 +1,115 @@
+#include "app/ScriptDriver.h"
+
+#include <SDL2/SDL.h>
+
+#include "app/Snapshot.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Stores.h"
+
+namespace app {
+namespace {
+constexpr double kStep = 1.0 / 60.0;
+}
+
+ScriptDriver::ScriptDriver(Game& game, const ScriptProgram& program, std::ostream& out, std::ostream& err)
+    : game_(game), program_(program), out_(out), err_(err) {}
+
+ScriptParseOptions ScriptDriver::ParseOptions() {
+    ScriptParseOptions o;
+    o.isKeyName = [](std::string_view name) {
+        const std::string n(name);
+        return SDL_GetKeyFromName(n.c_str()) != SDLK_UNKNOWN;
+    };
+    return o;
+}
+
+bool ScriptDriver::Fail(const ScriptCommand& c, const std::string& detail) {
+    err_ << FormatFailure(c, detail) << "\n";
+    return false;
+}
+
+bool ScriptDriver::ApplySetup() {
+    for (const ScriptCommand& c : program_.commands) {
+        if (c.phase != Phase::Setup) continue;
+        const std::string& key = c.Str(0);
+        const ScriptValue& v = c.Value(1);
+        if (c.name == "prefs") {
+            auto& store = engine::Stores::Secure();
+            if (v.kind == ScriptValue::Kind::Bool) store.SetBool(key, v.boolean);
+            else store.SetInt(key, static_cast<int>(v.intValue));
+            if (!store.Flush()) return Fail(c, "the progress store could not be written");
+        } else if (c.name == "prefs-plain") {
+            auto& store = engine::Stores::Plain();
+            if (v.kind == ScriptValue::Kind::Number && v.integer) store.SetInt(key, static_cast<int>(v.intValue));
+            else if (v.kind == ScriptValue::Kind::Number) store.SetFloat(key, static_cast<float>(v.number));
+            else store.SetString(key, v.text);
+            if (!store.Save()) return Fail(c, "the preference store could not be written");
+        }
+    }
+    return true;
+}
+
+bool ScriptDriver::Check(const ScriptCommand& c, const Condition& cond, bool report) {
+    std::string why;
+    const nlohmann::json actual = ReadSnapshot(game_.Engine(), cond.path.segments, &why);
+    std::string cmpWhy;
+    if (Compare(actual, cond.op, cond.expected, &cmpWhy)) return true;
+    if (report) err_ << FormatCheckFailure(c, actual, why.empty() ? cmpWhy : why) << "\n";
+    return false;
+}
+
+bool ScriptDriver::Pointer(const ScriptCommand& c, bool, bool) {
+    return Fail(c, "pointer commands need the UI layer, which this build does not have yet");
+}
+
+bool ScriptDriver::Execute(const ScriptCommand& c) {
+    engine::Engine& e = game_.Engine();
+    const std::string& n = c.name;
+    if (c.phase == Phase::Setup) return true;  // applied before the first scene
+    if (n == "frames") {
+        for (int64_t i = 0; i < c.Int(0) && !e.QuitRequested(); ++i) e.Step(kStep);
+        return true;
+    }
+    if (n == "wait") {
+        const int64_t frames = FramesForSeconds(c.Number(0), kStep);
+        for (int64_t i = 0; i < frames && !e.QuitRequested(); ++i) e.Step(kStep);
+        return true;
+    }
+    if (n == "until") {
+        const int64_t limit = FramesForSeconds(c.Number(1), kStep);
+        for (int64_t i = 0; i <= limit; ++i) {
+            if (Check(c, c.Cond(0), false)) return true;
+            if (i == limit || e.QuitRequested()) break;
+            e.Step(kStep);
+        }
+        std::string why;
+        const auto actual = ReadSnapshot(e, c.Cond(0).path.segments, &why);
+        return Fail(c, "not within " + std::to_string(c.Number(1)) + " s: actual " + RenderActual(actual) +
+                           (why.empty() ? "" : " (" + why + ")"));
+    }
+    if (n == "expect") return Check(c, c.Cond(0), true);
+    if (n == "click") return Pointer(c, true, true);
+    if (n == "press") return Pointer(c, true, false);
+    if (n == "release") return Pointer(c, false, true);
+    if (n == "key") return Fail(c, "keys need the input module, which this build does not have yet");
+    if (n == "dump") {
+        std::string why;
+        nlohmann::json value = c.Has(0) ? ReadSnapshot(e, c.PathArg(0).segments, &why) : FullSnapshot(e);
+        if (!why.empty()) return Fail(c, why);
+        out_ << value.dump(2) << "\n";
+        return true;
+    }
+    if (n == "log-contains") {
+        if (engine::Log::Contains(c.Str(0))) return true;
+        return Fail(c, "no log line contains it");
+    }
+    return Fail(c, "this build has no handler for '" + n + "'");
+}
+
+int ScriptDriver::Run() {
+    for (const ScriptCommand& c : program_.commands)
+        if (!Execute(c)) return 1;
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+// quellwick: the game. With --headless it runs without a window on a fixed 1/60 s step,
+// playing a script of player actions and checks.
+#include <csignal>
+#include <iostream>
+
+#include "app/Game.h"
+#include "app/Options.h"
+#include "app/Script.h"
+#include "app/ScriptDriver.h"
+#include "engine/core/Log.h"
+
+namespace {
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    const app::ParseResult parsed = app::ParseOptions(argc, argv);
+    if (!parsed.ok()) {
+        std::cerr << parsed.error << "\n";
+        return 2;
+    }
+    const app::Options& opt = parsed.options;
+    if (opt.help) {
+        std::cout << app::HelpText();
+        return 0;
+    }
+    if (!opt.headless) {
+        std::cerr << "quellwick: this build has no game window yet; run with --headless (and --script FILE)\n";
+        return 2;
+    }
+    engine::Log::SetEcho(opt.verbose);
+
+    // A script is read whole before anything runs: a bad line starts nothing.
+    app::ScriptProgram program;
+    if (opt.script) {
+        app::ScriptParseResult script = app::ParseScriptFile(*opt.script, app::ScriptDriver::ParseOptions());
+        if (!script.ok()) {
+            std::string text = script.ErrorText();
+            if (!text.empty() && text.back() != '\n') text += '\n';
+            std::cerr << text;
+            return 2;
+        }
+        program = std::move(script.program);
+    }
+
+    app::GameConfig config;
+    config.headless = true;
+    config.seed = opt.seed;
+    if (opt.dataDir) config.dataDir = *opt.dataDir;
+    config.width = opt.width;
+    config.height = opt.height;
+    app::Game game(config);
+    app::ScriptDriver driver(game, program, std::cout, std::cerr);
+    if (!driver.ApplySetup()) return 1;
+    if (!game.Start()) {
+        std::cerr << "quellwick: " << game.Engine().LastLoadError() << "\n";
+        return 1;
+    }
+    if (opt.script) return driver.Run();
+
+    // No script: play until the game quits or the process is interrupted.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    while (!game.Engine().QuitRequested() && !g_interrupted) game.Frame();
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+
+#include "engine/audio/Synth.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+std::shared_ptr<AudioClip> PlaceholderClip(const std::string& name) {
+    if (name == "click") return SynthClick(name);
+    if (name == "hurt") return SynthSweep(name, 420.f, 140.f, 0.25f);
+    if (name == "explosion") return SynthNoiseBurst(name);
+    if (name == "level-complete") return SynthJingle(name, true);
+    if (name == "level-fail") return SynthJingle(name, false);
+    if (name == "menu-music") return SynthMusicLoop(name, 0);
+    if (name == "gameplay-music") return SynthMusicLoop(name, 1);
+    return nullptr;
+}
+
+namespace {
+const bool kClipLoaderRegistered = [] {
+    Engine::RegisterAssetLoader<AudioClip>([](const std::filesystem::path& file, std::string* error) {
+        // "synth/NAME" is made in code; anything else is a WAV file.
+        const std::filesystem::path parent = file.parent_path();
+        if (parent.filename() == "synth") {
+            auto clip = PlaceholderClip(file.filename().string());
+            if (!clip && error) *error = "no placeholder clip named '" + file.filename().string() + "'";
+            return clip;
+        }
+        return AudioClip::LoadWav(file, error);
+    });
+    return true;
+}();
+}  // namespace
+
+void FieldTraits<std::shared_ptr<AudioClip>>::Load(std::shared_ptr<AudioClip>& m, const nlohmann::json& j, LoadContext& ctx) {
+    if (j.is_null()) {
+        m.reset();
+        return;
+    }
+    if (!j.is_string()) {
+        ctx.Error("expected a clip path such as \"clips/click.wav\" or \"synth/click\", got " + JsonKindName(j));
+        return;
+    }
+    const std::string path = j.get<std::string>();
+    if (path.find("..") != std::string::npos || (!path.empty() && path.front() == '/')) {
+        ctx.Error("'" + path + "' is not a path inside the content folder");
+        return;
+    }
+    Engine* engine = ctx.GetEngine();
+    std::string why;
+    m = engine ? engine->LoadAsset<AudioClip>(path, &why) : nullptr;
+    if (!m) ctx.Error("clip '" + path + "': " + why);
+}
+
+nlohmann::json FieldTraits<std::shared_ptr<AudioClip>>::Read(const std::shared_ptr<AudioClip>& m, PathCursor& c) {
+    return detail::ReadScalarEnd(m ? nlohmann::json(m->Name()) : nlohmann::json(nullptr), c);
+}
+
+AudioSystem::AudioSystem(bool headless) : device_(AudioDevice::Open(headless)) {}
+
+AudioSystem* AudioSystem::Get() {
+    Engine* e = Engine::Current();
+    return e ? e->GetSubsystem<AudioSystem>() : nullptr;
+}
+
+bool AudioListener::pause() {
+    AudioSystem* a = AudioSystem::Get();
+    return a && a->Paused();
+}
+
+void AudioListener::SetPause(bool paused) {
+    if (AudioSystem* a = AudioSystem::Get()) a->SetPaused(paused);
+}
+
+void AudioSource::Awake() {
+    if (playOnAwake && enabled()) Play();
+}
+
+void AudioSource::Play() {
+    AudioSystem* a = AudioSystem::Get();
+    if (!a || !clip) return;
+    if (voice_ != kNoVoice) a->Device().Stop(voice_);
+    voice_ = a->Device().Play(clip, volume, loop);
+}
+
+void AudioSource::Stop() {
+    AudioSystem* a = AudioSystem::Get();
+    if (a && voice_ != kNoVoice) a->Device().Stop(voice_);
+    voice_ = kNoVoice;
+}
+
+bool AudioSource::isPlaying() const {
+    AudioSystem* a = AudioSystem::Get();
+    return a && voice_ != kNoVoice && a->Device().IsPlaying(voice_);
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+    AudioSystem* a = AudioSystem::Get();
+    if (!a || !oneShot) return;
+    a->NoteOneShot(oneShot->Name());
+    // Forget one-shots that ended so the list stays short.
+    oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](VoiceId v) { return !a->Device().IsPlaying(v); }),
+                    oneShots_.end());
+    if (VoiceId v = a->Device().Play(oneShot, volume * volumeScale, false); v != kNoVoice) oneShots_.push_back(v);
+}
+
+void AudioSource::OnDisable() {
+    // A disabled source falls silent, one-shots included.
+    AudioSystem* a = AudioSystem::Get();
+    if (!a) return;
+    Stop();
+    for (VoiceId v : oneShots_) a->Device().Stop(v);
+    oneShots_.clear();
+}
+
+QW_COMPONENT(AudioSource) {
+    type.Field("clip", &AudioSource::clip)
+        .Field("loop", &AudioSource::loop)
+        .Field("volume", &AudioSource::volume)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Op("Play", &AudioSource::Play)
+        .Op("Stop", &AudioSource::Stop);
+}
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+#include "game/shell/GameManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Stores.h"
+#include "game/shell/SoundManager.h"
+#include "game/shell/UserPrefs.h"
+
+namespace game {
+
+using GS = GameManager::GameStates;
+
+const char* GameManager::StateName(GameStates s) {
+    switch (s) {
+        case GS::None: return "None";
+        case GS::Gameplay: return "Gameplay";
+        case GS::DisplayAd: return "DisplayAd";
+        case GS::MainMenu: return "MainMenu";
+        case GS::VehicleSelecionMenu: return "VehicleSelecionMenu";
+        case GS::LevelSelectionMenu: return "LevelSelectionMenu";
+        case GS::LoadingMenu: return "LoadingMenu";
+        case GS::LoadingMainMenu: return "LoadingMainMenu";
+        case GS::PausePopup: return "PausePopup";
+        case GS::LevelCompletePopup: return "LevelCompletePopup";
+        case GS::LevelFailPopup: return "LevelFailPopup";
+        case GS::RateUsPopup: return "RateUsPopup";
+        case GS::OutOfTime: return "OutOfTime";
+    }
+    return "Unknown";
+}
+
+std::string GameManager::ScreenPath(GameStates s) {
+    switch (s) {
+        case GS::MainMenu: return "Menus/MainMenu";
+        case GS::VehicleSelecionMenu: return "Menus/VehicleSelectionMenu";
+        case GS::LevelSelectionMenu: return "Menus/LevelSelectionMenu";
+        case GS::LoadingMenu: return "Menus/LoadingMenu";
+        case GS::LoadingMainMenu: return "Menus/LoadingMainMenu";
+        case GS::PausePopup: return "SubMenus/PausePopup";
+        case GS::LevelCompletePopup: return "SubMenus/LevelCompletePopup";
+        case GS::LevelFailPopup: return "SubMenus/LevelFailPopup";
+        case GS::RateUsPopup: return "SubMenus/RateUsPopup";
+        case GS::OutOfTime: return "SubMenus/OutOfTimePopup";
+        default: return {};
+    }
+}
+
+engine::Ref<engine::GameObject>& GameManager::CacheEntry(GameStates s) {
+    switch (s) {
+        case GS::MainMenu: return MainMenu;
+        case GS::VehicleSelecionMenu: return VehicleSelecionMenu;
+        case GS::LevelSelectionMenu: return LevelSelectionMenu;
+        case GS::LoadingMenu: return LoadingMenu;
+        case GS::LoadingMainMenu: return LoadingMainMenu;
+        case GS::PausePopup: return PausePopup;
+        case GS::LevelCompletePopup: return LevelCompletePopup;
+        case GS::LevelFailPopup: return LevelFailPopup;
+        case GS::RateUsPopup: return RateUsPopup;
+        default: return OutOfTimePopup;
+    }
+}
+
+std::vector<std::string> GameManager::ShownScreens() const {
+    std::vector<std::string> out;
+    auto* self = const_cast<GameManager*>(this);
+    for (int i = 3; i <= 12; ++i) {
+        const auto s = static_cast<GS>(i);
+        engine::GameObject* screen = self->CacheEntry(s).Get();
+        if (!screen || !screen->activeInHierarchy()) continue;
+        const std::string path = ScreenPath(s);
+        out.push_back(path.substr(path.find('/') + 1));
+    }
+    return out;
+}
+
+void GameManager::Start() {
+    // 1.
+    engine::DontDestroyOnLoad(&gameObject());
+    // 2.
+    if (!UserPrefs::FirstLaunch) {
+        ChangeState(currentGameState);
+        return;
+    }
+    // 3.
+    engine::Log::Info("This is first launch");
+    // 4. Without stored consent nothing is shown: consent is asked only in the consent scene.
+    if (engine::PlayerPrefs::GetInt("PrivacyPolicy", 0) != 1) return;
+    // 5.
+    UserPrefs::FirstLaunch = false;
+    UserPrefs::Load();
+    // 6.
+    ChangeState(GS::LoadingMainMenu);
+    // 7.
+    engine::Application::SetSleepTimeout(-1);
+    engine::Application::SetTargetFrameRate(60);
+}
+
+void GameManager::ChangeState(GameStates state) {
+    // 1.
+    previousGameState = currentGameState;
+    currentGameState = state;
+    // 2.
+    if (state == GS::LevelCompletePopup) {
+        ++LevelCompleteCounter;
+    } else if (state == GS::Gameplay && hud) {
+        hud->SetActive(true);
+    }
+    // 3. Every third level-complete request becomes the rate-us popup.
+    if (currentGameState == GS::LevelCompletePopup && LevelCompleteCounter % 3 == 0) {
+        currentGameState = GS::RateUsPopup;
+        previousGameState = GS::LevelCompletePopup;
+    }
+    // 4.
+    if (SoundManager* sm = SoundManager::Instance()) sm->ChangeSound(currentGameState);
+    // 5.
+    ShowPopup(currentGameState);
+}
+
+void GameManager::PreviousMenu() { ChangeState(previousGameState); }
+
+engine::GameObject* GameManager::LoadScreen(GameStates s, engine::Ref<engine::GameObject>& entry, engine::GameObject* parent) {
+    if (entry) return entry.Get();
+    engine::GameObject* tmpl = GetEngine().LoadTemplate(ScreenPath(s));
+    if (!tmpl) return nullptr;  // the error names the file
+    entry = GetEngine().Instantiate(tmpl, parent);
+    return entry.Get();
+}
+
+void GameManager::ShowPopup(GameStates state) {
+    // 1.
+    if (currentPopup) currentPopup->SetActive(false);
+    // 2.
+    if (!IsPopup(state)) {
+        ShowMenu(state);
+        return;
+    }
+    // 3.
+    currentGameState = state;
+    engine::GameObject* screen = LoadScreen(state, CacheEntry(state), Popups.Get());
+    // 4.
+    currentPopup = screen;
+    if (screen) screen->SetActive(true);
+    // 5.
+    if (hud) hud->SetActive(false);
+}
+
+void GameManager::ShowMenu(GameStates state) {
+    // 1.
+    if (currentMenu) currentMenu->SetActive(false);
+    // 2. None, Gameplay and DisplayAd show no screen at all.
+    if (!IsMenu(state)) return;
+    engine::GameObject* screen = nullptr;
+    if (state != GS::LoadingMainMenu) {
+        // 3.
+        currentGameState = state;
+        screen = LoadScreen(state, CacheEntry(state), Menus.Get());
+    } else {
+        // 4. The main-menu loading screen already counts as the main menu.
+        currentGameState = GS::MainMenu;
+        screen = LoadScreen(state, LoadingMainMenu, Menus.Get());
+    }
+    // 5.
+    currentMenu = screen;
+    if (screen) screen->SetActive(true);
+}
+
+QW_COMPONENT(GameManager) {
+    type.Field("PrivacyPolicy", &GameManager::PrivacyPolicy)
+        .Field("MainMenu", &GameManager::MainMenu)
+        .Field("LoadingMainMenu", &GameManager::LoadingMainMenu)
+        .Field("VehicleSelecionMenu", &GameManager::VehicleSelecionMenu)
+        .Field("LevelSelectionMenu", &GameManager::LevelSelectionMenu)
+        .Field("LoadingMenu", &GameManager::LoadingMenu)
+        .Field("PausePopup", &GameManager::PausePopup)
+        .Field("LevelCompletePopup", &GameManager::LevelCompletePopup)
+        .Field("LevelFailPopup", &GameManager::LevelFailPopup)
+        .Field("RateUsPopup", &GameManager::RateUsPopup)
+        .Field("OutOfTimePopup", &GameManager::OutOfTimePopup)
+        .Field("hud", &GameManager::hud)
+        .Field("currentGameState", &GameManager::currentGameState)
+        .Field("previousGameState", &GameManager::previousGameState)
+        .Field("currentMenu", &GameManager::currentMenu)
+        .Field("currentPopup", &GameManager::currentPopup)
+        .Field("Menus", &GameManager::Menus)
+        .Field("Popups", &GameManager::Popups)
+        .Field("LevelCompleteCounter", &GameManager::LevelCompleteCounter)
+        .Op("PreviousMenu", &GameManager::PreviousMenu)
+        .Op("ChangeState", &GameManager::ChangeState);
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#pragma once
+// The game's progress and settings: static process state, read from the enciphered store
+// once (Load) and written back as a whole (Save).
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
+
+namespace game {
+
+struct UserPrefs {
+    static inline bool RateUsDone = false;
+    static inline bool FirstLaunch = true;  // run time only
+    static inline bool isIgnoreAds = false;
+    // Per episode (index = episode - 1): the highest level number the player may start.
+    static inline std::array<int, 3> UnlockedLevels = {1, 1, 1};
+    static inline int selectedEpisode = 1;
+    static inline int selectedLevel = 1;    // run time only
+    static inline int selectedVehicle = 1;  // run time only
+    static inline std::array<bool, 5> UnlockedVehicles = {true, false, false, false, false};
+    static inline std::array<bool, 3> UnlockedEpisodes = {true, false, false};
+    static inline int currentCameraControl = 1;
+    static inline int selectedControls = 2;
+    static inline int totalMoney = 50;
+    static inline int TotalLevels = 10;  // run time only
+    static inline bool PlaySound = true;
+    static inline bool PlayMusic = true;
+    static inline engine::Vec3 respawnPosition{0, 0, 0};       // run time only
+    static inline engine::Quat respawnRotation{0, 0, 0, 0};    // run time only; all components zero
+
+    static void Load();
+    static void Save();
+
+    // The start values of a new process (tests start every case from here).
+    static void ResetToStartValues();
+    // Every field by name, for the script driver and diagnostics.
+    static nlohmann::json ToJson();
+};
+
+}  // namespace game
