@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
@@ -9,7 +10,8 @@
 
 namespace engine {
 
-std::shared_ptr<AudioClip> PlaceholderClip(const std::string& name) {
+namespace {
+std::shared_ptr<AudioClip> MakePlaceholder(const std::string& name) {
     if (name == "click") return SynthClick(name);
     if (name == "hurt") return SynthSweep(name, 420.f, 140.f, 0.25f);
     if (name == "explosion") return SynthNoiseBurst(name);
@@ -18,6 +20,17 @@ std::shared_ptr<AudioClip> PlaceholderClip(const std::string& name) {
     if (name == "menu-music") return SynthMusicLoop(name, 0);
     if (name == "gameplay-music") return SynthMusicLoop(name, 1);
     return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> PlaceholderClip(const std::string& name) {
+    // Synthesis takes a while and the clips never change: make each once per process.
+    static std::map<std::string, std::shared_ptr<AudioClip>> made;
+    auto it = made.find(name);
+    if (it != made.end()) return it->second;
+    auto clip = MakePlaceholder(name);
+    if (clip) made[name] = clip;
+    return clip;
 }
 
 namespace {

@@ -25,8 +25,19 @@ class Transform;
 struct Collision;
 struct TypeInfo;
 
+namespace detail {
 template <class T>
-const TypeInfo* TypeOf();
+const TypeInfo*& TypeSlot() {
+    static const TypeInfo* info = nullptr;
+    return info;
+}
+}  // namespace detail
+
+// The registered type of T, or null for a type no content file can name.
+template <class T>
+const TypeInfo* TypeOf() {
+    return detail::TypeSlot<T>();
+}
 
 namespace detail {
 enum HandlerBits : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };

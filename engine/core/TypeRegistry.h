@@ -79,18 +79,13 @@ public:
 
     template <class T>
     static const TypeInfo*& Slot() {
-        static const TypeInfo* info = nullptr;
-        return info;
+        return detail::TypeSlot<T>();
     }
 
 private:
     static TypeInfo& NewType(const char* name);
 };
 
-template <class T>
-const TypeInfo* TypeOf() {
-    return TypeRegistry::Slot<T>();
-}
 
 template <class T>
 class TypeBuilder {
