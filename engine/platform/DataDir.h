@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <string_view>
 
 namespace engine {
@@ -66,5 +67,15 @@ enum class LoadSource { Defaults, File, Backup };
 // was wrong, naming the file; `what` names the store in messages ("progress store").
 LoadSource LoadWithBackup(const std::filesystem::path& file, std::string_view what,
                           const FileValidator& parse);
+
+// The value of `key` in a typed map when it holds a T; the default otherwise (absent key,
+// or a value of another type).
+template <class T, class Map>
+T TypedValueOr(const Map& values, const std::string& key, const T& defaultValue) {
+    auto it = values.find(key);
+    if (it == values.end()) return defaultValue;
+    const T* value = std::get_if<T>(&it->second);
+    return value ? *value : defaultValue;
+}
 
 }  // namespace engine

@@ -205,24 +205,15 @@ void PlainStore::SetFloat(const std::string& key, float value) { Set(key, value)
 void PlainStore::SetString(const std::string& key, const std::string& value) { Set(key, value); }
 
 int PlainStore::GetInt(const std::string& key, int defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const int* value = std::get_if<int>(&it->second);
-    return value ? *value : defaultValue;
+    return TypedValueOr<int>(values_, key, defaultValue);
 }
 
 float PlainStore::GetFloat(const std::string& key, float defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const float* value = std::get_if<float>(&it->second);
-    return value ? *value : defaultValue;
+    return TypedValueOr<float>(values_, key, defaultValue);
 }
 
 std::string PlainStore::GetString(const std::string& key, const std::string& defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const std::string* value = std::get_if<std::string>(&it->second);
-    return value ? *value : defaultValue;
+    return TypedValueOr<std::string>(values_, key, defaultValue);
 }
 
 bool PlainStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }

@@ -382,17 +382,11 @@ void SecureStore::SetInt(const std::string& key, int value) { Set(key, value); }
 void SecureStore::SetBool(const std::string& key, bool value) { Set(key, value); }
 
 int SecureStore::GetInt(const std::string& key, int defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const int* value = std::get_if<int>(&it->second);
-    return value ? *value : defaultValue;
+    return TypedValueOr<int>(values_, key, defaultValue);
 }
 
 bool SecureStore::GetBool(const std::string& key, bool defaultValue) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    const bool* value = std::get_if<bool>(&it->second);
-    return value ? *value : defaultValue;
+    return TypedValueOr<bool>(values_, key, defaultValue);
 }
 
 bool SecureStore::Flush() {
