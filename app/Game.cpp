@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Stores.h"
@@ -21,6 +22,8 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
     ec.seed = config_.seed;
     ec.contentDir = config_.contentDir;
     engine_ = std::make_unique<engine::Engine>(ec);
+    // Input first: every later module reads this frame's input.
+    engine_->AddSubsystem(std::make_unique<engine::Input>());
     engine_->AddSubsystem(std::make_unique<engine::AudioSystem>(config_.headless));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/Snapshot.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Stores.h"
 
 namespace app {
@@ -91,7 +92,20 @@ bool ScriptDriver::Execute(const ScriptCommand& c) {
     if (n == "click") return Pointer(c, true, true);
     if (n == "press") return Pointer(c, true, false);
     if (n == "release") return Pointer(c, false, true);
-    if (n == "key") return Fail(c, "keys need the input module, which this build does not have yet");
+    if (n == "key") {
+        engine::Input* input = engine::Input::Get();
+        if (!input) return Fail(c, "this game has no input module");
+        const SDL_Keycode key = engine::Input::KeyFromName(c.Str(1));
+        switch (c.Action(0)) {
+            case KeyAction::Down: input->QueueKey(key, true); break;
+            case KeyAction::Up: input->QueueKey(key, false); break;
+            case KeyAction::Tap:  // down on the next frame, up on the one after
+                input->QueueKey(key, true);
+                input->QueueKey(key, false);
+                break;
+        }
+        return true;
+    }
     if (n == "dump") {
         std::string why;
         nlohmann::json value = c.Has(0) ? ReadSnapshot(e, c.PathArg(0).segments, &why) : FullSnapshot(e);
