@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Stores.h"
+#include "game/shell/UserPrefs.h"
 
 namespace app {
 namespace {
@@ -35,9 +36,20 @@ bool ScriptDriver::ApplySetup() {
         const std::string& key = c.Str(0);
         const ScriptValue& v = c.Value(1);
         if (c.name == "prefs") {
+            // Written with the type the stored format gives the key, so `prefs PlaySound 0`
+            // means what it says.
             auto& store = engine::Stores::Secure();
-            if (v.kind == ScriptValue::Kind::Bool) store.SetBool(key, v.boolean);
-            else store.SetInt(key, static_cast<int>(v.intValue));
+            const bool isBool = v.kind == ScriptValue::Kind::Bool;
+            if (game::UserPrefs::IsBoolKey(key)) {
+                if (!isBool && (v.intValue < 0 || v.intValue > 1)) return Fail(c, key + " holds true or false");
+                store.SetBool(key, isBool ? v.boolean : v.intValue == 1);
+            } else if (game::UserPrefs::IsIntKey(key) && isBool) {
+                return Fail(c, key + " holds a whole number");
+            } else if (isBool) {
+                store.SetBool(key, v.boolean);
+            } else {
+                store.SetInt(key, static_cast<int>(v.intValue));
+            }
             if (!store.Flush()) return Fail(c, "the progress store could not be written");
         } else if (c.name == "prefs-plain") {
             auto& store = engine::Stores::Plain();

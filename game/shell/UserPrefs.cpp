@@ -59,6 +59,24 @@ void UserPrefs::Load() {
     totalMoney = Store().GetInt("totalMoney", totalMoney);
 }
 
+namespace {
+bool IsIndexed(const std::string& key, const std::string& field, std::size_t length) {
+    if (key.size() != field.size() + 1 || key.compare(0, field.size(), field) != 0) return false;
+    const char d = key.back();
+    return d >= '0' && static_cast<std::size_t>(d - '0') < length;
+}
+}  // namespace
+
+bool UserPrefs::IsBoolKey(const std::string& key) {
+    return key == "isIgnoreAds" || key == "PlayMusic" || key == "PlaySound" || key == "RateUsDone" ||
+           IsIndexed(key, "UnlockedEpisodes", 3) || IsIndexed(key, "UnlockedVehicles", 5);
+}
+
+bool UserPrefs::IsIntKey(const std::string& key) {
+    return key == "selectedControls" || key == "currentCameraControl" || key == "selectedEpisode" || key == "totalMoney" ||
+           IsIndexed(key, "UnlockedLevels", 3);
+}
+
 void UserPrefs::ResetToStartValues() {
     RateUsDone = false;
     FirstLaunch = true;

@@ -2,6 +2,7 @@
 // The game's progress and settings: static process state, read from the enciphered store
 // once (Load) and written back as a whole (Save).
 #include <array>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,10 @@ struct UserPrefs {
 
     // The start values of a new process (tests start every case from here).
     static void ResetToStartValues();
+    // Whether a stored key holds a bool ("PlaySound", "UnlockedVehicles3", ...) or an int;
+    // false for keys that are not part of the stored format.
+    static bool IsBoolKey(const std::string& key);
+    static bool IsIntKey(const std::string& key);
     // Every field by name, for the script driver and diagnostics.
     static nlohmann::json ToJson();
 };

@@ -458,3 +458,22 @@ TEST_F(Lifecycle, TemplateThatContainsItselfIsRefused) {
     EXPECT_TRUE(Log::Contains("contains itself"));
     EXPECT_EQ(E().LoadTemplate("../secret"), nullptr);
 }
+
+TEST(RandomSource, SameSeedGivesTheSameDrawsAndRangesHoldTheirBounds) {
+    Random a(7), b(7), c(8);
+    bool differs = false;
+    for (int i = 0; i < 1000; ++i) {
+        const float x = a.Range(-2.f, 3.f);
+        EXPECT_EQ(x, b.Range(-2.f, 3.f));
+        EXPECT_GE(x, -2.f);
+        EXPECT_LE(x, 3.f);
+        const int n = a.Range(4, 8);
+        EXPECT_EQ(n, b.Range(4, 8));
+        EXPECT_GE(n, 4);
+        EXPECT_LT(n, 8);
+        differs |= c.Value() != a.Value();
+        b.Value();
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(a.Range(5, 5), 5);  // an empty range gives its start
+}
