@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kMouseButtons = 3;
 constexpr std::size_t kQueueReserve = 256;
+// Held-back events are few in play (a tap waits one frame). Taps faster than frames can show
+// them pile up; past this many, everything is applied at once, in order, instead.
+constexpr std::size_t kMaxWaiting = kQueueReserve;
 
 // One button's state for the current frame. A release that comes in the same frame as its
 // press is held back one frame, so a quick tap reads as "down" on one frame and "up" on the
@@ -165,17 +168,30 @@ struct Input::Impl {
         pointer.Apply(mouseHoldsPointer || touchHoldsPointer);
     }
 
+    // A finger that goes down while no other holds the pointer becomes the pointer.
+    void TakePointerIfFree(const Event& e) {
+        if (touchHoldsPointer) return;
+        pointerTouch = e.code;
+        pointerPosition = e.position;
+        PressPointer(false, true);
+    }
+
     void ApplyTouch(const Event& e) {
         Touch* t = FindTouch(e.code);
         if (!t) {
             // Only a new touch starts a touch; moves and ends of unknown ones are stale.
             if (e.phase != Touch::Phase::Began) return;
             touches.push_back(Touch{e.code, e.position, Touch::Phase::Began});
-            if (!touchHoldsPointer) {
-                pointerTouch = e.code;
-                pointerPosition = e.position;
-                PressPointer(false, true);
-            }
+            TakePointerIfFree(e);
+            return;
+        }
+        if (t->phase == Touch::Phase::Ended) {
+            // Only reached when too much was waiting: a new press of the finger wins over
+            // its end, anything else of an ended finger is stale.
+            if (e.phase != Touch::Phase::Began) return;
+            t->phase = Touch::Phase::Began;
+            t->position = e.position;
+            TakePointerIfFree(e);
             return;
         }
         t->position = e.position;
@@ -475,10 +491,6 @@ void Input::HandleSdlEvent(const SDL_Event& event) {
             QueueTouch(event.tfinger.fingerId, pixels, phase);
             break;
         }
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                SetWindowSize(event.window.data1, event.window.data2);
-            break;
         case SDL_CONTROLLERDEVICEADDED: impl_->OpenController(event.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED:
             if (!impl_->controller || event.cdevice.which != impl_->controllerId) break;
@@ -516,13 +528,22 @@ void Input::OnFrameStart(Engine&) {
     std::swap(m.applying, m.waiting);
     m.applying.insert(m.applying.end(), m.queue.begin(), m.queue.end());
     m.queue.clear();
-    for (const Event& e : m.applying) {
-        if (m.MustWait(e)) {
-            m.waiting.push_back(e);
-            continue;
-        }
+    auto apply = [&m](const Event& e) {
         m.Apply(e);
         if (m.recorder) m.recorder(e);
+    };
+    bool flooded = false;
+    for (const Event& e : m.applying) {
+        if (!flooded && m.MustWait(e)) {
+            if (m.waiting.size() < kMaxWaiting) {
+                m.waiting.push_back(e);
+                continue;
+            }
+            flooded = true;
+            for (const Event& w : m.waiting) apply(w);
+            m.waiting.clear();
+        }
+        apply(e);
     }
     m.applying.clear();
 }

@@ -60,7 +60,10 @@ public:
     bool GamepadButtonDown(SDL_GameControllerButton button) const;
     bool GamepadButtonUp(SDL_GameControllerButton button) const;
 
-    // Feeding. Applied at the start of the next frame, in the order queued.
+    // Feeding. Applied at the start of the next frame, in the order queued. A release (or a
+    // touch's end) that follows its press within one frame takes effect a frame later, so a
+    // tap reads "down" on one frame and "up" on the next; a release and a new press in one
+    // frame read as both. Later events of the same key, button or finger wait behind it.
     void QueueKey(SDL_Keycode key, bool down);
     void QueuePointerMove(Vec2 position);
     void QueuePointerButton(Vec2 position, bool down, MouseButton button = MouseButton::Left);
@@ -73,8 +76,9 @@ public:
     // mouse events SDL makes up from touches and touches it makes up from the mouse are
     // dropped, so one finger never counts twice.
     void HandleSdlEvent(const SDL_Event& event);
-    // The window's size in the units of mouse coordinates; touch positions (which SDL
-    // reports as 0..1 of the window) are scaled by it. Size-change events update it.
+    // The window's size in the units the mouse events arrive in (the window loop hands over
+    // pixels); touch positions, which SDL reports as 0..1 of the window, are scaled by it.
+    // The window loop keeps it current; window events do not change it here.
     void SetWindowSize(int width, int height);
     Vec2 WindowSize() const;
     // Dead zone of the gamepad's sticks and triggers (of the -1..1 / 0..1 range).

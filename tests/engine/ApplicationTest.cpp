@@ -1,0 +1,272 @@
+// Application: links, sharing, quitting, settings and standing still in the background.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/Application.h"
+
+namespace {
+
+using engine::Application;
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application::SetLive(false);
+        Application::Reset();
+    }
+    void TearDown() override {
+        Application::SetLive(false);
+        Application::Reset();
+    }
+};
+
+// An independent decoder: %XX to bytes, everything else as is; nothing for a bad escape.
+std::optional<std::string> PercentDecode(std::string_view s) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        const int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+struct MailLink {
+    std::string subject, body;
+};
+// Splits "mailto:?subject=..&body=.." the way a mail program does.
+std::optional<MailLink> ParseMailLink(const std::string& link) {
+    const std::string prefix = "mailto:?";
+    if (link.rfind(prefix, 0) != 0) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::size_t start = prefix.size();
+    while (start <= link.size()) {
+        std::size_t end = link.find('&', start);
+        if (end == std::string::npos) end = link.size();
+        const std::string field = link.substr(start, end - start);
+        const std::size_t eq = field.find('=');
+        if (eq == std::string::npos) return std::nullopt;
+        auto value = PercentDecode(field.substr(eq + 1));
+        if (!value) return std::nullopt;
+        fields.emplace_back(field.substr(0, eq), *value);
+        start = end + 1;
+    }
+    if (fields.size() != 2 || fields[0].first != "subject" || fields[1].first != "body") return std::nullopt;
+    return MailLink{fields[0].second, fields[1].second};
+}
+
+TEST_F(ApplicationTest, ShareLinkRoundTrip) {
+    struct Case {
+        std::string subject, body;
+        std::string expectedSubject, expectedBody;
+    };
+    const std::vector<Case> cases = {
+        {"Quellwick", "PLAY THIS GAME", "Quellwick", "PLAY THIS GAME"},
+        {"a & b = c?", "x=1&y=2#top", "a & b = c?", "x=1&y=2#top"},
+        {"1+1 100%", "+%20 is not a space", "1+1 100%", "+%20 is not a space"},
+        {"Grüße 🎮", "naïve café ☕", "Grüße 🎮", "naïve café ☕"},
+        {"", "", "", ""},
+        // Mail links carry line breaks as CR LF; a subject stays on one line.
+        {"two\nlines", "one\ntwo\r\nthree\rfour\n", "two lines", "one\r\ntwo\r\nthree\r\nfour\r\n"},
+        {"line\r\nbreak", "tab\tand\x01control", "line break", "tab\tand\x01control"},
+        {"link https://x.example/a?b=c&d=e", "see https://x.example/store/apps/details?id=com.q",
+         "link https://x.example/a?b=c&d=e", "see https://x.example/store/apps/details?id=com.q"},
+    };
+    for (const auto& c : cases) {
+        const std::string link = Application::ShareLink(c.subject, c.body);
+        SCOPED_TRACE(link);
+        // Nothing but unreserved characters and escapes after the fixed parts.
+        for (char ch : link.substr(std::string("mailto:?").size())) {
+            const bool plain = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                               ch == '-' || ch == '_' || ch == '.' || ch == '~' || ch == '%' || ch == '=' || ch == '&';
+            EXPECT_TRUE(plain) << "raw character " << static_cast<int>(static_cast<unsigned char>(ch));
+        }
+        const auto parsed = ParseMailLink(link);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->subject, c.expectedSubject);
+        EXPECT_EQ(parsed->body, c.expectedBody);
+    }
+}
+
+TEST_F(ApplicationTest, PercentEncodeIsByteExact) {
+    EXPECT_EQ(Application::PercentEncode("a b"), "a%20b");  // never '+', which mail links keep as '+'
+    EXPECT_EQ(Application::PercentEncode("+&=?#%"), "%2B%26%3D%3F%23%25");
+    EXPECT_EQ(Application::PercentEncode("é"), "%C3%A9");
+    EXPECT_EQ(Application::PercentEncode("A-z_0.9~"), "A-z_0.9~");
+    EXPECT_EQ(Application::PercentEncode(std::string("\0\n", 2)), "%00%0A");
+}
+
+TEST_F(ApplicationTest, ShareIsRecordedAndSendsTheMailLink) {
+    Application::Share("Quellwick", "GET IT AT https://example.test/?id=1");
+    ASSERT_EQ(Application::Shares().size(), 1u);
+    EXPECT_EQ(Application::Shares()[0].subject, "Quellwick");
+    EXPECT_EQ(Application::Shares()[0].body, "GET IT AT https://example.test/?id=1");
+    ASSERT_EQ(Application::OpenedLinks().size(), 1u);
+    EXPECT_EQ(Application::OpenedLinks()[0], Application::ShareLink("Quellwick", "GET IT AT https://example.test/?id=1"));
+}
+
+TEST_F(ApplicationTest, LinksAreRecordedInOrderAndLeaveOnlyALiveWindow) {
+    std::vector<std::string> opened;
+    Application::SetLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Application::OpenURL("market://details?id=com.q");
+    Application::OpenURL("https://example.test/rate");
+    EXPECT_EQ(Application::OpenedLinks(),
+              (std::vector<std::string>{"market://details?id=com.q", "https://example.test/rate"}));
+    EXPECT_TRUE(opened.empty()) << "a headless run opened a link";
+
+    Application::SetLive(true);
+    Application::OpenURL("https://example.test/a");
+    Application::OpenURL("");
+    Application::OpenURL("https://example.test/\nb");
+    Application::OpenURL("https://example.test/c");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.test/a", "https://example.test/c"}));
+    EXPECT_EQ(Application::OpenedLinks().size(), 6u);
+
+    Application::Reset();  // also puts the real opener back
+    EXPECT_TRUE(Application::OpenedLinks().empty());
+}
+
+// Quits in Update; LateUpdate tells whether the rest of the frame still ran.
+struct Quitter : engine::Component {
+    int updates = 0, lateUpdates = 0;
+    void Update() override {
+        ++updates;
+        if (updates == 2) engine::Application::Quit();
+    }
+    void LateUpdate() override { ++lateUpdates; }
+};
+
+TEST_F(ApplicationTest, QuitEndsTheLoopAtTheEndOfTheFrame) {
+    engine::Engine e{engine::EngineConfig{}};
+    auto* q = e.CreateObject("quitter")->AddComponent<Quitter>();
+    int frames = 0;
+    // The window loop's shape: step, then look at the flag.
+    while (!e.QuitRequested() && frames < 10) {
+        e.Step(1.0 / 60.0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(q->lateUpdates, 2) << "the quitting frame was cut short";
+    EXPECT_TRUE(Application::QuitRequested());
+}
+
+TEST_F(ApplicationTest, IdentifierIsASetting) {
+    const char* before = std::getenv("QUELLWICK_APP_ID");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    unsetenv("QUELLWICK_APP_ID");
+    Application::Reset();
+    EXPECT_EQ(Application::Identifier(), "com.kestrelby.quellwick");
+    setenv("QUELLWICK_APP_ID", "com.example.other", 1);
+    Application::Reset();
+    EXPECT_EQ(Application::Identifier(), "com.example.other");
+    setenv("QUELLWICK_APP_ID", "", 1);
+    Application::Reset();
+    EXPECT_EQ(Application::Identifier(), "com.kestrelby.quellwick");
+    Application::SetIdentifier("com.example.set");
+    EXPECT_EQ(Application::Identifier(), "com.example.set");
+    if (saved) setenv("QUELLWICK_APP_ID", saved->c_str(), 1);
+    else unsetenv("QUELLWICK_APP_ID");
+}
+
+TEST_F(ApplicationTest, SleepTimeoutAndFrameRateAreRecorded) {
+    EXPECT_EQ(Application::TargetFrameRate(), -1);
+    Application::SetSleepTimeout(-1);
+    EXPECT_EQ(Application::SleepTimeout(), -1);
+    for (auto [asked, kept] : std::vector<std::pair<int, int>>{{60, 60}, {30, 30}, {0, -1}, {-7, -1}, {-1, -1}}) {
+        Application::SetTargetFrameRate(asked);
+        EXPECT_EQ(Application::TargetFrameRate(), kept) << "asked " << asked;
+    }
+}
+
+SDL_Event WindowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+SDL_Event AppEvent(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+TEST_F(ApplicationTest, PausedWhileHiddenOrInTheBackground) {
+    struct Step {
+        const char* what;
+        SDL_Event event;
+        bool changed;
+        bool paused;
+    };
+    const std::vector<Step> steps = {
+        {"minimised", WindowEvent(SDL_WINDOWEVENT_MINIMIZED), true, true},
+        {"hidden as well", WindowEvent(SDL_WINDOWEVENT_HIDDEN), false, true},
+        {"restored", WindowEvent(SDL_WINDOWEVENT_RESTORED), true, false},
+        {"moved", WindowEvent(SDL_WINDOWEVENT_MOVED), false, false},
+        {"to the background", AppEvent(SDL_APP_WILLENTERBACKGROUND), true, true},
+        {"hidden", WindowEvent(SDL_WINDOWEVENT_HIDDEN), false, true},
+        {"back to the foreground, still hidden", AppEvent(SDL_APP_DIDENTERFOREGROUND), false, true},
+        {"shown", WindowEvent(SDL_WINDOWEVENT_SHOWN), true, false},
+        {"a key", AppEvent(SDL_KEYDOWN), false, false},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(Application::HandleSdlEvent(s.event), s.changed) << s.what;
+        EXPECT_EQ(Application::Paused(), s.paused) << s.what;
+    }
+    // The game's own pause holds through the window coming back.
+    Application::SetPaused(true);
+    EXPECT_FALSE(Application::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_SHOWN)));
+    EXPECT_TRUE(Application::Paused());
+    Application::SetPaused(false);
+    EXPECT_FALSE(Application::Paused());
+}
+
+TEST_F(ApplicationTest, NoGameTimePassesWhilePaused) {
+    engine::Engine e{engine::EngineConfig{}};
+    EXPECT_TRUE(Application::StepEngine(e, 0.05));
+    const double t = e.Time();
+    const auto frames = e.FrameCount();
+
+    Application::HandleSdlEvent(AppEvent(SDL_APP_WILLENTERBACKGROUND));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Application::StepEngine(e, 0.05));
+    EXPECT_EQ(e.FrameCount(), frames);
+    EXPECT_EQ(e.Time(), t);
+
+    Application::HandleSdlEvent(AppEvent(SDL_APP_DIDENTERFOREGROUND));
+    // The loop's clock measured the whole time away; the game gets one ordinary frame.
+    EXPECT_TRUE(Application::StepEngine(e, 30.0));
+    EXPECT_NEAR(e.Time() - t, 1.0 / 60.0, 1e-9);
+    EXPECT_TRUE(Application::StepEngine(e, 0.05));
+    EXPECT_NEAR(e.Time() - t, 1.0 / 60.0 + 0.05, 1e-9);
+}
+
+TEST_F(ApplicationTest, APauseAndResumeBetweenTwoStepsStillDropsTheGap) {
+    engine::Engine e{engine::EngineConfig{}};
+    Application::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    Application::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_TRUE(Application::StepEngine(e, 0.3));
+    EXPECT_NEAR(e.Time(), 1.0 / 60.0, 1e-9);
+}
+
+}  // namespace
