@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Stores.h"
@@ -24,6 +25,8 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
     engine_ = std::make_unique<engine::Engine>(ec);
     // Input first: every later module reads this frame's input.
     engine_->AddSubsystem(std::make_unique<engine::Input>());
+    // The UI routes this frame's pointer and touches to buttons.
+    engine_->AddSubsystem(std::make_unique<engine::UiSystem>());
     engine_->AddSubsystem(std::make_unique<engine::AudioSystem>(config_.headless));
 }
 

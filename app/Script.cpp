@@ -611,6 +611,7 @@ const std::vector<CommandSpec>& BuiltinCommands() {
             {"dump", {dumpPath}, Phase::Any, "print the state snapshot, or the part at PATH, as JSON"},
             {"log-contains", {Arg(ArgKind::Text, "TEXT")}, Phase::Any,
              "fail unless some debug log line so far contains TEXT"},
+            {"screenshot", {Arg(ArgKind::Text, "FILE")}, Phase::Any, "render the current frame to a PNG file"},
         };
     }();
     return table;

@@ -5,6 +5,7 @@
 #include "app/Snapshot.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/platform/Stores.h"
 #include "game/shell/UserPrefs.h"
 
@@ -123,6 +124,12 @@ bool ScriptDriver::Execute(const ScriptCommand& c) {
         nlohmann::json value = c.Has(0) ? ReadSnapshot(e, c.PathArg(0).segments, &why) : FullSnapshot(e);
         if (!why.empty()) return Fail(c, why);
         out_ << value.dump(2) << "\n";
+        return true;
+    }
+    if (n == "screenshot") {
+        std::string error;
+        const auto& cfg = game_.Config();
+        if (!engine::Renderer::CaptureFrame(e, c.Str(0), cfg.width, cfg.height, &error)) return Fail(c, error);
         return true;
     }
     if (n == "log-contains") {

@@ -7,6 +7,8 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/ScriptDriver.h"
+#include "app/WindowLoop.h"
+#include "engine/render/Renderer.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -25,10 +27,6 @@ int main(int argc, char** argv) {
         std::cout << app::HelpText();
         return 0;
     }
-    if (!opt.headless) {
-        std::cerr << "quellwick: this build has no game window yet; run with --headless (and --script FILE)\n";
-        return 2;
-    }
     engine::Log::SetEcho(opt.verbose);
 
     // A script is read whole before anything runs: a bad line starts nothing.
@@ -45,7 +43,7 @@ int main(int argc, char** argv) {
     }
 
     app::GameConfig config;
-    config.headless = true;
+    config.headless = opt.headless;
     config.seed = opt.seed;
     if (opt.dataDir) config.dataDir = *opt.dataDir;
     config.width = opt.width;
@@ -57,11 +55,31 @@ int main(int argc, char** argv) {
         std::cerr << "quellwick: " << game.Engine().LastLoadError() << "\n";
         return 1;
     }
-    if (opt.script) return driver.Run();
 
-    // No script: play until the game quits or the process is interrupted.
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    while (!game.Engine().QuitRequested() && !g_interrupted) game.Frame();
-    return 0;
+    if (!opt.headless) {
+        app::WindowLoopConfig window;
+        window.width = opt.width;
+        window.height = opt.height;
+        return app::RunWindowLoop(game.Engine(), window);  // the game's destructor flushes the stores
+    }
+
+    int status = 0;
+    if (opt.script) {
+        status = driver.Run();
+    } else if (!opt.screenshot) {
+        // No script: play until the game quits or the process is interrupted.
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+        while (!game.Engine().QuitRequested() && !g_interrupted) game.Frame();
+    } else {
+        game.Frame();
+    }
+    if (opt.screenshot) {
+        std::string error;
+        if (!engine::Renderer::CaptureFrame(game.Engine(), *opt.screenshot, opt.width, opt.height, &error)) {
+            std::cerr << "quellwick: " << error << "\n";
+            return status ? status : 1;
+        }
+    }
+    return status;
 }

@@ -4,7 +4,7 @@ set -eu
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev libsodium-dev
-  fonts-dejavu-core libgl1-mesa-dri libegl1
+  fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--dev" ]; then packages+=(clang libclang-rt-14-dev); fi

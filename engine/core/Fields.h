@@ -3,6 +3,8 @@
 // a template carries them over with references into the copied tree remapped (Copy), and
 // how the script driver reads them by path (Read).
 #include <array>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,9 +133,18 @@ struct FieldTraits<bool> {
 template <class M>
 struct FieldTraits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>> {
     static const char* Kind() { return "integer"; }
+    static bool InRange(const nlohmann::json& j) {
+        if (j.is_number_unsigned()) return j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<M>::max());
+        const long long v = j.get<long long>();
+        return v >= static_cast<long long>(std::numeric_limits<M>::min()) &&
+               (v < 0 || static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(std::numeric_limits<M>::max()));
+    }
     static void Load(M& m, const nlohmann::json& j, LoadContext& ctx) {
-        if (j.is_number_integer()) m = j.get<M>();
-        else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
+        if (j.is_number_integer() && !InRange(j)) ctx.Error("the number " + j.dump() + " is out of range");
+        else if (j.is_number_integer()) m = j.get<M>();
+        else if (j.is_number_float() && std::abs(j.get<double>()) < 9e15 &&
+                 j.get<double>() == std::floor(j.get<double>()) &&
+                 InRange(nlohmann::json(static_cast<long long>(j.get<double>()))))
             m = static_cast<M>(j.get<double>());
         else ctx.Error("expected an integer, got " + JsonKindName(j));
     }
@@ -156,8 +167,16 @@ template <class M>
 struct FieldTraits<M, std::enable_if_t<std::is_floating_point_v<M>>> {
     static const char* Kind() { return "number"; }
     static void Load(M& m, const nlohmann::json& j, LoadContext& ctx) {
-        if (j.is_number()) m = j.get<M>();
-        else ctx.Error("expected a number, got " + JsonKindName(j));
+        if (!j.is_number()) {
+            ctx.Error("expected a number, got " + JsonKindName(j));
+            return;
+        }
+        const double v = j.get<double>();
+        if (!(std::abs(v) <= static_cast<double>(std::numeric_limits<M>::max()))) {
+            ctx.Error("the number " + j.dump() + " is out of range");
+            return;
+        }
+        m = static_cast<M>(v);
     }
     static void Copy(M& d, const M& s, CopyContext&) { d = s; }
     static nlohmann::json Read(const M& m, PathCursor& c) { return detail::ReadScalarEnd(m, c); }

@@ -70,7 +70,7 @@ public:
 
     // Direct builders (unit size unless given).
     static std::shared_ptr<Mesh> Box(const Vec3& size = {1, 1, 1});
-    static std::shared_ptr<Mesh> RoundedBox(const Vec3& size, float radius, int arcSteps = 3);
+    static std::shared_ptr<Mesh> RoundedBox(const Vec3& size, float radius, int arcSteps = 2);
     static std::shared_ptr<Mesh> Sphere(float diameter = 1, int segments = 24, int rings = 16);
     static std::shared_ptr<Mesh> Cylinder(float diameter = 1, float height = 1, int segments = 20);
     static std::shared_ptr<Mesh> Capsule(float diameter, float height, int segments = 20, int rings = 8);

@@ -1,0 +1,208 @@
+#include "app/WindowLoop.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+
+namespace app {
+namespace {
+
+// SDL reports the mouse in window points; the game (UI, overlays, picking) works in
+// drawable pixels, which differ on high-density displays.
+SDL_Event ToPixels(const SDL_Event& in, float scaleX, float scaleY) {
+    SDL_Event e = in;
+    auto px = [](Sint32 v, float s) { return static_cast<Sint32>(std::lround(static_cast<float>(v) * s)); };
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            e.motion.x = px(e.motion.x, scaleX);
+            e.motion.y = px(e.motion.y, scaleY);
+            e.motion.xrel = px(e.motion.xrel, scaleX);
+            e.motion.yrel = px(e.motion.yrel, scaleY);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            e.button.x = px(e.button.x, scaleX);
+            e.button.y = px(e.button.y, scaleY);
+            break;
+        default: break;
+    }
+    return e;
+}
+
+void ForwardEvent(const SDL_Event& event) {
+    if (engine::Input* input = engine::Input::Get()) input->HandleSdlEvent(event);
+}
+
+int NoDisplay(const std::string& why) {
+    std::fprintf(stderr, "quellwick: no display available (%s); run with --headless for scripted play\n",
+                 why.empty() ? "unknown reason" : why.c_str());
+    return 2;
+}
+
+bool Set(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+}  // namespace
+
+int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    const bool driverChosen = Set("SDL_VIDEODRIVER");
+#ifdef __linux__
+    // Try only the display systems this session has (probing the others just prints their
+    // own complaints); with no desktop session, only the console's display could work.
+    if (!driverChosen) {
+        std::string drivers;
+        if (Set("WAYLAND_DISPLAY")) drivers = "wayland";
+        if (Set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "KMSDRM" : drivers.c_str());
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return NoDisplay(SDL_GetError());
+    // SDL falls back to drawing off screen when it finds no display; nobody would see that.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return NoDisplay("only the '" + driver + "' video driver could start");
+    }
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: play goes on without pads
+
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (config.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::string contextError;
+    for (bool gles : {false, true}) {
+        engine::render_detail::SetContextAttributes(gles);
+        window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(config.width, 64), std::max(config.height, 64), flags);
+        if (!window) {
+            const int status = NoDisplay(SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+            return status;
+        }
+        context = SDL_GL_CreateContext(window);
+        if (context) break;
+        contextError = SDL_GetError();
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    if (!context) {
+        std::fprintf(stderr, "quellwick: cannot create an OpenGL 3.3 or OpenGL ES 3.0 context (%s)\n", contextError.c_str());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        return 2;
+    }
+    SDL_GL_MakeCurrent(window, context);
+
+    // With a target frame rate the loop paces itself; otherwise the display does (vsync,
+    // adaptive where offered). Without either, it holds 60 frames a second by sleeping.
+    const int targetFps = engine::Application::TargetFrameRate();
+    bool vsync = false;
+    if (targetFps > 0) SDL_GL_SetSwapInterval(0);
+    else vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    const double pacedStep = targetFps > 0 ? 1.0 / targetFps : (vsync ? 0.0 : 1.0 / 60.0);
+
+    engine::Renderer* renderer = engine::Renderer::Install(engine);
+    renderer->SetMsaaSamples(config.msaaSamples);
+    renderer->AttachWindow(window);
+    engine.SetRenderEnabled(true);
+    engine::Application::SetLive(true);
+
+    int lastW = -1, lastH = -1;
+    auto updateSize = [&] {
+        int w = 0, h = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+        if (pw <= 0 || ph <= 0) return;  // minimised
+        engine::Screen::SetPixelsPerPoint(w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.f);
+        if (pw == lastW && ph == lastH) return;
+        lastW = pw;
+        lastH = ph;
+        engine::Screen::SetSize(pw, ph);
+        if (engine::Input* input = engine::Input::Get()) input->SetWindowSize(pw, ph);
+        if (config.onResize) config.onResize(pw, ph);
+    };
+    updateSize();
+
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    bool first = true;
+    bool running = true;
+    while (running) {
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                running = false;
+                continue;
+            }
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                event.window.windowID == SDL_GetWindowID(window)) {
+                running = false;
+                continue;
+            }
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11) {
+                if (!event.key.repeat) {
+                    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                }
+                continue;
+            }
+            if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_F11) continue;
+            if (event.type == SDL_WINDOWEVENT) updateSize();
+            int w = 1, h = 1;
+            SDL_GetWindowSize(window, &w, &h);
+            const float sx = lastW > 0 && w > 0 ? static_cast<float>(lastW) / static_cast<float>(w) : 1.f;
+            const float sy = lastH > 0 && h > 0 ? static_cast<float>(lastH) / static_cast<float>(h) : 1.f;
+            ForwardEvent(ToPixels(event, sx, sy));
+            engine::Application::HandleSdlEvent(event);
+        }
+        if (!running) break;
+        updateSize();
+
+        if (config.beforeFrame) config.beforeFrame(engine);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double measured = first ? 1.0 / 60.0 : static_cast<double>(now - last) / frequency;
+        last = now;
+        first = false;
+        if (engine::Application::StepEngine(engine, measured)) {
+            SDL_GL_SwapWindow(window);
+        } else {
+            SDL_Delay(30);  // hidden or in the background: no drawing, little waking
+        }
+        if (engine.QuitRequested()) break;
+
+        if (pacedStep > 0) {
+            const double deadline = static_cast<double>(frameStart) / frequency + pacedStep;
+            for (;;) {
+                const double t = static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+                const double left = deadline - t;
+                if (left <= 0) break;
+                if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+            }
+        }
+    }
+
+    renderer->DetachWindow();
+    engine.SetRenderEnabled(false);
+    engine::Application::SetLive(false);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    return 0;
+}
+
+}  // namespace app

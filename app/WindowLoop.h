@@ -1,0 +1,31 @@
+#pragma once
+// Live play: a resizable window with an OpenGL 3.3 core context, the frame loop on real
+// time, SDL events to input and to the platform, F11 for full screen.
+#include <functional>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+struct WindowLoopConfig {
+    std::string title = "Quellwick";
+    int width = 1280;  // the window's first size, in window points
+    int height = 720;
+    bool fullscreen = false;
+    int msaaSamples = 4;
+    // Once per frame, after the events went to input and before the engine steps (the
+    // recorder and the script driver hook in here).
+    std::function<void(engine::Engine&)> beforeFrame;
+    // The drawable size in pixels: once before the first frame and after every change
+    // (the UI lays itself out for it; engine::Screen holds it too).
+    std::function<void(int width, int height)> onResize;
+};
+
+// Runs until the window is closed or the game asks to quit; returns 0 then. Without a
+// display it prints one line and returns 2 (the caller flushes the stores either way).
+int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config);
+
+}  // namespace app

@@ -1,0 +1,9 @@
+#include "engine/ui/UiGraphic.h"
+
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+QW_COMPONENT(UiGraphic) { type.Field("color", &UiGraphic::color).Field("raycastTarget", &UiGraphic::raycastTarget); }
+
+}  // namespace engine
