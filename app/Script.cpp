@@ -444,6 +444,13 @@ ArgSpec Ranged(ArgKind kind, std::string_view label, double min, double max) {
     return a;
 }
 
+ArgSpec OptionalInt(std::string_view label, double min, double max) {
+    ArgSpec a = Ranged(ArgKind::Int, label, min, max);
+    a.optional = true;
+    a.defaultValue = min;
+    return a;
+}
+
 // "frames, wait, ... or key": the commands that start play.
 std::string PlayCommandList(std::span<const CommandSpec> table) {
     std::vector<std::string_view> names;
@@ -612,6 +619,26 @@ const std::vector<CommandSpec>& BuiltinCommands() {
             {"log-contains", {Arg(ArgKind::Text, "TEXT")}, Phase::Any,
              "fail unless some debug log line so far contains TEXT"},
             {"screenshot", {Arg(ArgKind::Text, "FILE")}, Phase::Any, "render the current frame to a PNG file"},
+            // Low-level input, as --record writes it: each line queues one event for the
+            // next frame, and `step` runs that frame with the recorded time step.
+            {"step", {Ranged(ArgKind::Number, "DT", 0, 1)}, Phase::Play, "run one frame of DT seconds (replays)"},
+            {"pointer-move", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y")}, Phase::Any, "move the pointer to pixel X, Y"},
+            {"pointer-down", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y"), OptionalInt("BUTTON", 0, 2)}, Phase::Any,
+             "press a mouse button (0 left, 1 right, 2 middle) at pixel X, Y"},
+            {"pointer-up", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y"), OptionalInt("BUTTON", 0, 2)}, Phase::Any,
+             "release a mouse button at pixel X, Y"},
+            {"touch-began", {Arg(ArgKind::Int, "ID"), Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y")}, Phase::Any,
+             "a finger touches the screen"},
+            {"touch-moved", {Arg(ArgKind::Int, "ID"), Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y")}, Phase::Any,
+             "a finger moves"},
+            {"touch-ended", {Arg(ArgKind::Int, "ID"), Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y")}, Phase::Any,
+             "a finger leaves the screen"},
+            {"gamepad-axis", {Arg(ArgKind::Word, "AXIS"), Ranged(ArgKind::Number, "VALUE", -1, 1)}, Phase::Any,
+             "set a gamepad axis by SDL name (leftx, lefty, rightx, righty, lefttrigger, righttrigger)"},
+            {"gamepad-down", {Arg(ArgKind::Word, "BUTTON")}, Phase::Any, "press a gamepad button by SDL name (a, b, x, y, start, ...)"},
+            {"gamepad-up", {Arg(ArgKind::Word, "BUTTON")}, Phase::Any, "release a gamepad button"},
+            {"mouse-motion", {Arg(ArgKind::Number, "DX"), Arg(ArgKind::Number, "DY")}, Phase::Any, "move the mouse by DX, DY pixels"},
+            {"wheel", {Arg(ArgKind::Number, "STEPS")}, Phase::Any, "turn the mouse wheel"},
         };
     }();
     return table;

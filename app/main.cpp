@@ -2,9 +2,11 @@
 // playing a script of player actions and checks.
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/Recorder.h"
 #include "app/Script.h"
 #include "app/ScriptDriver.h"
 #include "app/WindowLoop.h"
@@ -60,7 +62,19 @@ int main(int argc, char** argv) {
         app::WindowLoopConfig window;
         window.width = opt.width;
         window.height = opt.height;
-        return app::RunWindowLoop(game.Engine(), window);  // the game's destructor flushes the stores
+        std::unique_ptr<app::Recorder> recorder;
+        if (opt.record) {
+            recorder = std::make_unique<app::Recorder>(*opt.record, opt.seed);
+            if (!recorder->Ok()) {
+                std::cerr << "quellwick: " << recorder->Error() << "\n";
+                return 2;
+            }
+            recorder->Attach(game.Engine());
+            window.beforeFrame = [&recorder](engine::Engine& e) { recorder->FrameBoundary(e); };
+        }
+        const int status = app::RunWindowLoop(game.Engine(), window);
+        if (recorder) recorder->FrameBoundary(game.Engine());
+        return status;  // the game's destructor flushes the stores
     }
 
     int status = 0;

@@ -735,6 +735,7 @@ void Engine::Step(double unscaledDt) {
     const double dt = unscaledDt * timeScale_;
     ++frameCount_;
     unscaledDeltaTime_ = static_cast<float>(unscaledDt);
+    lastFrameStep_ = unscaledDt;
     deltaTime_ = static_cast<float>(dt);
     unscaledTime_ += unscaledDt;
     time_ += dt;

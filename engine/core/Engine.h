@@ -116,6 +116,8 @@ public:
     double UnscaledTime() const { return unscaledTime_; }
     float DeltaTime() const { return deltaTime_; }
     float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+    // The last frame's unscaled step at full precision (recordings replay it exactly).
+    double LastFrameStep() const { return lastFrameStep_; }
     float FixedDeltaTime() const { return static_cast<float>(config_.fixedStep); }
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
@@ -274,6 +276,7 @@ private:
     double fixedAccumulator_ = 0;
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
+    double lastFrameStep_ = 0;
     float timeScale_ = 1;
     bool inFixedStep_ = false;
     bool quitRequested_ = false;

@@ -403,7 +403,7 @@ TEST(ScriptParse, SetupOnlyBeforePlayStarts) {
     ASSERT_EQ(late.errors.size(), 1u);
     EXPECT_EQ(late.errors[0],
               "s.script:4: prefs is set-up and must come before play starts (before any frames, wait, until, "
-              "click, press, release or key line); play started on line 3 (wait)");
+              "click, press, release, key or step line); play started on line 3 (wait)");
 }
 
 // Later commands are rows in a table: a caller's table gets the same parsing and rules.
@@ -441,7 +441,7 @@ TEST(ScriptParse, NewCommandsAreTableRows) {
     EXPECT_NE(bad.errors[0].find("n.script:1: teleport needs Z (usage: teleport X Y Z)"), std::string::npos)
         << bad.errors[0];
     EXPECT_NE(bad.errors[1].find("n.script:3: teleport is set-up"), std::string::npos);
-    EXPECT_NE(bad.errors[1].find("before any frames, wait, until, click, press, release, key or fire line"),
+    EXPECT_NE(bad.errors[1].find("before any frames, wait, until, click, press, release, key, step or fire line"),
               std::string::npos)
         << bad.errors[1];
     EXPECT_NE(bad.errors[2].find("did you mean 'teleport'?"), std::string::npos);
