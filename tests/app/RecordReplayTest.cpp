@@ -63,8 +63,19 @@ struct Final {
     double time;
 };
 
+// The echo lives through scene switches (the consent scene hands over to the menus).
+void AddEcho(app::Game& g) {
+    engine::GameObject* o = g.Engine().CreateObject("Echo");
+    o->AddComponent<InputEcho>();
+    g.Engine().DontDestroyOnLoad(o);
+}
+
 Final Read(app::Game& g) {
     auto* echo = g.Engine().FindObjectOfType<InputEcho>();
+    if (!echo) {
+        ADD_FAILURE() << "the echo object is gone";
+        return {};
+    }
     return {echo->walked, echo->clicks, echo->look, echo->stick, echo->noise, echo->money, g.Engine().FrameCount(),
             g.Engine().Time()};
 }
@@ -86,7 +97,7 @@ TEST(RecordReplay, ARecordedSessionReplaysToTheSameFinalState) {
         app::Recorder recorder(recording, 5);
         ASSERT_TRUE(recorder.Ok()) << recorder.Error();
         ASSERT_TRUE(g.Start());
-        g.Engine().CreateObject("Echo")->AddComponent<InputEcho>();
+        AddEcho(g);
         recorder.Attach(g.Engine());
         auto* in = engine::Input::Get();
         for (int frame = 0; frame < 90; ++frame) {
@@ -131,7 +142,7 @@ TEST(RecordReplay, ARecordedSessionReplaysToTheSameFinalState) {
     app::ScriptDriver driver(g, parsed.program, out, err);
     ASSERT_TRUE(driver.ApplySetup()) << err.str();
     ASSERT_TRUE(g.Start());
-    g.Engine().CreateObject("Echo")->AddComponent<InputEcho>();
+    AddEcho(g);
     ASSERT_EQ(driver.Run(), 0) << err.str();
     const Final replay = Read(g);
     EXPECT_EQ(replay.frames, live.frames);
