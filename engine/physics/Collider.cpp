@@ -1,0 +1,241 @@
+#include "engine/physics/Collider.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+using physics_detail::ToBt;
+
+namespace {
+// Shapes thinner than this would make Bullet's margins negative; flat boxes stay usable.
+constexpr float kMinDimension = 1e-4f;
+
+float MaxOf(float a, float b) { return a > b ? a : b; }
+}  // namespace
+
+// ---- the base ----------------------------------------------------------------------------
+
+// Out of line: the members hold Bullet types the header only names.
+Collider::Collider() = default;
+
+Collider::~Collider() {
+    // Normally gone from the world in OnDisable; this covers a world torn down oddly.
+    if (world_) world_->RemoveCollider(*this);
+}
+
+void Collider::LeaveWorld() {
+    if (world_) world_->RemoveCollider(*this);
+}
+
+void Collider::OnEnable() {
+    if (PhysicsWorld* w = GetEngine().GetSubsystem<PhysicsWorld>()) w->AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+    if (!world_) return;
+    PhysicsWorld* w = world_;
+    w->RemoveCollider(*this);
+    // Being torn down: the exits go out now, while this collider still exists.
+    if (IsDestroyed()) w->TornDown(*this);
+}
+
+void Collider::OnDestroy() {
+    if (PhysicsWorld* w = GetEngine().GetSubsystem<PhysicsWorld>()) w->TornDown(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    if (world_) return body_;
+    for (const GameObject* o = &gameObject(); o; o = o->transform().Parent())
+        if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) return rb;
+    return nullptr;
+}
+
+Bounds Collider::bounds() const { return WorldBounds(); }
+
+Bounds Collider::WorldBounds() const {
+    const Mat4 m = gameObject().transform().LocalToWorld();
+    const Vec3 c = LocalCenter(), e = LocalExtents();
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = c + Vec3(i & 1 ? e.x : -e.x, i & 2 ? e.y : -e.y, i & 4 ? e.z : -e.z);
+        const Vec3 w = Vec3(m * Vec4(corner, 1));
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+    return Bounds::FromMinMax(lo, hi);
+}
+
+// ---- primitive shapes ----------------------------------------------------------------------
+
+std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale, bool) {
+    const Vec3 half = glm::max(glm::abs(size) * 0.5f * scale, Vec3(kMinDimension));
+    return std::make_unique<btBoxShape>(ToBt(half));
+}
+
+std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vec3& scale, bool) {
+    const float r = std::max(std::abs(radius) * MaxOf(scale.x, MaxOf(scale.y, scale.z)), kMinDimension);
+    return std::make_unique<btSphereShape>(r);
+}
+
+Bounds SphereCollider::WorldBounds() const {
+    const Transform& t = gameObject().transform();
+    const Vec3 s = glm::abs(t.lossyScale());
+    return Bounds{t.TransformPoint(center), Vec3(std::abs(radius) * MaxOf(s.x, MaxOf(s.y, s.z)))};
+}
+
+std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale, bool) {
+    const int axis = std::clamp(direction, 0, 2);
+    const float radial = MaxOf(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+    const float r = std::max(std::abs(radius) * radial, kMinDimension);
+    const float length = std::abs(height) * scale[axis];
+    const float cylinder = std::max(length - 2 * r, 0.f);
+    switch (axis) {
+        case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
+        case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        default: return std::make_unique<btCapsuleShape>(r, cylinder);
+    }
+}
+
+Vec3 CapsuleCollider::LocalExtents() const {
+    const int axis = std::clamp(direction, 0, 2);
+    Vec3 e(std::abs(radius));
+    e[axis] = std::max(std::abs(height) * 0.5f, std::abs(radius));
+    return e;
+}
+
+// ---- meshes --------------------------------------------------------------------------------
+
+MeshCollider::MeshCollider() = default;
+
+MeshCollider::~MeshCollider() {
+    // The shape the world holds refers to the mesh data; it must go first.
+    LeaveWorld();
+}
+
+bool MeshCollider::SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles) {
+    if (newTriangles.size() % 3 != 0) {
+        Log::Error("MeshCollider on '" + gameObject().Path() + "': " + std::to_string(newTriangles.size()) +
+                   " triangle indices is not a whole number of triangles");
+        return false;
+    }
+    for (int index : newTriangles)
+        if (index < 0 || static_cast<std::size_t>(index) >= newVertices.size()) {
+            Log::Error("MeshCollider on '" + gameObject().Path() + "': triangle index " + std::to_string(index) +
+                       " is outside the " + std::to_string(newVertices.size()) + " vertices");
+            return false;
+        }
+    for (const Vec3& v : newVertices)
+        if (!physics_detail::Finite(v)) {
+            Log::Error("MeshCollider on '" + gameObject().Path() + "': a vertex is not a number");
+            return false;
+        }
+    vertices = std::move(newVertices);
+    triangles = std::move(newTriangles);
+    ++revision_;
+    return true;
+}
+
+// Copies the fields into the arrays Bullet reads and builds the (unscaled) triangle tree.
+// Meshes from content files are checked here, once.
+bool MeshCollider::PrepareMesh() {
+    if (meshRevision_ == revision_ && builtVertexCount_ == vertices.size() && builtIndexCount_ == triangles.size())
+        return meshValid_;
+    meshRevision_ = revision_;
+    meshShape_.reset();
+    meshData_.reset();
+    meshValid_ = false;
+    bool ok = triangles.size() % 3 == 0 && !triangles.empty();
+    for (int index : triangles)
+        if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) ok = false;
+    for (const Vec3& v : vertices)
+        if (!physics_detail::Finite(v)) ok = false;
+    if (!ok) {
+        if (!triangles.empty() || !vertices.empty())
+            Log::Error("MeshCollider on '" + gameObject().Path() +
+                       "': the mesh needs three vertex indices per triangle, each naming one of its vertices");
+        return false;
+    }
+    bulletVertices_.resize(vertices.size() * 3);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        bulletVertices_[3 * i] = vertices[i].x;
+        bulletVertices_[3 * i + 1] = vertices[i].y;
+        bulletVertices_[3 * i + 2] = vertices[i].z;
+    }
+    bulletIndices_ = triangles;
+    meshData_ = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(bulletIndices_.size() / 3), bulletIndices_.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(vertices.size()), bulletVertices_.data(), static_cast<int>(3 * sizeof(float)));
+    meshShape_ = std::make_unique<btBvhTriangleMeshShape>(meshData_.get(), true);
+    meshValid_ = true;
+    return true;
+}
+
+void MeshCollider::RememberGeometry() {
+    builtRevision_ = revision_;
+    builtVertexCount_ = vertices.size();
+    builtIndexCount_ = triangles.size();
+}
+
+std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale, bool forDynamicBody) {
+    if (!PrepareMesh()) return nullptr;
+    if (forDynamicBody) {
+        // A moving body needs a convex shape: the hull of the vertices.
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const Vec3& v : vertices) hull->addPoint(ToBt(v * scale), false);
+        hull->recalcLocalAabb();
+        return hull;
+    }
+    return std::make_unique<btScaledBvhTriangleMeshShape>(meshShape_.get(), ToBt(glm::max(scale, Vec3(kMinDimension))));
+}
+
+Vec3 MeshCollider::LocalCenter() const {
+    if (vertices.empty()) return Vec3(0);
+    Vec3 lo = vertices[0], hi = vertices[0];
+    for (const Vec3& v : vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    return (lo + hi) * 0.5f;
+}
+
+Vec3 MeshCollider::LocalExtents() const {
+    if (vertices.empty()) return Vec3(0);
+    Vec3 lo = vertices[0], hi = vertices[0];
+    for (const Vec3& v : vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    return (hi - lo) * 0.5f;
+}
+
+// ---- registration ------------------------------------------------------------------------
+
+QW_COMPONENT(Collider) {
+    type.Field("isTrigger", &Collider::isTrigger).Field("friction", &Collider::friction).Field("bounciness", &Collider::bounciness);
+}
+
+QW_COMPONENT(BoxCollider) { type.Base("Collider").Field("size", &BoxCollider::size).Field("center", &BoxCollider::center); }
+
+QW_COMPONENT(SphereCollider) {
+    type.Base("Collider").Field("radius", &SphereCollider::radius).Field("center", &SphereCollider::center);
+}
+
+QW_COMPONENT(CapsuleCollider) {
+    type.Base("Collider")
+        .Field("radius", &CapsuleCollider::radius)
+        .Field("height", &CapsuleCollider::height)
+        .Field("direction", &CapsuleCollider::direction)
+        .Field("center", &CapsuleCollider::center);
+}
+
+QW_COMPONENT(MeshCollider) {
+    type.Base("Collider").Field("vertices", &MeshCollider::vertices).Field("triangles", &MeshCollider::triangles);
+}
+
+}  // namespace engine
