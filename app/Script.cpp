@@ -639,6 +639,12 @@ const std::vector<CommandSpec>& BuiltinCommands() {
             {"gamepad-up", {Arg(ArgKind::Word, "BUTTON")}, Phase::Any, "release a gamepad button"},
             {"mouse-motion", {Arg(ArgKind::Number, "DX"), Arg(ArgKind::Number, "DY")}, Phase::Any, "move the mouse by DX, DY pixels"},
             {"wheel", {Arg(ArgKind::Number, "STEPS")}, Phase::Any, "turn the mouse wheel"},
+            // The player character's controls, as a player gives them.
+            {"move", {Ranged(ArgKind::Number, "X", -1, 1), Ranged(ArgKind::Number, "Y", -1, 1)}, Phase::Any,
+             "movement input (-1..1 each), held until changed"},
+            {"look", {Arg(ArgKind::Number, "YAW"), Ranged(ArgKind::Number, "PITCH", -89, 89)}, Phase::Any,
+             "camera yaw and pitch in degrees"},
+            {"fire", {Arg(ArgKind::Action, "down|up|tap")}, Phase::Any, "the fire button"},
         };
     }();
     return table;

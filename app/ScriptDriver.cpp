@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "app/PackageCommands.h"
 #include "app/Recorder.h"
 #include "app/Snapshot.h"
 #include "engine/core/Log.h"
@@ -82,6 +83,7 @@ bool ScriptDriver::Execute(const ScriptCommand& c) {
     const std::string& n = c.name;
     if (c.phase == Phase::Setup) return true;  // applied before the first scene
     if (std::string error; ExecuteInputCommand(game_, c, &error)) return error.empty() || Fail(c, error);
+    if (std::string error; ExecutePackageCommand(game_, c, &error)) return error.empty() || Fail(c, error);
     if (n == "frames") {
         for (int64_t i = 0; i < c.Int(0) && !e.QuitRequested(); ++i) e.Step(kStep);
         return true;

@@ -1,0 +1,16 @@
+#pragma once
+// Script commands and snapshot roots that speak to the packages (the player character's
+// controls and state).
+#include <string>
+
+#include "app/Script.h"
+
+namespace app {
+
+class Game;
+
+// move, look, fire. False when `c` is not one of them; otherwise true, with `error` set on
+// failure.
+bool ExecutePackageCommand(Game& game, const ScriptCommand& c, std::string* error);
+
+}  // namespace app

@@ -1,0 +1,91 @@
+#pragma once
+// Abilities change how the character moves while they run (a run, a jump). Each is a
+// component on the character's object; the character controller finds them, updates the
+// running ones every physics step and can stop them all at once.
+//
+// StartAbility and StopAbility ask the ability first (CanStartAbility / CanStopAbility); a
+// forced stop does not ask, and ends it at once whatever its state.
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace character {
+
+class CharacterController;
+
+class Ability : public engine::Component {
+public:
+    std::string stateName;  // animator state played when it starts ("" none)
+
+    bool IsActive() const { return active_; }
+    bool StartAbility();
+    bool StopAbility(bool force = false);
+    void StartAbilityOp() { StartAbility(); }
+    void StopAbilityOp() { StopAbility(false); }
+
+    virtual bool CanStartAbility() const;
+    virtual bool CanStopAbility() const { return true; }
+    // Every physics step, before the controller moves (also while inactive, so an ability
+    // can start itself).
+    virtual void PreUpdate(CharacterController& /*controller*/, float /*dt*/) {}
+    // Movement input after this ability (running scales it, say). Only while active.
+    virtual engine::Vec2 ModifyInput(engine::Vec2 input) const { return input; }
+
+    CharacterController* Controller() const;
+    float ActiveTime() const;  // seconds of game time since it started
+
+    void OnDisable() override;
+
+protected:
+    virtual void AbilityStarted() {}
+    virtual void AbilityStopped(bool /*forced*/) {}
+
+private:
+    bool active_ = false;
+    double startedAt_ = 0;
+};
+
+// Running: while it runs, the movement input is multiplied by `speedChangeMultiplier` and
+// its length held to at most `maxSpeedChangeValue`. With `startOnFullInput` it runs by
+// itself while the input is pushed at least `fullInputThreshold` far (a full push of the
+// stick or a movement key); after a forced stop it waits until the input is let go once.
+class SpeedChange : public Ability {
+public:
+    float speedChangeMultiplier = 4;
+    float maxSpeedChangeValue = 4;
+    bool startOnFullInput = true;
+    float fullInputThreshold = 0.9f;
+    bool stopWhileAiming = true;
+
+    bool CanStartAbility() const override;
+    void PreUpdate(CharacterController& controller, float dt) override;
+    engine::Vec2 ModifyInput(engine::Vec2 input) const override;
+
+protected:
+    void AbilityStopped(bool forced) override;
+
+private:
+    bool waitForRelease_ = false;
+};
+
+// Jumping: starts on the ground with an upward speed and runs until the character lands.
+// A forced stop takes back what is left of the upward speed, so the character drops.
+class JumpAbility : public Ability {
+public:
+    float jumpSpeed = 5.f;     // upward speed at take-off, m/s
+    float repeatDelay = 0.25f; // seconds on the ground before the next jump
+
+    JumpAbility() { stateName = "Jump"; }
+    bool CanStartAbility() const override;
+    void PreUpdate(CharacterController& controller, float dt) override;
+
+protected:
+    void AbilityStarted() override;
+    void AbilityStopped(bool forced) override;
+
+private:
+    double landedAt_ = -1e9;
+};
+
+}  // namespace character

@@ -1,0 +1,86 @@
+#include "packages/character/Inventory.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "packages/character/AnimatorAccess.h"
+#include "packages/character/CharacterController.h"
+#include "packages/character/Weapon.h"
+
+namespace character {
+
+QW_COMPONENT(Inventory) {
+    type.Field("weapons", &Inventory::weapons)
+        .Field("currentIndex", &Inventory::currentIndex)
+        .Op("SwitchWeapon", &Inventory::SwitchWeapon)
+        .Op("EquipWeapon", &Inventory::EquipWeapon)
+        .Op("StartUse", &Inventory::StartUse)
+        .Op("StopUse", &Inventory::StopUse);
+}
+
+void Inventory::Awake() {
+    if (weapons.empty())
+        for (Weapon* w : gameObject().GetComponentsInChildren<Weapon>(true))
+            if (std::none_of(weapons.begin(), weapons.end(), [&](const auto& r) { return r.Get() == &w->gameObject(); }))
+                weapons.emplace_back(&w->gameObject());
+    inputToken_ = ObjectEvents::Register<bool>(&gameObject(), kAllowGameplayInput, [this](bool allow) {
+        if (!allow) StopUse();
+    });
+}
+
+void Inventory::Start() { EquipWeapon(currentIndex); }
+
+void Inventory::OnDestroy() {
+    ObjectEvents::Unregister(inputToken_);
+    inputToken_ = 0;
+}
+
+Weapon* Inventory::WeaponAt(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    engine::GameObject* o = weapons[static_cast<std::size_t>(index)].Get();
+    return o ? o->GetComponent<Weapon>() : nullptr;
+}
+
+Weapon* Inventory::CurrentWeapon() const { return WeaponAt(currentIndex); }
+
+void Inventory::EquipWeapon(int index) {
+    if (Count() == 0) return;
+    if (index < 0 || index >= Count()) index = 0;
+    if (Weapon* w = CurrentWeapon(); w && index != currentIndex) w->TriggerUp();
+    currentIndex = index;
+    for (int i = 0; i < Count(); ++i)
+        if (engine::GameObject* o = weapons[static_cast<std::size_t>(i)].Get()) o->SetActive(i == currentIndex);
+    Weapon* w = CurrentWeapon();
+    Anim::SetInteger(Anim::Of(gameObject()), anim::kWeaponType, w ? w->AnimatorType() : 0);
+}
+
+void Inventory::SwitchWeapon() {
+    if (Count() < 2) return;
+    // Skips entries whose object is gone.
+    for (int step = 1; step <= Count(); ++step) {
+        const int next = (currentIndex + step) % Count();
+        if (WeaponAt(next)) {
+            EquipWeapon(next);
+            return;
+        }
+    }
+}
+
+void Inventory::StartUse() {
+    if (auto* c = GetComponent<CharacterController>(); c && (!c->allowGameplayInput || c->IsDead())) return;
+    if (Weapon* w = CurrentWeapon()) w->TriggerDown();
+}
+
+void Inventory::StopUse() {
+    for (int i = 0; i < Count(); ++i)
+        if (Weapon* w = WeaponAt(i)) w->TriggerUp();
+}
+
+bool Inventory::UseOnce() {
+    if (auto* c = GetComponent<CharacterController>(); c && (!c->allowGameplayInput || c->IsDead())) return false;
+    Weapon* w = CurrentWeapon();
+    return w && w->Use();
+}
+
+}  // namespace character

@@ -1,0 +1,47 @@
+#pragma once
+// What a character holds and uses: the base of the shootable and the melee weapons. A
+// weapon belongs to its owner (the `owner` field, else the character above it) and is
+// used at most `fireRate` times a second: once per trigger press, or continuously while
+// the trigger is held for an automatic weapon.
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace character {
+
+enum class WeaponKind { Pistol = 0, AssaultRifle = 1, Melee = 2 };
+
+class Weapon : public engine::Component {
+public:
+    std::string weaponName;
+    WeaponKind kind = WeaponKind::Pistol;
+    engine::Ref<engine::GameObject> owner;  // empty: the character this weapon sits under
+    float fireRate = 2;                     // uses per second
+    bool automatic = false;                 // keeps going while the trigger is held
+    std::string useState;                   // animator state played on each use ("" none)
+    int useCount = 0;                       // uses so far
+
+    engine::GameObject* Owner() const;
+    void TriggerDown();
+    void TriggerUp();
+    bool TriggerHeld() const { return held_; }
+    // One use if the rate allows it now; true when it happened.
+    bool Use();
+    bool Ready() const;
+    // The animator's "Weapon Type" value for this weapon.
+    int AnimatorType() const { return static_cast<int>(kind) + 1; }
+
+    void OnDisable() override;
+    void Update() override;
+
+protected:
+    // The use itself; the rate has been checked.
+    virtual void DoUse() = 0;
+    void MarkUsed();
+
+private:
+    bool held_ = false;
+    double nextReady_ = -1e9;
+};
+
+}  // namespace character

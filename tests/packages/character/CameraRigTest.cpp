@@ -1,0 +1,282 @@
+// The camera rig: following, the wall test, immediate placement, the aimed point, the
+// scheduler's refresh, the monitor and the screen fader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CharacterFixture.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/UiImage.h"
+#include "packages/character/CameraHandler.h"
+#include "packages/character/CameraMonitor.h"
+#include "packages/character/CharacterIK.h"
+#include "packages/character/ImageFader.h"
+#include "packages/character/MathUtil.h"
+#include "packages/character/Queries.h"
+#include "packages/character/Inventory.h"
+#include "packages/character/Scheduler.h"
+#include "packages/character/ShootableWeapon.h"
+
+namespace chartest {
+namespace {
+
+using engine::Vec3;
+
+class character_CameraRig : public CharacterTest {
+protected:
+    void SetUp() override {
+        CharacterTest::SetUp();
+        Floor();
+        hero = Hero();
+        cam = Rig(hero);
+        Frames(20);
+    }
+    Vec3 Pivot() const { return hero->transform().position() + Vec3(0, cam->anchorHeight, 0); }
+    Vec3 CameraAt() const { return cam->transform().position(); }
+    // Nothing of the world between the character's head and the camera, and the camera's
+    // sphere touches nothing.
+    void ExpectClearView(const char* what) {
+        const Vec3 from = Pivot(), to = CameraAt();
+        const Vec3 d = to - from;
+        for (const engine::RaycastHit& h : engine::Physics::RaycastAll(from, d, glm::length(d)))
+            if (!character::BelongsTo(*h.collider, hero)) ADD_FAILURE() << what << ": " << h.collider->gameObject().name << " between the character and the camera";
+        for (engine::Collider* c : engine::Physics::OverlapSphere(to, 0.1f))
+            if (!character::BelongsTo(*c, hero)) ADD_FAILURE() << what << ": the camera is inside " << c->gameObject().name;
+    }
+    engine::GameObject* hero = nullptr;
+    character::CameraController* cam = nullptr;
+};
+
+TEST_F(character_CameraRig, FollowsFromBehindAndOverTheShoulder) {
+    const Vec3 c = CameraAt();
+    EXPECT_LT(c.z, -2.5f) << "behind";
+    EXPECT_GT(c.x, 0.2f) << "over the right shoulder";
+    EXPECT_GT(c.y, 1.5f);
+    EXPECT_NEAR(cam->CurrentDistance(), cam->distance, 0.01f);
+    // Orbiting: yaw 90 puts the camera to the west, looking east.
+    cam->SetLook(90, 10);
+    Frames(5);
+    EXPECT_LT(CameraAt().x, -2.5f);
+    EXPECT_GT(glm::dot(cam->transform().forward(), Vec3(1, 0, 0)), 0.95f);
+    // Pitch stays within its limits.
+    cam->SetLook(0, 500);
+    EXPECT_FLOAT_EQ(cam->pitch, cam->maxPitch);
+    cam->SetLook(0, -500);
+    EXPECT_FLOAT_EQ(cam->pitch, cam->minPitch);
+}
+
+struct WallCase {
+    const char* name;
+    Vec3 position, size, euler;
+    float yaw, pitch;
+    bool inTheWay;  // stands between the character and the camera's free place
+};
+
+class character_CameraWalls : public character_CameraRig, public ::testing::WithParamInterface<WallCase> {};
+
+TEST_P(character_CameraWalls, NeverEndsUpInsideAWallBetweenItAndTheCharacter) {
+    const WallCase& w = GetParam();
+    engine::GameObject* wall = Box("Wall", w.position, w.size);
+    wall->transform().SetEulerAngles(w.euler);
+    cam->SetLook(w.yaw, w.pitch);
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        ExpectClearView(w.name);
+        if (HasFailure()) break;
+    }
+    if (w.inTheWay) {
+        EXPECT_LT(cam->CurrentDistance(), cam->distance - 0.3f) << "pulled in front of the wall";
+    }
+    // Walking along it, the camera never slips through.
+    character::SetMoveInput({1, 0});
+    for (int i = 0; i < 60 && !HasFailure(); ++i) {
+        Frames(1);
+        ExpectClearView(w.name);
+    }
+    character::SetMoveInput({0, 0});
+    // Once the wall is gone it goes back out to its full distance.
+    E().Destroy(wall);
+    Seconds(2.0f);
+    EXPECT_NEAR(cam->CurrentDistance(), cam->distance, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, character_CameraWalls,
+    ::testing::Values(WallCase{"behind", {0, 1.5f, -1.4f}, {12, 5, 0.3f}, {0, 0, 0}, 0, 12, true},
+                      WallCase{"behind and thin", {0, 1.5f, -2.0f}, {12, 5, 0.02f}, {0, 0, 0}, 0, 12, true},
+                      WallCase{"at an angle", {0, 1.5f, -1.6f}, {12, 5, 0.3f}, {0, 35, 0}, 20, 25, true},
+                      WallCase{"beside the shoulder", {0.8f, 1.5f, -1.5f}, {0.3f, 5, 8}, {0, 0, 0}, 0, 10, false},
+                      WallCase{"corner behind the shoulder", {1.2f, 1.5f, -2.5f}, {2, 5, 2}, {0, 0, 0}, 0, 10, true},
+                      WallCase{"low ceiling looking down", {0, 2.6f, -1.5f}, {12, 0.3f, 12}, {0, 0, 0}, 0, 60, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(character_CameraRig, OtherCharactersDoNotPushTheCameraIn) {
+    Hero({0.5f, 0, -2.2f});  // stands right where the camera is
+    Frames(10);
+    EXPECT_NEAR(cam->CurrentDistance(), cam->distance, 0.01f);
+}
+
+TEST_F(character_CameraRig, ImmediatePositionJumpsWithTheCharacter) {
+    auto* c = Controller(hero);
+    c->SetPosition({100, 0, 50});
+    c->SetRotation(glm::angleAxis(glm::radians(-90.f), engine::kUp));
+    cam->SetImmediatePosition();
+    // In the same call: behind the character's new heading (it faces -X, so the camera is
+    // on its +X side).
+    const Vec3 at = CameraAt();
+    EXPECT_NEAR(glm::length(Planar(at - Vec3(100, 0, 50))), cam->distance, 0.8f);
+    EXPECT_GT(at.x, 102.f);
+    EXPECT_GT(glm::dot(cam->transform().forward(), Vec3(-1, 0, 0)), 0.9f);
+    // Without it the camera glides there instead.
+    c->SetPosition({0, 0, 0});
+    Frames(1);
+    EXPECT_GT(glm::length(CameraAt() - Vec3(0, 0, 0)), 20.f);
+}
+
+TEST_F(character_CameraRig, ShotsGoWhereTheCrosshairPoints) {
+    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* rifle = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon());
+    ASSERT_NE(rifle, nullptr);
+    rifle->spread = 0;
+    // A target to the right of the character's heading; the camera looks at it.
+    engine::GameObject* target = Box("Target", {6, 1.5f, 14}, {1.5f, 1.5f, 0.4f});
+    Controller(hero)->SetAim(true);
+    // Turned towards it, settled, and fine-tuned from where the aiming camera now is.
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 toTarget = target->transform().position() - cam->transform().position();
+        cam->SetLook(glm::degrees(std::atan2(toTarget.x, toTarget.z)), 0);
+        Seconds(1.0f);
+    }
+    ASSERT_TRUE(cam->AimHitSomething());
+    EXPECT_EQ(engine::Physics::OverlapSphere(cam->AimPoint(), 0.05f).size(), 1u) << "the aimed point is on the target";
+    rifle->FireOneShot();
+    EXPECT_EQ(rifle->lastHitObject.Get(), target);
+    EXPECT_LT(glm::length(rifle->lastShotEnd - cam->AimPoint()), 0.05f);
+    // The character turned to where the camera looks.
+    const float heading = glm::degrees(std::atan2(hero->transform().forward().x, hero->transform().forward().z));
+    EXPECT_NEAR(heading, cam->yaw, 2.f);
+}
+
+TEST_F(character_CameraRig, AimingClosesInAndNarrowsTheView) {
+    auto* view = cam->GetComponent<engine::Camera>();
+    const float far = cam->CurrentDistance();
+    Controller(hero)->SetAim(true);
+    Seconds(1.0f);
+    EXPECT_LT(cam->CurrentDistance(), far);
+    EXPECT_NEAR(cam->CurrentDistance(), cam->aimDistance, 0.05f);
+    EXPECT_NEAR(view->fieldOfView, cam->aimFieldOfView, 0.5f);
+}
+
+TEST_F(character_CameraRig, DeathViewLooksAtTheDeathAnchor) {
+    engine::GameObject* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
+    ASSERT_NE(head, nullptr);
+    cam->SetDeathAnchor(head);
+    Health(hero)->Kill();
+    Seconds(1.5f);
+    const Vec3 toHead = glm::normalize(head->transform().position() - CameraAt());
+    EXPECT_GT(glm::dot(cam->transform().forward(), toHead), 0.99f);
+    EXPECT_NEAR(glm::length(head->transform().position() - CameraAt()), cam->deathDistance, 0.3f);
+}
+
+TEST_F(character_CameraRig, CharacterFadesWhenTheCameraComesClose) {
+    Box("Wall", {0, 1.5f, -0.55f}, {12, 5, 0.3f});
+    cam->SetFadeTransform(E().Find("Hero/Model/Hips/Spine/Chest"));
+    Frames(5);
+    auto* skull = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head/Skull")->GetComponent<engine::MeshRenderer>();
+    EXPECT_LT(skull->color.a, 1.f) << "see-through with the camera in its face";
+    cam->SetCharacter(nullptr);
+    EXPECT_FLOAT_EQ(skull->color.a, 1.f) << "restored when the camera lets go";
+}
+
+TEST_F(character_CameraRig, LookInputTurnsTheCameraAndStopsWithTheInputSwitch) {
+    const float yaw = cam->yaw;
+    In().QueueMouseMotion({100, 0});
+    Frames(2);
+    EXPECT_NEAR(character::DeltaAngle(yaw, cam->yaw), 100 * cam->GetComponent<character::CameraHandler>()->mouseSensitivity, 0.01f);
+    character::AllowGameplayInput(hero, false);
+    const float held = cam->yaw;
+    In().QueueMouseMotion({100, 0});
+    In().QueueGamepadAxis(SDL_CONTROLLER_AXIS_RIGHTX, 1);
+    Frames(5);
+    EXPECT_FLOAT_EQ(cam->yaw, held);
+}
+
+TEST_F(character_CameraRig, SchedulerRefreshesTheRigWhenReEnabled) {
+    auto* scheduler = cam->GetComponent<character::Scheduler>();
+    auto* ik = hero->GetComponent<character::CharacterIK>();
+    Frames(2);
+    ASSERT_FALSE(ik->instantMove);
+    const int before = scheduler->refreshes;
+    int fired = 0;
+    scheduler->Schedule(0.5f, [&] { ++fired; });
+    scheduler->SetEnabled(false);
+    scheduler->SetEnabled(true);
+    EXPECT_EQ(scheduler->refreshes, before + 1);
+    EXPECT_TRUE(ik->instantMove) << "the IK takes its next pose at once";
+    // The camera starts clean: it is at its place for the character's new spot next frame.
+    Controller(hero)->SetPosition({40, 0, 0});
+    Frames(1);
+    EXPECT_LT(glm::length(Planar(CameraAt() - Vec3(40, 0, 0))), cam->distance + 1.f);
+    Seconds(1.0f);
+    EXPECT_EQ(fired, 0) << "events pending when it was disabled are dropped";
+}
+
+TEST_F(character_CameraRig, SchedulerRunsEventsOnTimeAndSkipsGoneOwners) {
+    auto* scheduler = cam->GetComponent<character::Scheduler>();
+    std::vector<std::string> fired;
+    engine::GameObject* owner = E().CreateObject("Owner");
+    scheduler->Schedule(0.3f, [&] { fired.push_back("b"); });
+    scheduler->Schedule(0.1f, [&] { fired.push_back("a"); });
+    scheduler->Schedule(0.2f, [&] { fired.push_back("owned"); }, owner);
+    const auto cancelled = scheduler->Schedule(0.2f, [&] { fired.push_back("cancelled"); });
+    EXPECT_TRUE(scheduler->Cancel(cancelled));
+    E().Destroy(owner);
+    Seconds(0.15f);
+    EXPECT_EQ(fired, std::vector<std::string>{"a"});
+    Seconds(0.3f);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(scheduler->Pending(), 0u);
+}
+
+TEST_F(character_CameraRig, MonitorHoldsTheCharacterAndTheSpawnersAndReportsItsDeath) {
+    auto* monitor = cam->GetComponent<character::CameraMonitor>();
+    engine::GameObject* spawner = E().CreateObject("TrafficSpawner");
+    monitor->TrafficSpawner = spawner;
+    int changes = 0, deaths = 0;
+    monitor->CharacterChanged.Subscribe([&](character::CameraMonitor&) { ++changes; });
+    monitor->CharacterDied.Subscribe([&](character::CameraMonitor&) { ++deaths; });
+    monitor->SetCharacter(hero);
+    EXPECT_EQ(monitor->character.Get(), hero);
+    EXPECT_EQ(monitor->TrafficSpawner.Get(), spawner);
+    Health(hero)->Kill();
+    Frames(3);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_TRUE(monitor->characterDead);
+}
+
+TEST_F(character_CameraRig, ImageFaderFadesFromBlackToClear) {
+    auto* fader = cam->GetComponent<character::ImageFader>();
+    fader->fadeDuration = 0.5f;
+    EXPECT_FLOAT_EQ(fader->Opacity(), 0.f);
+    fader->Fade();
+    EXPECT_FLOAT_EQ(fader->Opacity(), 1.f);
+    Seconds(0.25f);
+    EXPECT_GT(fader->Opacity(), 0.3f);
+    EXPECT_LT(fader->Opacity(), 0.7f);
+    // The fade runs on the clock of the screen, not the game's.
+    E().SetTimeScale(0);
+    Seconds(0.5f);
+    EXPECT_FLOAT_EQ(fader->Opacity(), 0.f);
+    EXPECT_FALSE(fader->Fading());
+    E().SetTimeScale(1);
+}
+
+}  // namespace
+}  // namespace chartest
