@@ -15,7 +15,7 @@ struct GameConfig {
     std::uint64_t seed = 0;
     std::filesystem::path dataDir;     // empty: the platform's per-user folder
     std::filesystem::path contentDir;  // empty: the engine's default
-    std::string startScene = "MenuScene";
+    std::string startScene = "Consent";  // the consent screen, which goes on to "MenuScene"
     int width = 1280;
     int height = 720;
 };

@@ -5,8 +5,13 @@
 #include "app/PackageCommands.h"
 #include "app/Recorder.h"
 #include "app/Snapshot.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiGraphic.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/platform/Stores.h"
 #include "game/shell/UserPrefs.h"
@@ -14,7 +19,64 @@
 namespace app {
 namespace {
 constexpr double kStep = 1.0 / 60.0;
+
+// ---- pointer targets ---------------------------------------------------------------------
+
+bool BoundTo(const engine::Button& b, const Target& t) {
+    const std::string* arg = t.argument ? &*t.argument : nullptr;
+    const auto matches = [&](const std::vector<engine::UiBinding>& list) {
+        for (const auto& binding : list)
+            if (binding.Matches(t.type, t.operation, arg)) return true;
+        return false;
+    };
+    return matches(b.onClick) || matches(b.onPress);
 }
+
+// Why a button that exists cannot take the pointer, or empty when it can.
+std::string Unreachable(const engine::Button& b) {
+    const engine::GameObject& o = b.gameObject();
+    if (!o.activeInHierarchy()) return "is not shown";
+    if (!b.enabled()) return "is disabled";
+    if (!b.interactable) return "is not interactable";
+    if (!engine::ScreenRectOf(o)) return "is not on a canvas";
+    return {};
+}
+
+// The button a target names: for @Operation the one shown, interactable button bound to it;
+// for an object path the button on that object or the nearest one above it.
+engine::Button* ResolveButton(engine::Engine& e, const Target& t, std::string& why) {
+    if (t.kind == Target::Kind::Operation) {
+        const std::string* arg = t.argument ? &*t.argument : nullptr;
+        const std::vector<engine::Button*> found = engine::FindButtonsBoundTo(e, t.type, t.operation, arg);
+        if (found.size() == 1) return found[0];
+        if (found.empty()) {
+            why = "no shown, interactable button is bound to " + t.text;
+            // Say what there is, so a hidden or greyed-out button is not a mystery.
+            std::string seen;
+            if (const engine::TypeInfo* type = engine::TypeRegistry::Find("Button"))
+                for (engine::Component* c : e.FindComponents(*type, true)) {
+                    auto* b = static_cast<engine::Button*>(c);
+                    if (!BoundTo(*b, t)) continue;
+                    const std::string state = Unreachable(*b);
+                    seen += (seen.empty() ? "" : "; ") + b->gameObject().Path() + " " + (state.empty() ? "is shown" : state);
+                }
+            if (!seen.empty()) why += " (" + seen + ")";
+            return nullptr;
+        }
+        why = "ambiguous: " + std::to_string(found.size()) + " shown buttons are bound to " + t.text + ":";
+        for (engine::Button* b : found) why += " " + b->gameObject().Path();
+        why += " (name the component type or the argument, or give an object path)";
+        return nullptr;
+    }
+    engine::GameObject* o = FindObjectForScript(e, t.text, &why);
+    if (!o) return nullptr;
+    for (engine::GameObject* p = o; p; p = p->transform().Parent())
+        if (auto* b = p->GetComponent<engine::Button>()) return b;
+    why = "object " + o->Path() + " is not a button and has none above it";
+    return nullptr;
+}
+
+}  // namespace
 
 ScriptDriver::ScriptDriver(Game& game, const ScriptProgram& program, std::ostream& out, std::ostream& err)
     : game_(game), program_(program), out_(out), err_(err) {}
@@ -74,8 +136,38 @@ bool ScriptDriver::Check(const ScriptCommand& c, const Condition& cond, bool rep
     return false;
 }
 
-bool ScriptDriver::Pointer(const ScriptCommand& c, bool, bool) {
-    return Fail(c, "pointer commands need the UI layer, which this build does not have yet");
+// Pointer down and/or up at the centre of the target, fed through Input like a real pointer:
+// each goes in on its own frame, so the UI sees the press, then the release.
+bool ScriptDriver::Pointer(const ScriptCommand& c, bool down, bool up) {
+    engine::Engine& e = game_.Engine();
+    engine::Input* input = engine::Input::Get();
+    if (!input) return Fail(c, "this game has no input module");
+    engine::UiSystem* ui = e.GetSubsystem<engine::UiSystem>();
+    if (!ui) return Fail(c, "this game has no UI module");
+    const Target& target = c.TargetArg(0);
+    std::string why;
+    engine::Button* button = ResolveButton(e, target, why);
+    if (!button) return Fail(c, why);
+    const std::string where = button->gameObject().Path();
+    if (const std::string state = Unreachable(*button); !state.empty()) return Fail(c, "button " + where + " " + state);
+    const engine::Vec2 at = engine::ScreenCenter(button->gameObject());
+    if (at.x < 0 || at.y < 0 || at.x >= float(ui->ScreenWidth()) || at.y >= float(ui->ScreenHeight()))
+        return Fail(c, "button " + where + " lies off the screen");
+    if (down) {
+        // Nothing can be clicked through what covers it.
+        const engine::UiHit hit = ui->HitTest(at);
+        if (hit.button != button) {
+            if (!hit.graphic) return Fail(c, "button " + where + " does not take the pointer at its centre");
+            return Fail(c, "button " + where + " is covered by " + hit.graphic->gameObject().Path());
+        }
+        input->QueuePointerButton(at, true);
+        e.Step(kStep);
+    }
+    if (up && !e.QuitRequested()) {
+        input->QueuePointerButton(at, false);
+        e.Step(kStep);
+    }
+    return true;
 }
 
 bool ScriptDriver::Execute(const ScriptCommand& c) {

@@ -9,6 +9,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Stores.h"
+#include "game/ads/AdRequestLog.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/SoundManager.h"
 #include "game/shell/UserPrefs.h"
@@ -105,6 +106,42 @@ json ReadComponent(engine::Engine& e, PathCursor& c) {
     return engine::InspectComponent(found[index], c);
 }
 
+// ui.PATH.PROPERTY: the object at a path of names, then what objects offer (.active, .shown,
+// .text, .fill, .interactable, .enabled, a component's fields ...).
+json ReadUi(engine::Engine& e, PathCursor& c) {
+    if (c.AtEnd()) return c.Fail("ui needs an object path (names joined by '/')");
+    std::string why;
+    const engine::GameObject* o = FindObjectForScript(e, c.Next(), &why);
+    if (!o) return c.Fail(why);
+    return engine::InspectObject(o, c);
+}
+
+// ads: the requests in order; ads.count, ads.last, ads.N and ads.asked.REQUEST (how many
+// requests that operation made).
+json ReadAds(engine::Engine&, PathCursor& c) {
+    const json all = game::AdRequestLog::ToJson();
+    if (c.AtEnd()) return all;
+    const std::string& seg = c.Peek();
+    if (seg == "count") {
+        c.Next();
+        return Walk(json(all.size()), c);
+    }
+    if (seg == "last") {
+        c.Next();
+        if (all.empty()) return c.Fail("no advertising request yet");
+        return Walk(all.back(), c);
+    }
+    if (seg == "asked") {
+        c.Next();
+        if (c.AtEnd()) return c.Fail("ads.asked needs a request name (ads.asked.ShowInterstitial)");
+        const std::string name = c.Next();
+        std::size_t n = 0;
+        for (const json& r : all) n += r["request"] == name ? 1 : 0;
+        return Walk(json(n), c);
+    }
+    return Walk(all, c);
+}
+
 void RegisterBuiltins() {
     static bool done = false;
     if (done) return;
@@ -146,9 +183,42 @@ void RegisterBuiltins() {
     r["links"] = plain([](engine::Engine&) { return json(engine::Application::OpenedLinks()); });
     r["quit"] = plain([](engine::Engine& e) { return json(e.QuitRequested()); });
     r["comp"] = ReadComponent;
+    r["ui"] = ReadUi;
+    r["ads"] = ReadAds;
 }
 
 }  // namespace
+
+engine::GameObject* FindObjectForScript(engine::Engine& engine, const std::string& path, std::string* why) {
+    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos) {
+        if (why) *why = "'" + path + "' is not an object path (names joined by single '/')";
+        return nullptr;
+    }
+    std::vector<engine::GameObject*> found, exact;
+    engine.ForEachObject([&](engine::GameObject& o) {
+        const std::string full = o.Path();
+        if (full == path) exact.push_back(&o);
+        else if (full.size() > path.size() && full.compare(full.size() - path.size(), path.size(), path) == 0 &&
+                 full[full.size() - path.size() - 1] == '/')
+            found.push_back(&o);
+        return true;
+    });
+    // A whole path wins over objects whose path only ends so.
+    if (exact.size() == 1) return exact[0];
+    found.insert(found.begin(), exact.begin(), exact.end());
+    if (found.size() == 1) return found[0];
+    if (why) {
+        if (found.empty()) {
+            *why = "no object at '" + path + "'";
+        } else {
+            *why = std::to_string(found.size()) + " objects end in '" + path + "':";
+            for (std::size_t i = 0; i < found.size() && i < 4; ++i) *why += " " + found[i]->Path();
+            if (found.size() > 4) *why += " ...";
+            *why += " (give more of the path)";
+        }
+    }
+    return nullptr;
+}
 
 void RegisterSnapshotRoot(const std::string& name, SnapshotRoot root) {
     RegisterBuiltins();
@@ -174,7 +244,7 @@ json FullSnapshot(engine::Engine& engine) {
     RegisterBuiltins();
     json out = json::object();
     for (auto& [name, root] : Roots()) {
-        if (name == "comp" || name == "log") continue;
+        if (name == "comp" || name == "ui" || name == "log") continue;
         std::vector<std::string> none{name};
         PathCursor cursor(none, 1);
         out[name] = root(engine, cursor);

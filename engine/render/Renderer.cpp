@@ -987,6 +987,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             ++stats_.drawCalls;
             ++stats_.triangles;
             glDepthFunc(GL_LESS);
+            // The next camera's depth clear only works with depth writes on again.
+            glDepthMask(GL_TRUE);
         }
 
         // See-through meshes, far to near.

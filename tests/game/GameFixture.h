@@ -43,6 +43,8 @@ protected:
         game_.reset();
         app::GameConfig config;
         config.dataDir = data.Path();
+        // The shell starts in the menu scene; the consent scene before it has tests of its own.
+        config.startScene = "MenuScene";
         game_ = std::make_unique<app::Game>(config);
     }
     void GiveConsent() {

@@ -1,0 +1,74 @@
+#include "game/menus/LevelCompletePopupEventListener.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/ads/AdsFacade.h"
+#include "game/shell/Constants.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+
+namespace game {
+
+using GS = GameManager::GameStates;
+
+void LevelCompletePopupEventListener::OnEnable() {
+    // 1. There is no next level after the last one.
+    if (nextBtn) nextBtn->SetActive(UserPrefs::selectedLevel < Constants::levelsPerEpisode);
+    manager = GetEngine().FindObjectOfType<GameplayManager>();
+    // Scheduled before anything freezes: delayed calls stand still at time scale 0.
+    Invoke("MuteSound", 1.5f);
+}
+
+void LevelCompletePopupEventListener::MuteSound() {
+    // 2.
+    engine::AudioListener::SetPause(true);
+    GetEngine().SetTimeScale(0.f);
+}
+
+void LevelCompletePopupEventListener::OnDisable() {
+    // 3. Leaving before the delay is over must never freeze the next screen.
+    GetEngine().SetTimeScale(1.f);
+    CancelInvoke();
+    if (UserPrefs::PlaySound) engine::AudioListener::SetPause(false);
+    UserPrefs::Save();  // the level the completion unlocked, and a rate-us answer
+}
+
+void LevelCompletePopupEventListener::Next() {
+    // 4.
+    AdsFacade::HideBanner();
+    if (UserPrefs::selectedLevel <= Constants::levelsPerEpisode - 1) ++UserPrefs::selectedLevel;
+    GameManager* gm = GameManager::Instance();
+    gm->ChangeState(GS::DisplayAd);
+    GameplayManager::mode = 0;
+    gm->ChangeState(GS::LoadingMenu);
+}
+
+void LevelCompletePopupEventListener::Restart() {
+    // 5.
+    GameManager* gm = GameManager::Instance();
+    gm->ChangeState(GS::DisplayAd);
+    GameplayManager::mode = 0;
+    gm->ChangeState(GS::LoadingMenu);
+}
+
+void LevelCompletePopupEventListener::Home() {
+    // 6.
+    GameManager* gm = GameManager::Instance();
+    gm->ChangeState(GS::DisplayAd);
+    GetEngine().LoadScene(Constants::SCENE_NAMES[0]);
+    GameplayManager::mode = 0;
+    gm->ChangeState(GS::MainMenu);
+    if (manager) manager->UIHome();
+}
+
+QW_COMPONENT(LevelCompletePopupEventListener) {
+    type.Field("nextBtn", &LevelCompletePopupEventListener::nextBtn)
+        .Field("manager", &LevelCompletePopupEventListener::manager)
+        .Op("MuteSound", &LevelCompletePopupEventListener::MuteSound)
+        .Op("Next", &LevelCompletePopupEventListener::Next)
+        .Op("Restart", &LevelCompletePopupEventListener::Restart)
+        .Op("Home", &LevelCompletePopupEventListener::Home);
+}
+
+}  // namespace game

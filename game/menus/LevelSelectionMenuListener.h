@@ -1,0 +1,36 @@
+#pragma once
+// The level selection menu: which of the episode's ten levels are locked, starting an
+// unlocked one, and the offer to unlock the next locked one.
+#include <array>
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace game {
+
+class LevelSelectionMenuListener : public engine::Component {
+public:
+    // Lock overlays of the level buttons 2 to 10 (element 0 belongs to level 2).
+    std::array<engine::Ref<engine::GameObject>, 9> LockedSprites;
+    bool allowAutoUnlock = false;
+    engine::Ref<engine::GameObject> UnlockLevelPopup;
+    engine::Ref<engine::GameObject> NoVideoAvailablePopup;
+    engine::Ref<engine::GameObject> PreviousLevelLockedPopup;
+    int selectedLevel = -1;  // the level last clicked here; -1 when none
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    void OnClickLevel(std::string level);
+    void Back();
+    void OnClickNo();
+    void OnClickWatchVideo();
+    void OnClickOkNoVideoAvailable();
+    void UnlockSuccess();
+    void UnlockFailed();
+
+    void RefreshStatus();
+    void UnlockLevel();
+};
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#include "game/menus/LoadingMenuEventListener.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/shell/Constants.h"
+#include "game/shell/UserPrefs.h"
+
+namespace game {
+
+void LoadingMenuEventListener::OnEnable() {
+    // 1.
+    isStarted = false;
+    isSceneLoaded = false;
+    isStarted = true;
+    // The episode indexes the scene names; a stored episode outside them loads nothing
+    // rather than reading past the end.
+    const int episode = std::clamp(UserPrefs::selectedEpisode, 0, static_cast<int>(Constants::SCENE_NAMES.size()) - 1);
+    op = GetEngine().LoadSceneAsync(Constants::SCENE_NAMES[static_cast<std::size_t>(episode)]);
+    op->allowSceneActivation = false;
+}
+
+void LoadingMenuEventListener::Update() {
+    // 2. A level started from a frozen popup runs at normal speed.
+    GetEngine().SetTimeScale(1.f);
+    if (!isStarted || !op) return;
+    if (loadingBar) loadingBar->fillAmount = op->progress();
+    if (op->progress() > 0.85f && !isSceneLoaded) {
+        isSceneLoaded = true;
+        Invoke("OnSceneLoaded", 0.5f);
+    }
+}
+
+void LoadingMenuEventListener::OnSceneLoaded() {
+    // 3. The gameplay scene's mission controller requests Gameplay once it starts.
+    isStarted = false;
+    if (op) op->allowSceneActivation = true;
+}
+
+QW_COMPONENT(LoadingMenuEventListener) {
+    type.Field("isStarted", &LoadingMenuEventListener::isStarted)
+        .Field("isSceneLoaded", &LoadingMenuEventListener::isSceneLoaded)
+        .Field("loadingBar", &LoadingMenuEventListener::loadingBar)
+        .Op("OnSceneLoaded", &LoadingMenuEventListener::OnSceneLoaded);
+}
+
+}  // namespace game

@@ -1,0 +1,120 @@
+#include "game/menus/MainMenuEventListener.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Settings.h"
+#include "game/menus/Adidspack.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+
+namespace game {
+
+using GS = GameManager::GameStates;
+
+std::string MainMenuEventListener::VideoChannelLink() {
+    return engine::Setting("VIDEO_CHANNEL_LINK", "https://www.youtube.com/@kestrelby");
+}
+
+void MainMenuEventListener::PlayClick() {
+    if (sm) sm->PlayClickSound();
+}
+
+void MainMenuEventListener::OnEnable() {
+    // 1. The rate button appears once enough of the game has been played; it stays up for
+    //    the rest of the process.
+    if (UserPrefs::UnlockedLevels[0] >= 3 && !UserPrefs::RateUsDone && rateUsBtn) rateUsBtn->SetActive(true);
+}
+
+void MainMenuEventListener::Start() {
+    // 2.
+    AdsObj = GetEngine().FindObjectOfType<AdsFacade>();
+    fbads = GetEngine().FindObjectOfType<InterstitialAdTest>();
+    sm = GetEngine().FindObjectOfType<SoundManager>();
+    AdsFacade::SplashInitialise();
+    AdsFacade::SplashLoadAd();
+}
+
+void MainMenuEventListener::Update() {
+    // 3. The platform's back key arrives as the escape key (or, on Android, as AC Back).
+    const engine::Input* input = engine::Input::Get();
+    if (input && (input->GetKey(SDLK_ESCAPE) || input->GetKey(SDLK_AC_BACK))) Exit();
+}
+
+void MainMenuEventListener::Exit() {
+    // 4.
+    if (exitPanel && !exitPanel->activeSelf()) {
+        if (container) container->SetActive(false);
+        exitPanel->SetActive(true);
+        PlayClick();
+    }
+    if (fbads) fbads->ShowInterstitial();
+}
+
+void MainMenuEventListener::NoExit() {
+    // 5.
+    if (exitPanel && exitPanel->activeSelf()) {
+        if (container) container->SetActive(true);
+        exitPanel->SetActive(false);
+        PlayClick();
+    }
+}
+
+void MainMenuEventListener::ExitGame() {
+    // 6.
+    UserPrefs::Save();
+    engine::Application::Quit();
+    PlayClick();
+}
+
+void MainMenuEventListener::OnClickStartButton() {
+    // 7.
+    GameManager::Instance()->ChangeState(GS::LevelSelectionMenu);
+    PlayClick();
+    AdsFacade::SplashShowSplash();
+}
+
+void MainMenuEventListener::RateUs() {
+    // 8. Rating from the menu does not count as having answered the rate-us popup.
+    engine::Application::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
+    UserPrefs::Save();
+    PlayClick();
+}
+
+void MainMenuEventListener::MoreGames() { engine::Application::OpenURL(Adidspack::MORE_APPS_URL); }
+
+void MainMenuEventListener::Facebook() { PlayClick(); }
+
+void MainMenuEventListener::Twitter() { PlayClick(); }
+
+void MainMenuEventListener::Youtube() {
+    PlayClick();
+    engine::Application::OpenURL(VideoChannelLink());
+}
+
+void MainMenuEventListener::Share() {}
+
+QW_COMPONENT(MainMenuEventListener) {
+    type.Field("AdsObj", &MainMenuEventListener::AdsObj)
+        .Field("fbads", &MainMenuEventListener::fbads)
+        .Field("rateUsBtn", &MainMenuEventListener::rateUsBtn)
+        .Field("moreGamesBtn", &MainMenuEventListener::moreGamesBtn)
+        .Field("container", &MainMenuEventListener::container)
+        .Field("exitPanel", &MainMenuEventListener::exitPanel)
+        .Field("sm", &MainMenuEventListener::sm)
+        .Op("Exit", &MainMenuEventListener::Exit)
+        .Op("NoExit", &MainMenuEventListener::NoExit)
+        .Op("ExitGame", &MainMenuEventListener::ExitGame)
+        .Op("OnClickStartButton", &MainMenuEventListener::OnClickStartButton)
+        .Op("RateUs", &MainMenuEventListener::RateUs)
+        .Op("MoreGames", &MainMenuEventListener::MoreGames)
+        .Op("Facebook", &MainMenuEventListener::Facebook)
+        .Op("Twitter", &MainMenuEventListener::Twitter)
+        .Op("Youtube", &MainMenuEventListener::Youtube)
+        .Op("Share", &MainMenuEventListener::Share);
+}
+
+}  // namespace game

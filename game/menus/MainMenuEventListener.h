@@ -1,0 +1,42 @@
+#pragma once
+// The main menu: start, rate, more games, the social links and the exit confirmation.
+#include "engine/core/Component.h"
+#include "game/ads/AdsFacade.h"
+#include "game/ads/InterstitialAdTest.h"
+#include "game/shell/SoundManager.h"
+
+namespace game {
+
+class MainMenuEventListener : public engine::Component {
+public:
+    engine::Ref<AdsFacade> AdsObj;
+    engine::Ref<InterstitialAdTest> fbads;
+    engine::Ref<engine::GameObject> rateUsBtn;     // only ever switched on here
+    engine::Ref<engine::GameObject> moreGamesBtn;
+    engine::Ref<engine::GameObject> container;     // the menu's buttons
+    engine::Ref<engine::GameObject> exitPanel;     // the exit confirmation
+    engine::Ref<SoundManager> sm;
+
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+
+    void Exit();
+    void NoExit();
+    void ExitGame();
+    void OnClickStartButton();
+    void RateUs();
+    void MoreGames();
+    void Facebook();
+    void Twitter();
+    void Youtube();
+    void Share();
+
+    // The studio's video channel (a setting).
+    static std::string VideoChannelLink();
+
+private:
+    void PlayClick();
+};
+
+}  // namespace game

@@ -1,0 +1,94 @@
+#include "game/menus/PausePopupEventListener.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/menus/EpisodeProgress.h"
+#include "game/shell/Constants.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+
+namespace game {
+
+using GS = GameManager::GameStates;
+
+namespace {
+void SetActive(const engine::Ref<engine::GameObject>& o, bool active) {
+    if (o) o->SetActive(active);
+}
+}  // namespace
+
+void PausePopupEventListener::Start() {
+    // 1.
+    AdsObj = GetEngine().FindObjectOfType<AdsFacade>();
+}
+
+void PausePopupEventListener::OnEnable() {
+    // 2.
+    GetEngine().SetTimeScale(0.f);
+    SetActive(SoundOnBtn, UserPrefs::PlaySound);
+    SetActive(SoundOffBtn, !UserPrefs::PlaySound);
+    engine::AudioListener::SetPause(true);
+}
+
+void PausePopupEventListener::OnDisable() {
+    // 3.
+    GetEngine().SetTimeScale(1.f);
+    engine::AudioListener::SetPause(!UserPrefs::PlaySound);
+    UserPrefs::Save();
+}
+
+// 4. The audio stays paused while the popup is up; the new setting applies when it closes.
+void PausePopupEventListener::OnClickSoundOn() {
+    UserPrefs::PlaySound = false;
+    SetActive(SoundOnBtn, false);
+    SetActive(SoundOffBtn, true);
+}
+
+void PausePopupEventListener::OnClickSoundOff() {
+    UserPrefs::PlaySound = true;
+    SetActive(SoundOffBtn, false);
+    SetActive(SoundOnBtn, true);
+}
+
+void PausePopupEventListener::Resume() {
+    // 5.
+    GameManager* gm = GameManager::Instance();
+    if (UnlockedInCurrentEpisode() > 3) gm->ChangeState(GS::DisplayAd);
+    gm->ChangeState(GS::Gameplay);
+    if (gm->gameplaymanager) gm->gameplaymanager->EnablePlayerInput(true);
+}
+
+void PausePopupEventListener::Restart() {
+    // 6. The gameplay scene loads again from the start.
+    if (AdsObj) AdsObj->ShowVideoElseInterstitial();
+    GameManager* gm = GameManager::Instance();
+    gm->ChangeState(GS::DisplayAd);
+    GameplayManager::mode = 0;
+    gm->ChangeState(GS::LoadingMenu);
+}
+
+void PausePopupEventListener::Home() {
+    // 7.
+    AdsFacade::HideBanner();
+    if (AdsObj) AdsObj->ShowInterstitialAd();
+    GameManager* gm = GameManager::Instance();
+    gm->ChangeState(GS::DisplayAd);
+    GetEngine().LoadScene(Constants::SCENE_NAMES[0]);
+    GameplayManager::mode = 0;
+    gm->ChangeState(GS::LoadingMainMenu);
+}
+
+QW_COMPONENT(PausePopupEventListener) {
+    type.Field("AdsObj", &PausePopupEventListener::AdsObj)
+        .Field("SoundOffBtn", &PausePopupEventListener::SoundOffBtn)
+        .Field("SoundOnBtn", &PausePopupEventListener::SoundOnBtn)
+        .Op("OnClickSoundOn", &PausePopupEventListener::OnClickSoundOn)
+        .Op("OnClickSoundOff", &PausePopupEventListener::OnClickSoundOff)
+        .Op("Resume", &PausePopupEventListener::Resume)
+        .Op("Restart", &PausePopupEventListener::Restart)
+        .Op("Home", &PausePopupEventListener::Home);
+}
+
+}  // namespace game

@@ -1,0 +1,18 @@
+#pragma once
+// The consent screen of the first scene. A player who has accepted before goes straight on
+// to the menu scene; otherwise the screen waits for accept or decline.
+#include "engine/core/Component.h"
+
+namespace game {
+
+class PrivacyPolicy : public engine::Component {
+public:
+    // Shown while the menu scene loads.
+    engine::Ref<engine::GameObject> LoadingCanvas;
+
+    void Awake() override;
+    void AcceptPolicy();
+    void Exit();
+};
+
+}  // namespace game

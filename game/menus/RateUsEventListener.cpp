@@ -1,0 +1,44 @@
+#include "game/menus/RateUsEventListener.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/platform/Application.h"
+#include "game/menus/Adidspack.h"
+#include "game/shell/Constants.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+
+namespace game {
+
+void RateUsEventListener::OnEnable() {
+    // 1.
+    engine::AudioListener::SetPause(true);
+    GetEngine().SetTimeScale(0.f);
+}
+
+void RateUsEventListener::YesRateUs() {
+    // 2. Saved with the next save, at the latest when the level-complete popup closes.
+    engine::Application::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
+    engine::Application::OpenURL(Constants::ANDROID_RATEUS_LINK);
+    UserPrefs::RateUsDone = true;
+    Close();
+}
+
+void RateUsEventListener::NoRateUs() { Close(); }  // 3.
+
+void RateUsEventListener::LaterRateUs() { Close(); }
+
+void RateUsEventListener::Close() {
+    GetEngine().SetTimeScale(1.f);
+    if (UserPrefs::PlaySound) engine::AudioListener::SetPause(false);
+    GameManager::Instance()->ChangeState(GameManager::GameStates::LevelCompletePopup);
+}
+
+QW_COMPONENT(RateUsEventListener) {
+    type.Op("YesRateUs", &RateUsEventListener::YesRateUs)
+        .Op("NoRateUs", &RateUsEventListener::NoRateUs)
+        .Op("LaterRateUs", &RateUsEventListener::LaterRateUs);
+}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "game/menus/sharetext.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Settings.h"
+#include "game/menus/Adidspack.h"
+
+namespace game {
+
+std::string sharetext::StoreAppsUrl() {
+    return engine::Setting("STORE_APPS_URL", "https://play.google.com/store/apps/details");
+}
+
+sharetext::sharetext() {
+    // 1.
+    subject = Adidspack::GAME_FULLNAME;
+    body = "PLAY THIS AWESOME GAME. GET IT ON THE PLAYSTORE AT LINK " + StoreAppsUrl() + "?id=" + Adidspack::PACKAGE_NAME;
+}
+
+void sharetext::Start() { sm = GetEngine().FindObjectOfType<SoundManager>(); }
+
+void sharetext::shareText() {
+    // 2. The share sheet on Android; the platform's own share mechanism elsewhere.
+    engine::Application::Share(subject, body);
+    if (sm) sm->PlayClickSound();
+}
+
+QW_COMPONENT(sharetext) {
+    type.Field("subject", &sharetext::subject)
+        .Field("body", &sharetext::body)
+        .Field("sm", &sharetext::sm)
+        .Op("shareText", &sharetext::shareText);
+}
+
+}  // namespace game
