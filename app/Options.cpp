@@ -95,8 +95,8 @@ const std::vector<OptionSpec>& OptionTable() {
 }
 
 const OptionSpec* Find(std::string_view name) {
-    for (const OptionSpec& spec : OptionTable())
-        if (spec.name == name || (!spec.alias.empty() && spec.alias == name)) return &spec;
+    for (const OptionSpec& entry : OptionTable())
+        if (entry.name == name || (!entry.alias.empty() && entry.alias == name)) return &entry;
     return nullptr;
 }
 
@@ -122,8 +122,8 @@ ParseResult ParseOptions(int argc, char** argv) {
                 inlineValue = arg.substr(eq + 1);
             }
         }
-        const OptionSpec* spec = Find(name);
-        if (!spec) {
+        const OptionSpec* entry = Find(name);
+        if (!entry) {
             std::vector<std::string_view> names;
             for (const OptionSpec& s : OptionTable()) names.push_back(s.name);
             std::string hint = name.starts_with("--") ? ClosestMatch(name, names) : std::string();
@@ -131,12 +131,12 @@ ParseResult ParseOptions(int argc, char** argv) {
                  " (see --help)");
             continue;
         }
-        if (spec->value.empty()) {
+        if (entry->value.empty()) {
             if (inlineValue) {
-                fail(std::string(spec->name) + " takes no value, got " + Quoted(arg));
+                fail(std::string(entry->name) + " takes no value, got " + Quoted(arg));
                 continue;
             }
-            spec->apply(result.options, {});
+            entry->apply(result.options, {});
             continue;
         }
         std::string_view value;
@@ -145,16 +145,16 @@ ParseResult ParseOptions(int argc, char** argv) {
         } else if (i + 1 < argc && argv[i + 1] && !std::string_view(argv[i + 1]).starts_with("--")) {
             value = argv[++i];
         } else {
-            fail(std::string(spec->name) + " needs a value: " + std::string(spec->name) + " " +
-                 std::string(spec->value));
+            fail(std::string(entry->name) + " needs a value: " + std::string(entry->name) + " " +
+                 std::string(entry->value));
             continue;
         }
         if (value.empty()) {
-            fail(std::string(spec->name) + " needs a value, got an empty one: " + std::string(spec->name) + " " +
-                 std::string(spec->value));
+            fail(std::string(entry->name) + " needs a value, got an empty one: " + std::string(entry->name) + " " +
+                 std::string(entry->value));
             continue;
         }
-        if (std::string error = spec->apply(result.options, value); !error.empty()) fail(std::move(error));
+        if (std::string error = entry->apply(result.options, value); !error.empty()) fail(std::move(error));
     }
     if (result.options.help) return result;
     result.error = std::move(firstError);
@@ -165,10 +165,10 @@ std::string HelpText() {
     std::string text = "usage: quellwick [options]\n";
     std::vector<std::string> left;
     std::size_t width = 0;
-    for (const OptionSpec& spec : OptionTable()) {
-        std::string l = spec.alias.empty() ? std::string(spec.name)
-                                           : std::string(spec.alias) + ", " + std::string(spec.name);
-        if (!spec.value.empty()) l += " " + std::string(spec.value);
+    for (const OptionSpec& entry : OptionTable()) {
+        std::string l = entry.alias.empty() ? std::string(entry.name)
+                                           : std::string(entry.alias) + ", " + std::string(entry.name);
+        if (!entry.value.empty()) l += " " + std::string(entry.value);
         width = std::max(width, l.size());
         left.push_back(std::move(l));
     }

@@ -254,33 +254,33 @@ ScriptValue ValueFromToken(const Token& token) {
 
 struct ArgContext {
     const CommandSpec& command;
-    const ArgSpec& spec;
+    const ArgSpec& entry;
     const std::vector<Token>& tokens;  // the words after the command name
     std::size_t& pos;
     const ScriptParseOptions& options;
 
-    std::string Who() const { return std::string(command.name) + " " + std::string(spec.label); }
+    std::string Who() const { return std::string(command.name) + " " + std::string(entry.label); }
     std::string Usage() const { return " (usage: " + CommandUsage(command) + ")"; }
 };
 
 std::string RangeError(const ArgContext& c, std::string_view text) {
-    const bool hasMin = std::isfinite(c.spec.min), hasMax = std::isfinite(c.spec.max);
-    std::string range = hasMin && hasMax ? "from " + LimitText(c.spec.min) + " to " + LimitText(c.spec.max)
-                        : hasMin         ? "at least " + LimitText(c.spec.min)
-                                         : "at most " + LimitText(c.spec.max);
+    const bool hasMin = std::isfinite(c.entry.min), hasMax = std::isfinite(c.entry.max);
+    std::string range = hasMin && hasMax ? "from " + LimitText(c.entry.min) + " to " + LimitText(c.entry.max)
+                        : hasMin         ? "at least " + LimitText(c.entry.min)
+                                         : "at most " + LimitText(c.entry.max);
     return c.Who() + " must be " + range + ", got '" + std::string(text) + "'";
 }
 
 std::string ParseOneArg(const ArgContext& c, ScriptArg& out) {
-    const ArgSpec& spec = c.spec;
-    out.kind = spec.kind;
+    const ArgSpec& entry = c.entry;
+    out.kind = entry.kind;
     out.given = true;
     const Token& t = c.tokens[c.pos];
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ArgKind::Int: {
         int64_t v = 0;
         if (t.quoted || !ParseInt(t.text, v)) return c.Who() + " must be a whole number, got " + Shown(t);
-        if (static_cast<double>(v) < spec.min || static_cast<double>(v) > spec.max) return RangeError(c, t.text);
+        if (static_cast<double>(v) < entry.min || static_cast<double>(v) > entry.max) return RangeError(c, t.text);
         out.value = v;
         ++c.pos;
         return {};
@@ -288,7 +288,7 @@ std::string ParseOneArg(const ArgContext& c, ScriptArg& out) {
     case ArgKind::Number: {
         double v = 0;
         if (t.quoted || !ParseDouble(t.text, v)) return c.Who() + " must be a number, got " + Shown(t);
-        if (v < spec.min || v > spec.max) return RangeError(c, t.text);
+        if (v < entry.min || v > entry.max) return RangeError(c, t.text);
         out.value = v;
         ++c.pos;
         return {};
@@ -301,7 +301,7 @@ std::string ParseOneArg(const ArgContext& c, ScriptArg& out) {
     case ArgKind::Text:
     case ArgKind::Key:
         if (t.text.empty()) return c.Who() + " must not be empty";
-        if (spec.kind == ArgKind::Key && c.options.isKeyName && !c.options.isKeyName(t.text))
+        if (entry.kind == ArgKind::Key && c.options.isKeyName && !c.options.isKeyName(t.text))
             return c.Who() + ": unknown key " + Shown(t) + " (use key names such as W, Space, Escape, Left Shift)";
         out.value = t.text;
         ++c.pos;
@@ -388,38 +388,38 @@ std::string ParseArgs(const CommandSpec& command, const std::vector<Token>& toke
     std::size_t pos = 0;
     const std::string name(command.name);
     bool quotableLast = false;
-    for (const ArgSpec& spec : command.args) {
-        ArgContext c{command, spec, tokens, pos, options};
+    for (const ArgSpec& entry : command.args) {
+        ArgContext c{command, entry, tokens, pos, options};
         ScriptArg arg;
-        arg.kind = spec.kind;
+        arg.kind = entry.kind;
         bool present = pos < tokens.size();
-        if (present && !spec.keyword.empty()) {
-            present = !tokens[pos].quoted && tokens[pos].text == spec.keyword;
+        if (present && !entry.keyword.empty()) {
+            present = !tokens[pos].quoted && tokens[pos].text == entry.keyword;
             if (present) {
                 ++pos;
                 if (pos >= tokens.size())
-                    return name + ": '" + std::string(spec.keyword) + "' needs " + std::string(spec.label) + c.Usage();
+                    return name + ": '" + std::string(entry.keyword) + "' needs " + std::string(entry.label) + c.Usage();
             }
         }
         if (!present) {
-            if (!spec.optional) {
-                const std::string what = spec.keyword.empty()
-                                             ? std::string(spec.label)
-                                             : std::string(spec.keyword) + " " + std::string(spec.label);
+            if (!entry.optional) {
+                const std::string what = entry.keyword.empty()
+                                             ? std::string(entry.label)
+                                             : std::string(entry.keyword) + " " + std::string(entry.label);
                 return name + " needs " + what + c.Usage();
             }
-            if (spec.defaultValue) {
-                if (spec.kind == ArgKind::Int)
-                    arg.value = static_cast<int64_t>(*spec.defaultValue);
+            if (entry.defaultValue) {
+                if (entry.kind == ArgKind::Int)
+                    arg.value = static_cast<int64_t>(*entry.defaultValue);
                 else
-                    arg.value = *spec.defaultValue;
+                    arg.value = *entry.defaultValue;
             }
             args.push_back(std::move(arg));
             continue;
         }
-        if (!spec.keyword.empty()) arg.keyword = std::string(spec.keyword);
+        if (!entry.keyword.empty()) arg.keyword = std::string(entry.keyword);
         if (std::string error = ParseOneArg(c, arg); !error.empty()) return error;
-        quotableLast = spec.kind == ArgKind::Text || spec.kind == ArgKind::Key || spec.kind == ArgKind::Target;
+        quotableLast = entry.kind == ArgKind::Text || entry.kind == ArgKind::Key || entry.kind == ArgKind::Target;
         args.push_back(std::move(arg));
     }
     if (pos < tokens.size()) {
@@ -454,8 +454,8 @@ ArgSpec OptionalInt(std::string_view label, double min, double max) {
 // "frames, wait, ... or key": the commands that start play.
 std::string PlayCommandList(std::span<const CommandSpec> table) {
     std::vector<std::string_view> names;
-    for (const CommandSpec& spec : table)
-        if (spec.phase == Phase::Play) names.push_back(spec.name);
+    for (const CommandSpec& entry : table)
+        if (entry.phase == Phase::Play) names.push_back(entry.name);
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
@@ -650,9 +650,9 @@ const std::vector<CommandSpec>& BuiltinCommands() {
     return table;
 }
 
-std::string CommandUsage(const CommandSpec& spec) {
-    std::string usage(spec.name);
-    for (const ArgSpec& arg : spec.args) {
+std::string CommandUsage(const CommandSpec& entry) {
+    std::string usage(entry.name);
+    for (const ArgSpec& arg : entry.args) {
         std::string part(arg.label);
         if (!arg.keyword.empty()) part = std::string(arg.keyword) + " " + part;
         usage += " " + (arg.optional ? "[" + part + "]" : part);
@@ -693,21 +693,21 @@ ScriptParseResult ParseScript(std::string_view source, std::string_view fileName
         const std::string tokenError = Tokenize(line, tokens);
         if (tokens.empty() && tokenError.empty()) continue;
 
-        const CommandSpec* spec = nullptr;
+        const CommandSpec* entry = nullptr;
         if (!tokens.empty() && !tokens[0].quoted)
             for (const CommandSpec& s : table)
-                if (s.name == tokens[0].text) spec = &s;
+                if (s.name == tokens[0].text) entry = &s;
         // Track play even on a bad line, so the set-up rule still holds for the lines after it.
-        const bool setupTooLate = spec && spec->phase == Phase::Setup && playLine > 0;
-        if (spec && spec->phase == Phase::Play && playLine == 0) {
+        const bool setupTooLate = entry && entry->phase == Phase::Setup && playLine > 0;
+        if (entry && entry->phase == Phase::Play && playLine == 0) {
             playLine = lineNumber;
-            playCommand = std::string(spec->name);
+            playCommand = std::string(entry->name);
         }
         if (!tokenError.empty()) {
             fail(tokenError);
             continue;
         }
-        if (!spec) {
+        if (!entry) {
             if (tokens[0].quoted) {
                 fail("a line starts with a command, got quoted text " + Shown(tokens[0]));
                 continue;
@@ -726,18 +726,18 @@ ScriptParseResult ParseScript(std::string_view source, std::string_view fileName
             continue;
         }
         if (setupTooLate) {
-            fail(std::string(spec->name) + " is set-up and must come before play starts (before any " +
+            fail(std::string(entry->name) + " is set-up and must come before play starts (before any " +
                  PlayCommandList(table) + " line); play started on line " + std::to_string(playLine) +
                  " (" + playCommand + ")");
             continue;
         }
         ScriptCommand command;
-        command.name = std::string(spec->name);
-        command.phase = spec->phase;
+        command.name = std::string(entry->name);
+        command.phase = entry->phase;
         command.file = file;
         command.line = lineNumber;
         tokens.erase(tokens.begin());
-        if (std::string error = ParseArgs(*spec, tokens, options, command.args); !error.empty()) {
+        if (std::string error = ParseArgs(*entry, tokens, options, command.args); !error.empty()) {
             fail(error);
             continue;
         }

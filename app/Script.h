@@ -72,8 +72,8 @@ enum class KeyAction { Down, Up, Tap };
 // The command table
 
 enum class ArgKind {
-    Int,         // a whole number (int64), within the spec's min..max
-    Number,      // a finite number, within the spec's min..max
+    Int,         // a whole number (int64), within the entry's min..max
+    Number,      // a finite number, within the entry's min..max
     Word,        // one bare word (no quotes)
     Text,        // a bare word or "quoted text" (\" and \\ escapes); never empty
     Key,         // like Text; checked by ScriptParseOptions::isKeyName when given
@@ -113,7 +113,7 @@ struct CommandSpec {
 const std::vector<CommandSpec>& BuiltinCommands();
 
 // "until COND [within S]"
-std::string CommandUsage(const CommandSpec& spec);
+std::string CommandUsage(const CommandSpec& entry);
 
 // ---------------------------------------------------------------------------------------
 // Parsed commands
@@ -127,7 +127,7 @@ using ArgValue = std::variant<std::monostate, int64_t, double, std::string, Targ
 struct ScriptArg {
     ArgKind kind = ArgKind::Word;
     bool given = false;  // false: an optional argument that was left out (value = its default, if any)
-    std::string keyword;  // the word written before it ("within"), if its spec has one
+    std::string keyword;  // the word written before it ("within"), if its entry has one
     ArgValue value;
 };
 

@@ -67,10 +67,10 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& path,
         Fail(error, "cannot open audio clip " + Quoted(path) + ": " + SDL_GetError());
         return nullptr;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavSpec{};
     WavBuffer wav;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &length)) {  // closes rw either way
+    if (!SDL_LoadWAV_RW(rw, 1, &wavSpec, &wav.data, &length)) {  // closes rw either way
         Fail(error, "audio clip " + Quoted(path) + " is not a readable WAV file: " + SDL_GetError());
         return nullptr;
     }
@@ -78,13 +78,13 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& path,
     // SDL_AudioCVT converts the whole file in one pass. (SDL2's audio stream drops the last
     // few hundred frames when resampling, which would shorten every clip.)
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, int(spec.freq), AUDIO_F32SYS, kMixChannels,
+    if (SDL_BuildAudioCVT(&cvt, wavSpec.format, wavSpec.channels, int(wavSpec.freq), AUDIO_F32SYS, kMixChannels,
                           kMixRate) < 0) {
         Fail(error, "audio clip " + Quoted(path) + " has an unsupported format: " + SDL_GetError());
         return nullptr;
     }
     // Whole input frames only: the converter must not read half a frame past the end.
-    const std::size_t inFrameBytes = std::size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    const std::size_t inFrameBytes = std::size_t(SDL_AUDIO_BITSIZE(wavSpec.format) / 8) * wavSpec.channels;
     const std::size_t inBytes = inFrameBytes ? length - length % inFrameBytes : 0;
     const std::size_t bufferBytes = inBytes * std::size_t(std::max(cvt.len_mult, 1));
     if (bufferBytes > std::size_t(std::numeric_limits<int>::max())) {

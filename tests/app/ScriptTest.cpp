@@ -451,7 +451,7 @@ TEST(ScriptParse, NewCommandsAreTableRows) {
 }
 
 TEST(ScriptParse, UsageComesFromTheTable) {
-    for (const app::CommandSpec& spec : app::BuiltinCommands()) EXPECT_FALSE(spec.help.empty()) << spec.name;
+    for (const app::CommandSpec& entry : app::BuiltinCommands()) EXPECT_FALSE(entry.help.empty()) << entry.name;
     const std::pair<std::string, std::string> usages[] = {
         {"until", "until COND [within S]"},
         {"dump", "dump [PATH]"},
@@ -459,9 +459,9 @@ TEST(ScriptParse, UsageComesFromTheTable) {
         {"prefs-plain", "prefs-plain KEY VALUE"},
     };
     for (const auto& [name, usage] : usages)
-        for (const app::CommandSpec& spec : app::BuiltinCommands())
-            if (spec.name == name) {
-                EXPECT_EQ(app::CommandUsage(spec), usage);
+        for (const app::CommandSpec& entry : app::BuiltinCommands())
+            if (entry.name == name) {
+                EXPECT_EQ(app::CommandUsage(entry), usage);
             }
 }
 
