@@ -3,12 +3,17 @@
 #include "app/Game.h"
 #include "app/Snapshot.h"
 #include "packages/character/ScriptHooks.h"
+#include "packages/traffic/ScriptHooks.h"
 
 namespace app {
 namespace {
 // player.velocity, player.health, player.grounded: what no component field holds.
-const bool kPlayerRoot = [] {
+// vehicle.speed/.throttle/.steering/.handbrake (the car the player drives), traffic.cars
+// and traffic.pedestrians (alive now).
+const bool kPackageRoots = [] {
     RegisterSnapshotRoot("player", character::PlayerSnapshotRoot);
+    RegisterSnapshotRoot("vehicle", traffic::ReadVehicleSnapshot);
+    RegisterSnapshotRoot("traffic", traffic::ReadTrafficSnapshot);
     return true;
 }();
 }  // namespace

@@ -104,6 +104,16 @@ void AudioDevice::SetLoop(VoiceId id, bool loop) {
     mixer_.SetLoop(id, loop);
 }
 
+void AudioDevice::SetRate(VoiceId id, float rate) {
+    Lock lock(device_);
+    mixer_.SetRate(id, rate);
+}
+
+float AudioDevice::Rate(VoiceId id) const {
+    Lock lock(device_);
+    return mixer_.Rate(id);
+}
+
 double AudioDevice::Position(VoiceId id) const {
     Lock lock(device_);
     return mixer_.Position(id);

@@ -28,6 +28,8 @@ public:
     bool IsPlaying(VoiceId id) const;
     void SetVolume(VoiceId id, float volume);
     void SetLoop(VoiceId id, bool loop);
+    void SetRate(VoiceId id, float rate);
+    float Rate(VoiceId id) const;
     double Position(VoiceId id) const;
     int PlayingCount() const;
 

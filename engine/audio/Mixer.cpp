@@ -72,7 +72,9 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume, bool lo
     v.loop = loop;
     v.volume = SafeVolume(volume, kMaxVoiceVolume);
     v.position = 0.0;
-    v.step = double(v.clip->SampleRate()) / double(sampleRate_);
+    v.baseStep = double(v.clip->SampleRate()) / double(sampleRate_);
+    v.rate = 1.0f;
+    v.step = v.baseStep;
     return v.id;
 }
 
@@ -98,6 +100,18 @@ void Mixer::SetVolume(VoiceId id, float volume) {
 
 void Mixer::SetLoop(VoiceId id, bool loop) {
     if (Voice* v = Find(id)) v->loop = loop;
+}
+
+void Mixer::SetRate(VoiceId id, float rate) {
+    Voice* v = Find(id);
+    if (!v || std::isnan(rate)) return;
+    v->rate = std::clamp(rate, kMinRate, kMaxRate);
+    v->step = v->baseStep * double(v->rate);
+}
+
+float Mixer::Rate(VoiceId id) const {
+    const Voice* v = Find(id);
+    return v ? v->rate : 1.0f;
 }
 
 double Mixer::Position(VoiceId id) const {

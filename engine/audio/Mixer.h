@@ -37,6 +37,13 @@ public:
     bool IsPlaying(VoiceId id) const;
     void SetVolume(VoiceId id, float volume);
     void SetLoop(VoiceId id, bool loop);
+    // Playback rate of a voice (1 = as recorded; 2 = twice as fast and an octave up), for
+    // sounds whose pitch follows the game (an engine). Clamped to [kMinRate, kMaxRate];
+    // NaN leaves the rate as it was. A new voice starts at 1.
+    static constexpr float kMinRate = 0.125f;
+    static constexpr float kMaxRate = 8.0f;
+    void SetRate(VoiceId id, float rate);
+    float Rate(VoiceId id) const;  // 1 for a voice that is not playing
     // Seconds into the clip; 0 for a voice that is not playing.
     double Position(VoiceId id) const;
     int PlayingCount() const;
@@ -72,6 +79,8 @@ private:
         float volume = 1.0f;
         double position = 0.0;  // in clip frames
         double step = 1.0;      // clip frames per output frame
+        double baseStep = 1.0;  // the step at rate 1 (clip rate over ours)
+        float rate = 1.0f;
     };
 
     Voice* Find(VoiceId id);

@@ -1,0 +1,268 @@
+// City traffic, headless: the cost of a frame with traffic cars (raycast vehicles under
+// their AI) and pedestrians, the share of it spent in the physics world (Bullet stepping
+// the bodies and the cars' wheels), and how it grows with the number of cars (the
+// district grows with them, two pedestrians per car): it must stay about linear.
+//
+//   traffic_bench                      the benchmarks
+//   traffic_bench --screenshots DIR    writes DIR/traffic-street.png and DIR/car-behind.png
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Subsystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "packages/traffic/PedestrianAI.h"
+#include "packages/traffic/RoadNetwork.h"
+#include "packages/traffic/TrafficAI.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficNavigation.h"
+#include "packages/vehicle/TyreEffects.h"
+#include "packages/vehicle/VehicleAudio.h"
+#include "packages/vehicle/VehicleController.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using engine::Vec3;
+
+// Times the physics world's step: one stopwatch subsystem before it, one after.
+struct PhysicsClock {
+    double seconds = 0;
+    Clock::time_point started;
+};
+class StopwatchStart : public engine::Subsystem {
+public:
+    explicit StopwatchStart(PhysicsClock& c) : c_(c) {}
+    void OnFixedStep(engine::Engine&, float) override { c_.started = Clock::now(); }
+
+private:
+    PhysicsClock& c_;
+};
+class StopwatchStop : public engine::Subsystem {
+public:
+    explicit StopwatchStop(PhysicsClock& c) : c_(c) {}
+    void OnFixedStep(engine::Engine&, float) override {
+        c_.seconds += std::chrono::duration<double>(Clock::now() - c_.started).count();
+    }
+
+private:
+    PhysicsClock& c_;
+};
+
+const char* const kCars[] = {"Vehicles/BlueSedan", "Vehicles/YellowHatchback", "Vehicles/SUV", "Vehicles/GreyHatchback",
+                             "Vehicles/PoliceCar"};
+
+struct District {
+    std::unique_ptr<engine::Engine> engine;
+    PhysicsClock clock;
+    traffic::RoadNetwork* network = nullptr;
+    std::vector<engine::GameObject*> cars, walkers;
+};
+
+// A grid just big enough for `cars` cars at about one per 55 m of lane.
+int GridFor(int cars) {
+    int n = 3;
+    while (2 * n * (n - 1) * 2 * 58.f < cars * 55.f) ++n;
+    return n;
+}
+
+std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
+    auto d = std::make_unique<District>();
+    engine::EngineConfig config;
+    config.seed = 42;
+    d->engine = std::make_unique<engine::Engine>(config);
+    engine::Engine& e = *d->engine;
+    e.AddSubsystem(std::make_unique<StopwatchStart>(d->clock));
+    e.AddSubsystem(std::make_unique<engine::PhysicsWorld>());
+    e.AddSubsystem(std::make_unique<StopwatchStop>(d->clock));
+    engine::GameObject* city = e.CreateObject("City");
+    auto* n = city->AddComponent<traffic::RoadNetwork>();
+    const int grid = GridFor(carCount);
+    n->gridColumns = grid;
+    n->gridRows = grid;
+    n->blockSize = {74, 74};
+    n->signalEvery = 2;
+    n->buildBlocks = scenery;
+    n->Rebuild();
+    d->network = n;
+
+    // Cars spread evenly over the lanes, a few lanes apart in turn.
+    const std::vector<int>& lanes = n->RoadLanes();
+    std::vector<engine::GameObject*> templates;
+    for (const char* t : kCars) templates.push_back(e.LoadTemplate(t));
+    int placed = 0;
+    for (int round = 0; placed < carCount && round < 8; ++round)
+        for (std::size_t i = 0; i < lanes.size() && placed < carCount; ++i) {
+            const traffic::Lane& l = *n->GetLane(lanes[i]);
+            const float at = 6.f + round * 14.f;
+            if (at > l.length - 6.f) continue;
+            const Vec3 p = l.PointAt(at), dir = l.DirectionAt(at);
+            engine::GameObject* car = e.Instantiate(templates[static_cast<std::size_t>(placed) % templates.size()],
+                                                    p + Vec3(0, 0.5f, 0),
+                                                    engine::QuatFromEuler({0, glm::degrees(std::atan2(dir.x, dir.z)), 0}));
+            car->GetComponent<traffic::TrafficNavigation>()->Place(l.id, at);
+            d->cars.push_back(car);
+            ++placed;
+        }
+    // Walkers on the sidewalks.
+    std::vector<engine::GameObject*> walkerTemplates;
+    for (int i = 1; i <= 4; ++i) walkerTemplates.push_back(e.LoadTemplate("Traffic/Walker" + std::to_string(i)));
+    const auto& edges = n->WalkEdges();
+    int w = 0;
+    for (std::size_t i = 0; w < walkerCount && !edges.empty(); i = (i + 7) % edges.size()) {
+        if (edges[i].crossing || edges[i].length < 10) {
+            if (++i > edges.size() * 10) break;
+            continue;
+        }
+        engine::GameObject* g =
+            e.Instantiate(walkerTemplates[static_cast<std::size_t>(w * 7 + static_cast<int>(i) / 3) % 4], Vec3(0), engine::Quat(1, 0, 0, 0));
+        auto* ai = g->GetComponent<traffic::PedestrianAI>();
+        ai->sideOffset = 0.15f + 0.1f * static_cast<float>(w % 5);
+        ai->Place(static_cast<int>(i), 0.1f + 0.8f * static_cast<float>((w * 37) % 100) / 100.f, w % 2 == 0);
+        d->walkers.push_back(g);
+        ++w;
+    }
+    e.RunFrames(60 * 4);  // settle on the wheels and get going
+    return d;
+}
+
+void BM_TrafficFrame(benchmark::State& state) {
+    const int cars = static_cast<int>(state.range(0));
+    const int walkers = static_cast<int>(state.range(1));
+    auto d = Build(cars, walkers, false);
+    engine::Engine& e = *d->engine;
+    d->clock.seconds = 0;
+    double total = 0;
+    long long frames = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        e.Step(1.0 / 60.0);
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++frames;
+    }
+    const double perFrame = total / std::max(frames, 1LL);
+    state.counters["ms_per_frame"] = perFrame * 1e3;
+    state.counters["physics_share_%"] = total > 0 ? 100.0 * d->clock.seconds / total : 0;
+    state.counters["us_per_car"] = perFrame * 1e6 / cars;
+    state.counters["cars_moving"] = static_cast<double>(std::count_if(d->cars.begin(), d->cars.end(), [](engine::GameObject* c) {
+        return std::abs(c->GetComponent<traffic::TrafficCar>()->speed()) > 1.f;
+    }));
+}
+
+// The headline: 100 cars and 200 pedestrians.
+BENCHMARK(BM_TrafficFrame)->Args({100, 200})->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Growth with the district: cars and two pedestrians per car.
+BENCHMARK(BM_TrafficFrame)->Args({50, 100})->Args({200, 400})->Args({400, 800})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---- screenshots -------------------------------------------------------------------------
+
+bool Shoot(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    auto d = Build(130, 300, true);
+    engine::Engine& e = *d->engine;
+    traffic::RoadNetwork& n = *d->network;
+    const int cols = n.gridColumns;
+    auto node = [&](int i, int j) { return n.Nodes()[static_cast<std::size_t>(j * cols + i)].position; };
+    engine::GameObject* look = e.CreateObject("Look");
+    auto* rs = look->AddComponent<engine::RenderSettings>();
+    rs->fogStart = 150;
+    rs->fogEnd = 480;
+    engine::GameObject* sun = e.CreateObject("Sun");
+    auto* light = sun->AddComponent<engine::Light>();
+    light->shadowDistance = 110;
+    sun->transform().SetEulerAngles({42, 28, 0});
+    engine::GameObject* cam = e.CreateObject("MainCamera");
+    cam->tag = "MainCamera";
+    auto* camera = cam->AddComponent<engine::Camera>();
+    camera->fieldOfView = 60;
+    camera->farClipPlane = 700;
+    std::string err;
+
+    // The player's car: a blue sedan taken out of traffic, at the start of an avenue.
+    const int lane = [&] {
+        for (const traffic::Lane& l : n.Lanes())
+            if (!l.connector && l.fromNode == 1 * cols + 1 && l.toNode == 2 * cols + 1 && l.index == 0) return l.id;
+        return n.RoadLanes().front();
+    }();
+    const traffic::Lane& start = *n.GetLane(lane);
+    const Vec3 heading = start.DirectionAt(4);
+    engine::GameObject* car = e.Instantiate(e.LoadTemplate("Vehicles/BlueSedan"), start.PointAt(4) + Vec3(0, 0.5f, 0),
+                                            engine::QuatFromEuler({0, glm::degrees(std::atan2(heading.x, heading.z)), 0}));
+    car->tag = "PlayerCar";
+    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
+    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
+    car->GetComponent<traffic::TrafficNavigation>()->SetEnabled(false);
+    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    ctl->SetEnabled(true);
+    car->GetComponent<vehicle::TyreEffects>()->SetEnabled(true);
+
+    // A few more cars on the avenue in view, so it is busy.
+    for (const traffic::Lane& l : n.Lanes()) {
+        if (l.connector) continue;
+        const bool avenue = (l.fromNode % cols == 2) && (l.toNode % cols == 2) && l.fromNode / cols >= 1 && l.toNode / cols >= 1 &&
+                            l.fromNode / cols <= 3 && l.toNode / cols <= 3;
+        if (!avenue) continue;
+        for (float at = 12; at < l.length - 10; at += 19) {
+            const Vec3 p = l.PointAt(at), h = l.DirectionAt(at);
+            engine::GameObject* extra = e.Instantiate(e.LoadTemplate(kCars[static_cast<std::size_t>(at) % 5]), p + Vec3(0, 0.5f, 0),
+                                                      engine::QuatFromEuler({0, glm::degrees(std::atan2(h.x, h.z)), 0}));
+            extra->GetComponent<traffic::TrafficNavigation>()->Place(l.id, at);
+        }
+    }
+
+    // 1. A street with traffic and people: above the road, looking down an avenue over an
+    //    intersection with lights.
+    e.RunFrames(60 * 6);
+    const Vec3 a = node(2, 1), b = node(2, 2);
+    cam->transform().SetPosition(a + Vec3(3.f, 11.f, -26.f));
+    cam->transform().LookAt(glm::mix(a, b, 0.42f) + Vec3(0.5f, 0, 0));
+    if (!engine::Renderer::CaptureFrame(e, dir / "traffic-street.png", 1280, 720, &err)) {
+        std::fprintf(stderr, "traffic-street.png: %s\n", err.c_str());
+        return false;
+    }
+
+    // 2. The player's car from behind, driving off up the avenue (the game's car camera:
+    //    5 m back from a pivot 1 m above the car, looking down 20 degrees).
+    ctl->throttle = 0.55f;
+    for (int f = 0; f < 60 * 3; ++f) {
+        e.Step(1.0 / 60.0);
+        const engine::Transform& t = car->transform();
+        Vec3 back = t.forward();
+        back.y = 0;
+        back = glm::normalize(back);
+        cam->transform().SetEulerAngles({20, glm::degrees(std::atan2(back.x, back.z)), 0});
+        cam->transform().SetPosition(t.position() + Vec3(0, 1, 0) + cam->transform().rotation() * Vec3(0, 0, -5));
+    }
+    if (!engine::Renderer::CaptureFrame(e, dir / "car-behind.png", 1280, 720, &err)) {
+        std::fprintf(stderr, "car-behind.png: %s\n", err.c_str());
+        return false;
+    }
+    std::printf("wrote %s and %s\n", (dir / "traffic-street.png").c_str(), (dir / "car-behind.png").c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshots") == 0) return Shoot(argv[i + 1]) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

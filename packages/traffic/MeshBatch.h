@@ -1,0 +1,67 @@
+#pragma once
+// Gathers many placed copies of library shapes into one mesh with per-vertex colours
+// (street surfaces, markings, the buildings of a block): one renderer, one draw call.
+// Unlike Mesh::Append it measures the bounds once at the end, so thousands of pieces
+// stay cheap.
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
+
+namespace traffic {
+
+class MeshBatch {
+public:
+    MeshBatch() : mesh_(std::make_shared<engine::Mesh>()) {}
+
+    // A box of `size` centred at `center`, turned by `yaw` (radians, positive to the right).
+    void Box(const engine::Vec3& center, const engine::Vec3& size, float yaw, engine::Color color) {
+        Add(UnitBox(), center, size, yaw, color);
+    }
+    void Cylinder(const engine::Vec3& center, float diameter, float height, engine::Color color) {
+        Add(UnitCylinder(), center, {diameter, height, diameter}, 0, color);
+    }
+    void Sphere(const engine::Vec3& center, const engine::Vec3& size, engine::Color color) {
+        Add(UnitSphere(), center, size, 0, color);
+    }
+    void Add(const engine::Mesh& unit, const engine::Vec3& center, const engine::Vec3& size, float yaw, engine::Color c) {
+        const float cs = std::cos(yaw), sn = std::sin(yaw);
+        const auto base = static_cast<std::uint32_t>(mesh_->vertices.size());
+        for (const engine::MeshVertex& v : unit.vertices) {
+            engine::MeshVertex out = v;
+            const engine::Vec3 p = v.position * size;
+            // Yaw about +Y: +Z turns towards +X.
+            out.position = center + engine::Vec3(p.x * cs + p.z * sn, p.y, -p.x * sn + p.z * cs);
+            const engine::Vec3 n = v.normal / glm::max(size, engine::Vec3(1e-4f));
+            const engine::Vec3 nr(n.x * cs + n.z * sn, n.y, -n.x * sn + n.z * cs);
+            out.normal = glm::normalize(nr);
+            out.color = {v.color.r * c.r, v.color.g * c.g, v.color.b * c.b, v.color.a * c.a};
+            mesh_->vertices.push_back(out);
+        }
+        for (std::uint32_t i : unit.indices) mesh_->indices.push_back(base + i);
+    }
+    bool Empty() const { return mesh_->indices.empty(); }
+    std::shared_ptr<engine::Mesh> Finish() {
+        mesh_->RecomputeBounds();
+        auto done = mesh_;
+        mesh_ = std::make_shared<engine::Mesh>();
+        return done;
+    }
+
+private:
+    static const engine::Mesh& UnitBox() {
+        static const auto m = engine::MeshLibrary::Box({1, 1, 1});
+        return *m;
+    }
+    static const engine::Mesh& UnitCylinder() {
+        static const auto m = engine::MeshLibrary::Cylinder(1, 1, 10);
+        return *m;
+    }
+    static const engine::Mesh& UnitSphere() {
+        static const auto m = engine::MeshLibrary::Sphere(1, 10, 7);
+        return *m;
+    }
+    std::shared_ptr<engine::Mesh> mesh_;
+};
+
+}  // namespace traffic

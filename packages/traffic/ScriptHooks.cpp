@@ -1,0 +1,66 @@
+#include "packages/traffic/ScriptHooks.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "packages/traffic/PedestrianAI.h"
+#include "packages/traffic/TrafficAI.h"
+#include "packages/vehicle/VehicleController.h"
+
+namespace traffic {
+
+namespace {
+
+// One level of names below the root; anything deeper names nothing.
+nlohmann::json Pick(const nlohmann::json& value, engine::PathCursor& c) {
+    if (c.AtEnd()) return value;
+    const std::string& key = c.Next();
+    auto it = value.find(key);
+    if (it == value.end()) return c.Fail("no '" + key + "'");
+    if (!c.AtEnd()) return c.Fail("nothing below '" + key + "'");
+    return *it;
+}
+
+}  // namespace
+
+vehicle::VehicleController* PlayerVehicle(const engine::Engine& engine) {
+    vehicle::VehicleController* first = nullptr;
+    for (auto* c : engine.FindObjectsOfType<vehicle::VehicleController>()) {
+        if (c->gameObject().CompareTag("PlayerCar")) return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+int LiveTrafficCars(const engine::Engine& engine) {
+    return static_cast<int>(engine.FindObjectsOfType<TrafficAI>().size());
+}
+
+int LivePedestrians(const engine::Engine& engine) {
+    return static_cast<int>(engine.FindObjectsOfType<PedestrianAI>().size());
+}
+
+nlohmann::json ReadVehicleSnapshot(engine::Engine& engine, engine::PathCursor& cursor) {
+    nlohmann::json out;
+    if (const vehicle::VehicleController* car = PlayerVehicle(engine)) {
+        out = {{"speed", car->speed()},
+               {"speedKmh", car->speedKmh()},
+               {"throttle", car->throttle},
+               {"steering", car->steering},
+               {"handbrake", car->handbrake},
+               {"gear", car->gear()},
+               {"rpm", car->engineRpm()},
+               {"driving", true}};
+    } else {
+        out = {{"speed", nullptr}, {"speedKmh", nullptr}, {"throttle", nullptr}, {"steering", nullptr},
+               {"handbrake", nullptr}, {"gear", nullptr}, {"rpm", nullptr}, {"driving", false}};
+    }
+    return Pick(out, cursor);
+}
+
+nlohmann::json ReadTrafficSnapshot(engine::Engine& engine, engine::PathCursor& cursor) {
+    const nlohmann::json out = {{"cars", LiveTrafficCars(engine)}, {"pedestrians", LivePedestrians(engine)}};
+    return Pick(out, cursor);
+}
+
+}  // namespace traffic

@@ -1,0 +1,260 @@
+#include "packages/traffic/Spawners.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "packages/traffic/PedestrianAI.h"
+#include "packages/traffic/RoadNetwork.h"
+#include "packages/traffic/TrafficAI.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficNavigation.h"
+#include "packages/vehicle/TyreEffects.h"
+#include "packages/vehicle/VehicleAudio.h"
+#include "packages/vehicle/VehicleController.h"
+#include "packages/vehicle/WheelCollider.h"
+
+namespace traffic {
+
+using engine::Vec3;
+
+QW_COMPONENT(TrafficSpawnerBase) {
+    type.Field("spawnCars", &TrafficSpawnerBase::spawnCars)
+        .Field("spawnPedestrians", &TrafficSpawnerBase::spawnPedestrians)
+        .Field("carTemplates", &TrafficSpawnerBase::carTemplates)
+        .Field("pedestrianTemplates", &TrafficSpawnerBase::pedestrianTemplates)
+        .Field("maxCars", &TrafficSpawnerBase::maxCars)
+        .Field("maxPedestrians", &TrafficSpawnerBase::maxPedestrians)
+        .Field("spawnRadius", &TrafficSpawnerBase::spawnRadius)
+        .Field("minSpawnDistance", &TrafficSpawnerBase::minSpawnDistance)
+        .Field("despawnRadius", &TrafficSpawnerBase::despawnRadius)
+        .Field("poolCars", &TrafficSpawnerBase::poolCars)
+        .Field("poolPedestrians", &TrafficSpawnerBase::poolPedestrians)
+        .Field("checkInterval", &TrafficSpawnerBase::checkInterval)
+        .Field("spawnsPerCheck", &TrafficSpawnerBase::spawnsPerCheck)
+        .Field("carHeight", &TrafficSpawnerBase::carHeight)
+        .Field("player", &TrafficSpawnerBase::player)
+        .Field("playerTag", &TrafficSpawnerBase::playerTag)
+        .Field("network", &TrafficSpawnerBase::network)
+        .Op("Tick", &TrafficSpawnerBase::Tick);
+}
+QW_COMPONENT(TrafficPedestrianSpawner) { type.Base("TrafficSpawnerBase"); }
+QW_COMPONENT(TrafficSpawner) { type.Base("TrafficSpawnerBase"); }
+QW_COMPONENT(PedestrianSpawner) { type.Base("TrafficSpawnerBase"); }
+
+namespace {
+Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
+float FlatDistance(const Vec3& a, const Vec3& b) { return glm::length(Flat(a - b)); }
+}  // namespace
+
+RoadNetwork* TrafficSpawnerBase::Network() {
+    RoadNetwork* n = RoadNetwork::Lookup(GetEngine(), network, lastLookup_);
+    return n && n->IsBuilt() ? n : nullptr;
+}
+
+Vec3 TrafficSpawnerBase::Center() const {
+    if (const engine::GameObject* p = player.Get()) return p->transform().position();
+    const engine::Engine& e = GetEngine();
+    if (!foundPlayer_ && (e.Time() - foundAt_ > 1.0 || e.Time() < foundAt_)) {
+        foundAt_ = e.Time();
+        foundPlayer_ = playerTag.empty() ? nullptr : e.FindWithTag(playerTag);
+    }
+    if (const engine::GameObject* p = foundPlayer_.Get(); p && p->activeInHierarchy()) return p->transform().position();
+    if (const engine::Camera* cam = engine::Camera::Main(e)) return cam->transform().position();
+    return transform().position();
+}
+
+bool TrafficSpawnerBase::InView(const Vec3& p) const {
+    const engine::Camera* cam = engine::Camera::Main(GetEngine());
+    if (!cam) return false;
+    for (const float h : {0.3f, 1.8f}) {
+        const Vec3 v = cam->WorldToViewportPoint(p + Vec3(0, h, 0));
+        if (v.z > 0 && v.z < cam->farClipPlane && v.x > -0.12f && v.x < 1.12f && v.y > -0.12f && v.y < 1.12f) return true;
+    }
+    return false;
+}
+
+bool TrafficSpawnerBase::Ours(const engine::GameObject& o) const {
+    if (o.transform().Parent() != &gameObject()) return false;
+    const auto* car = o.GetComponent<TrafficCar>();
+    return !car || !car->playerControlled;
+}
+
+int TrafficSpawnerBase::AliveCars() const {
+    int n = 0;
+    for (const Member& m : cars_)
+        if (const engine::GameObject* o = m.object.Get(); o && o->activeSelf() && Ours(*o)) ++n;
+    return n;
+}
+
+int TrafficSpawnerBase::AlivePedestrians() const {
+    int n = 0;
+    for (const Member& m : pedestrians_)
+        if (const engine::GameObject* o = m.object.Get(); o && o->activeSelf() && Ours(*o)) ++n;
+    return n;
+}
+
+void TrafficSpawnerBase::OnEnable() { timer_ = checkInterval; }
+
+void TrafficSpawnerBase::OnDisable() { timer_ = 0; }
+
+void TrafficSpawnerBase::Update() {
+    timer_ += GetEngine().DeltaTime();
+    if (timer_ < std::max(checkInterval, 0.01f)) return;
+    timer_ = 0;
+    Tick();
+}
+
+engine::GameObject* TrafficSpawnerBase::TakeFromPool(std::vector<Member>& pool, int limit,
+                                                     const std::vector<engine::Ref<engine::GameObject>>& templates,
+                                                     const Vec3& p, const engine::Quat& q) {
+    for (Member& m : pool) {
+        engine::GameObject* o = m.object.Get();
+        if (!o || o->activeSelf() || !Ours(*o)) continue;
+        o->transform().SetPositionAndRotation(p, q);
+        m.trouble = 0;
+        o->SetActive(true);
+        return o;
+    }
+    if (static_cast<int>(pool.size()) >= limit) return nullptr;
+    std::vector<engine::GameObject*> usable;
+    for (const auto& t : templates)
+        if (engine::GameObject* o = t.Get()) usable.push_back(o);
+    if (usable.empty()) return nullptr;
+    engine::GameObject* tmpl = usable[static_cast<std::size_t>(GetEngine().Rng().Range(0, static_cast<int>(usable.size())))];
+    engine::GameObject* o = GetEngine().Instantiate(tmpl, p, q, &gameObject());
+    if (!o) return nullptr;
+    o->SetActive(true);
+    pool.push_back({o, 0});
+    return o;
+}
+
+void TrafficSpawnerBase::ResetCar(engine::GameObject& car) {
+    // Back to a pristine traffic car, whatever it went through (a player may have driven it).
+    if (auto* tc = car.GetComponent<TrafficCar>()) {
+        tc->playerControlled = false;
+        tc->SetEnabled(true);
+    }
+    for (auto* c : car.GetComponentsInChildren<engine::Component>(true)) {
+        if (dynamic_cast<TrafficNavigation*>(c) || dynamic_cast<TrafficAI*>(c) || dynamic_cast<AntiRollBar*>(c) ||
+            dynamic_cast<TrafficWheel*>(c) || dynamic_cast<vehicle::WheelCollider*>(c))
+            c->SetEnabled(true);
+        if (dynamic_cast<vehicle::VehicleController*>(c) || dynamic_cast<vehicle::VehicleAudio*>(c) ||
+            dynamic_cast<vehicle::TyreEffects*>(c))
+            c->SetEnabled(false);
+    }
+    if (auto* rb = car.GetComponent<engine::Rigidbody>()) {
+        rb->SetVelocity(Vec3(0));
+        rb->SetAngularVelocity(Vec3(0));
+    }
+}
+
+bool TrafficSpawnerBase::SpawnCar(RoadNetwork& n, const Vec3& center) {
+    const std::vector<int>& lanes = n.RoadLanes();
+    if (lanes.empty()) return false;
+    engine::Random& rng = GetEngine().Rng();
+    const int limit = poolCars > 0 ? poolCars : maxCars + 4;
+    std::vector<const AgentState*> near;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        const Lane& lane = *n.GetLane(lanes[static_cast<std::size_t>(rng.Range(0, static_cast<int>(lanes.size())))]);
+        if (lane.length < 8.f) continue;
+        const float d = rng.Range(3.5f, lane.length - 3.5f);
+        const Vec3 p = lane.PointAt(d);
+        const float dist = FlatDistance(p, center);
+        if (dist < minSpawnDistance || dist > spawnRadius || InView(p)) continue;
+        n.Near(p, 9.f, near);
+        if (!near.empty()) continue;
+        bool blocked = false;
+        for (engine::Collider* c : engine::Physics::OverlapSphere(p + Vec3(0, 1, 0), 2.6f))
+            blocked = blocked || c->attachedRigidbody() != nullptr;
+        if (blocked) continue;
+        const Vec3 dir = lane.DirectionAt(d);
+        const engine::Quat q = engine::QuatFromEuler({0, glm::degrees(std::atan2(dir.x, dir.z)), 0});
+        engine::GameObject* car = TakeFromPool(cars_, limit, carTemplates, p + Vec3(0, carHeight, 0), q);
+        if (!car) return false;
+        ResetCar(*car);
+        if (auto* nav = car->GetComponent<TrafficNavigation>()) nav->Place(lane.id, d);
+        if (auto* ai = car->GetComponent<TrafficAI>()) ai->speedFactor = rng.Range(0.85f, 1.08f);
+        onSpawned.Call(*car);
+        return true;
+    }
+    return false;
+}
+
+bool TrafficSpawnerBase::SpawnPedestrian(RoadNetwork& n, const Vec3& center) {
+    const auto& edges = n.WalkEdges();
+    const auto& pts = n.WalkPoints();
+    if (edges.empty()) return false;
+    engine::Random& rng = GetEngine().Rng();
+    const int limit = poolPedestrians > 0 ? poolPedestrians : maxPedestrians + 6;
+    std::vector<const AgentState*> near;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        const int id = rng.Range(0, static_cast<int>(edges.size()));
+        const WalkEdge& e = edges[static_cast<std::size_t>(id)];
+        if (e.crossing || e.length < 3.f) continue;
+        const float t = rng.Range(0.1f, 0.9f);
+        const Vec3 p = glm::mix(pts[static_cast<std::size_t>(e.a)].position, pts[static_cast<std::size_t>(e.b)].position, t);
+        const float dist = FlatDistance(p, center);
+        if (dist < minSpawnDistance || dist > spawnRadius || InView(p)) continue;
+        n.Near(p, 1.2f, near);
+        if (!near.empty()) continue;
+        engine::GameObject* ped = TakeFromPool(pedestrians_, limit, pedestrianTemplates, p, engine::Quat(1, 0, 0, 0));
+        if (!ped) return false;
+        if (auto* ai = ped->GetComponent<PedestrianAI>()) {
+            ai->SetEnabled(true);
+            ai->walking = true;
+            float base = 1.3f;
+            for (const auto& tmpl : pedestrianTemplates)
+                if (const engine::GameObject* o = tmpl.Get())
+                    if (auto* tai = o->GetComponent<PedestrianAI>()) base = tai->walkSpeed;
+            ai->walkSpeed = base * rng.Range(0.85f, 1.2f);
+            ai->sideOffset = rng.Range(0.1f, 0.55f);
+            ai->Place(id, t, rng.Value() < 0.5f);
+        }
+        onSpawned.Call(*ped);
+        return true;
+    }
+    return false;
+}
+
+void TrafficSpawnerBase::Tick() {
+    RoadNetwork* n = Network();
+    if (!n || !isActiveAndEnabled()) return;
+    const Vec3 center = Center();
+    const float interval = std::max(checkInterval, 0.01f);
+    auto sweep = [&](std::vector<Member>& pool, bool cars) {
+        std::erase_if(pool, [](const Member& m) { return !m.object; });
+        for (Member& m : pool) {
+            engine::GameObject* o = m.object.Get();
+            if (!o->activeSelf() || !Ours(*o)) continue;
+            const Vec3 p = o->transform().position();
+            const float dist = FlatDistance(p, center);
+            bool trouble = false;
+            if (cars) {
+                if (auto* ai = o->GetComponent<TrafficAI>(); ai && ai->isActiveAndEnabled())
+                    trouble = ai->isUpSideDown() || ai->reason() == TrafficAI::Reason::Lost;
+            } else if (auto* ai = o->GetComponent<AgentAI>(); ai && ai->isActiveAndEnabled()) {
+                trouble = ai->isUpSideDown();
+            }
+            m.trouble = trouble ? m.trouble + interval : 0.f;
+            const bool seen = InView(p);
+            const bool far = dist > despawnRadius && (!seen || dist > despawnRadius * 1.5f);
+            if (far || (m.trouble > 4.f && !seen)) o->SetActive(false);
+        }
+    };
+    sweep(cars_, true);
+    sweep(pedestrians_, false);
+    if (spawnCars)
+        for (int i = 0, alive = AliveCars(); i < spawnsPerCheck && alive < maxCars; ++i, ++alive)
+            if (!SpawnCar(*n, center)) break;
+    if (spawnPedestrians)
+        for (int i = 0, alive = AlivePedestrians(); i < spawnsPerCheck && alive < maxPedestrians; ++i, ++alive)
+            if (!SpawnPedestrian(*n, center)) break;
+}
+
+}  // namespace traffic

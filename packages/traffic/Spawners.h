@@ -1,0 +1,101 @@
+#pragma once
+// The city's population: a spawner keeps up to `maxCars` traffic cars and up to
+// `maxPedestrians` pedestrians alive within `spawnRadius` of the player, for as long as
+// its object is active. New ones appear on a lane or a sidewalk at least
+// `minSpawnDistance` away and never where the main camera looks; those that wander beyond
+// `despawnRadius` (out of sight), end up upside down or lose the road go back to the
+// pool, to come out again elsewhere. Pooled objects are children of the spawner, so
+// deactivating the spawner's object takes its population off the streets at once.
+//
+// A car the player took (its traffic car is player-controlled, or it was moved out from
+// under the spawner) is no longer the spawner's concern until it is handed back.
+//
+// Three kinds, as the levels choose them: traffic with pedestrians, traffic only, and
+// pedestrians only.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "packages/vehicle/CallbackList.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace traffic {
+
+class RoadNetwork;
+
+class TrafficSpawnerBase : public engine::Component {
+public:
+    bool spawnCars = true;
+    bool spawnPedestrians = true;
+    std::vector<engine::Ref<engine::GameObject>> carTemplates;
+    std::vector<engine::Ref<engine::GameObject>> pedestrianTemplates;
+    int maxCars = 20;
+    int maxPedestrians = 30;
+    float spawnRadius = 120;
+    float minSpawnDistance = 35;
+    float despawnRadius = 150;
+    int poolCars = 0;         // most cars ever made; 0: maxCars + 4
+    int poolPedestrians = 0;  // 0: maxPedestrians + 6
+    float checkInterval = 0.25f;  // seconds between looks at the population
+    int spawnsPerCheck = 2;
+    float carHeight = 0.5f;   // a new car is put this high above its lane and settles
+    engine::Ref<engine::GameObject> player;  // empty: the object tagged `playerTag`, else the main camera
+    std::string playerTag = "Player";
+    engine::Ref<RoadNetwork> network;        // empty: the scene's
+
+    // Called with each car or pedestrian as it comes out of the pool.
+    vehicle::CallbackList<engine::GameObject&> onSpawned;
+
+    int AliveCars() const;
+    int AlivePedestrians() const;
+    std::size_t PooledCars() const { return cars_.size(); }
+    std::size_t PooledPedestrians() const { return pedestrians_.size(); }
+    // Where the spawner counts from: the player, the main camera, or itself.
+    engine::Vec3 Center() const;
+    // Inside the main camera's view (with a margin)?
+    bool InView(const engine::Vec3& p) const;
+    // One look at the population now (Update does it every `checkInterval`).
+    void Tick();
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    struct Member {
+        engine::Ref<engine::GameObject> object;
+        float trouble = 0;  // seconds upside down or off the road
+    };
+    bool Ours(const engine::GameObject& o) const;
+    bool SpawnCar(RoadNetwork& n, const engine::Vec3& center);
+    bool SpawnPedestrian(RoadNetwork& n, const engine::Vec3& center);
+    engine::GameObject* TakeFromPool(std::vector<Member>& pool, int limit, const std::vector<engine::Ref<engine::GameObject>>& templates,
+                                     const engine::Vec3& p, const engine::Quat& q);
+    void ResetCar(engine::GameObject& car);
+    RoadNetwork* Network();
+
+    std::vector<Member> cars_, pedestrians_;
+    float timer_ = 0;
+    mutable engine::Ref<engine::GameObject> foundPlayer_;
+    mutable double foundAt_ = -1e9;
+    double lastLookup_ = -1e9;
+};
+
+// Traffic together with pedestrians.
+class TrafficPedestrianSpawner : public TrafficSpawnerBase {};
+// Traffic only.
+class TrafficSpawner : public TrafficSpawnerBase {
+public:
+    TrafficSpawner() { spawnPedestrians = false; }
+};
+// Pedestrians only.
+class PedestrianSpawner : public TrafficSpawnerBase {
+public:
+    PedestrianSpawner() { spawnCars = false; }
+};
+
+}  // namespace traffic

@@ -1,0 +1,171 @@
+#include "packages/vehicle/TyreEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "packages/vehicle/VehicleController.h"
+#include "packages/vehicle/WheelCollider.h"
+
+namespace vehicle {
+
+using engine::Vec3;
+
+QW_COMPONENT(SkidMarks) {
+    type.Field("maxMarks", &SkidMarks::maxMarks).Field("width", &SkidMarks::width).Field("color", &SkidMarks::color);
+}
+
+QW_COMPONENT(TyreEffects) {
+    type.Field("slipThreshold", &TyreEffects::slipThreshold)
+        .Field("spinThreshold", &TyreEffects::spinThreshold)
+        .Field("skidMarks", &TyreEffects::skidMarks)
+        .Field("smoke", &TyreEffects::smoke)
+        .Field("smokeRate", &TyreEffects::smokeRate)
+        .Field("markStep", &TyreEffects::markStep);
+}
+
+// ---- skid marks --------------------------------------------------------------------------
+
+SkidMarks* SkidMarks::For(engine::Engine& engine) {
+    if (auto* m = engine.FindObjectOfType<SkidMarks>()) return m;
+    engine::GameObject* o = engine.CreateObject("SkidMarks");
+    return o->AddComponent<SkidMarks>();
+}
+
+engine::GameObject* SkidMarks::Add(const Vec3& from, const Vec3& to, const Vec3& normal) {
+    const Vec3 along = to - from;
+    const float length = glm::length(along);
+    if (!(length > 1e-3f) || maxMarks <= 0) return nullptr;
+    engine::GameObject* o = nullptr;
+    if (marks_.size() < static_cast<std::size_t>(maxMarks)) {
+        o = GetEngine().CreateObject("Mark", &gameObject());
+        auto* mr = o->AddComponent<engine::MeshRenderer>();
+        mr->mesh = "box";
+        mr->castShadows = false;
+        marks_.push_back(o);
+    } else {
+        next_ %= marks_.size();
+        o = marks_[next_].Get();
+        if (!o) {  // someone destroyed a piece: make it again
+            o = GetEngine().CreateObject("Mark", &gameObject());
+            o->AddComponent<engine::MeshRenderer>()->castShadows = false;
+            marks_[next_] = o;
+        }
+        ++next_;
+    }
+    auto* mr = o->GetComponent<engine::MeshRenderer>();
+    mr->color = color;
+    // A piece slightly longer than the step, so the pieces of a curve overlap.
+    mr->size = Vec3(width, 0.01f, length + width * 0.5f);
+    const Vec3 up = glm::length(normal) > 0.5f ? glm::normalize(normal) : Vec3(0, 1, 0);
+    o->transform().SetPositionAndRotation((from + to) * 0.5f + up * 0.012f, engine::LookRotation(along / length, up));
+    ++laid_;
+    return o;
+}
+
+// ---- tyre effects ------------------------------------------------------------------------
+
+int TyreEffects::SlippingCount() const {
+    int n = 0;
+    for (const auto& s : state_) n += s.slipping ? 1 : 0;
+    return n;
+}
+
+engine::ParticleEffect* TyreEffects::Smoke(std::size_t wheel) const {
+    return wheel < state_.size() ? state_[wheel].smoke.Get() : nullptr;
+}
+
+void TyreEffects::Collect() {
+    std::vector<WheelCollider*> wheels;
+    if (auto* car = GetComponent<VehicleController>()) wheels = car->Wheels();
+    if (wheels.empty()) wheels = gameObject().GetComponentsInChildren<WheelCollider>(true);
+    bool same = wheels.size() == state_.size();
+    for (std::size_t i = 0; same && i < wheels.size(); ++i) same = state_[i].wheel.Get() == wheels[i];
+    if (same) return;
+    std::vector<WheelState> next;
+    for (WheelCollider* w : wheels) {
+        WheelState s;
+        s.wheel = w;
+        for (auto& old : state_)
+            if (old.wheel.Get() == w) s.smoke = old.smoke;
+        if (!s.smoke) {
+            engine::GameObject* o = GetEngine().CreateObject("TyreSmoke", &gameObject());
+            auto* fx = o->AddComponent<engine::ParticleEffect>();
+            fx->preset = "smoke";
+            fx->playOnEnable = false;
+            fx->emissionRate = 0;
+            fx->lifetime = 1.6f;
+            fx->startSize = 0.35f;
+            fx->endSize = 2.2f;
+            fx->speed = 0.7f;
+            fx->spread = 60;
+            fx->radius = 0.15f;
+            fx->gravity = -0.03f;
+            fx->drag = 1.2f;
+            fx->maxParticles = 90;
+            fx->startColor = engine::Color{0.86f, 0.86f, 0.86f, 0.55f};
+            fx->endColor = engine::Color{0.92f, 0.92f, 0.92f, 0.f};
+            fx->Stop();
+            s.smoke = fx;
+        }
+        next.push_back(s);
+    }
+    state_ = std::move(next);
+}
+
+void TyreEffects::OnEnable() { Collect(); }
+
+void TyreEffects::OnDisable() {
+    for (auto& s : state_) {
+        if (auto* fx = s.smoke.Get()) fx->Stop();
+        s.slipping = false;
+        s.hasLast = false;
+    }
+}
+
+void TyreEffects::FixedUpdate() {
+    Collect();
+    for (auto& s : state_) {
+        WheelCollider* w = s.wheel.Get();
+        WheelHit hit;
+        const bool onGround = w && w->isActiveAndEnabled() && w->GetGroundHit(hit);
+        float slide = 0;
+        if (onGround) {
+            const float across = std::abs(hit.sidewaysSlip) / std::max(slipThreshold, 0.01f);
+            const bool movingAlong = std::abs(hit.forwardSpeed) > 1.5f;
+            const float along = hit.forwardSlip >= spinThreshold && (movingAlong || !w->isLocked()) ? hit.forwardSlip : 0.f;
+            slide = std::max(across >= 1.f ? across : 0.f, along > 0 ? 1.f + along : 0.f);
+        }
+        s.slipping = slide > 0;
+        s.intensity = std::min(slide, 2.f);
+        if (auto* fx = s.smoke.Get()) {
+            if (s.slipping && smoke) {
+                fx->transform().SetPosition(hit.point + Vec3(0, 0.15f, 0));
+                fx->emissionRate = smokeRate * std::clamp(s.intensity * 0.6f, 0.3f, 1.f);
+                if (!fx->IsPlaying()) fx->Play();
+            } else if (fx->IsPlaying()) {
+                fx->Stop();
+            }
+        }
+        if (!s.slipping || !skidMarks) {
+            s.hasLast = false;
+            continue;
+        }
+        if (!s.hasLast) {
+            s.last = hit.point;
+            s.hasLast = true;
+            continue;
+        }
+        if (glm::length(hit.point - s.last) >= markStep) {
+            if (!marks_) marks_ = SkidMarks::For(GetEngine());
+            if (SkidMarks* m = marks_.Get()) m->Add(s.last, hit.point, hit.normal);
+            s.last = hit.point;
+        }
+    }
+}
+
+}  // namespace vehicle

@@ -1,0 +1,78 @@
+#pragma once
+// Tyre effects of a car: while a tyre slides (sideways beyond its grip, locked under the
+// brake or spinning under the throttle) it lays a dark skid mark on the ground and puffs
+// tyre smoke. Runs while enabled; the marks stay on the road when the car drives on.
+//
+// Skid marks of every car share one SkidMarks object of the scene (made when first
+// needed): a ring of flat mark pieces, the oldest reused first.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+class ParticleEffect;
+}  // namespace engine
+
+namespace vehicle {
+
+class WheelCollider;
+
+class SkidMarks : public engine::Component {
+public:
+    int maxMarks = 400;  // mark pieces kept; the oldest goes first
+    float width = 0.24f;
+    engine::Color color{0.06f, 0.06f, 0.06f, 0.8f};
+
+    // Lays one piece from `from` to `to` (on the ground); returns its object.
+    engine::GameObject* Add(const engine::Vec3& from, const engine::Vec3& to, const engine::Vec3& normal);
+    int MarkCount() const { return static_cast<int>(marks_.size()); }
+    std::uint64_t TotalLaid() const { return laid_; }
+
+    // The scene's marks, made when missing.
+    static SkidMarks* For(engine::Engine& engine);
+
+private:
+    std::vector<engine::Ref<engine::GameObject>> marks_;
+    std::size_t next_ = 0;
+    std::uint64_t laid_ = 0;
+};
+
+class TyreEffects : public engine::Component {
+public:
+    float slipThreshold = 2.5f;   // m/s of sideways slide before a tyre marks the road
+    float spinThreshold = 0.3f;   // share of lost grip along the tyre before it does
+    bool skidMarks = true;
+    bool smoke = true;
+    float smokeRate = 28;         // puffs per second per tyre at a full slide
+    float markStep = 0.35f;       // metres between mark pieces
+
+    // Tyres sliding in the last physics step.
+    int SlippingCount() const;
+    bool IsSlipping(std::size_t wheel) const { return wheel < state_.size() && state_[wheel].slipping; }
+    std::size_t WheelCount() const { return state_.size(); }
+    // The smoke emitter of a wheel (made when the effects first run).
+    engine::ParticleEffect* Smoke(std::size_t wheel) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void FixedUpdate() override;
+
+private:
+    struct WheelState {
+        engine::Ref<WheelCollider> wheel;
+        engine::Ref<engine::ParticleEffect> smoke;
+        bool slipping = false;
+        bool hasLast = false;
+        engine::Vec3 last{0, 0, 0};
+        float intensity = 0;
+    };
+    void Collect();
+    std::vector<WheelState> state_;
+    engine::Ref<SkidMarks> marks_;
+};
+
+}  // namespace vehicle

@@ -1,0 +1,99 @@
+#include "packages/vehicle/VehicleAudio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/physics/Rigidbody.h"
+#include "packages/vehicle/VehicleController.h"
+
+namespace vehicle {
+
+QW_COMPONENT(VehicleAudio) {
+    type.Field("engineClip", &VehicleAudio::engineClip)
+        .Field("volume", &VehicleAudio::volume)
+        .Field("idleVolume", &VehicleAudio::idleVolume)
+        .Field("minPitch", &VehicleAudio::minPitch)
+        .Field("maxPitch", &VehicleAudio::maxPitch)
+        .Field("response", &VehicleAudio::response);
+}
+
+std::shared_ptr<engine::AudioClip> VehicleAudio::SynthEngineLoop() {
+    static const std::shared_ptr<engine::AudioClip> clip = [] {
+        // Half a second of the harmonics of 20 Hz: every partial fits the loop a whole number
+        // of times, so it repeats without a click. Every third partial (the 60 Hz firing
+        // pulse and its overtones) is loudest; the others give the uneven rumble.
+        constexpr int rate = engine::AudioClip::kMixRate;
+        constexpr int frames = rate / 2;
+        std::vector<float> s(frames);
+        constexpr double base = 20.0;
+        constexpr double twoPi = 6.283185307179586;
+        for (int k = 1; k <= 24; ++k) {
+            const double amp = (k % 3 == 0 ? 1.0 : 0.35) / std::pow(double(k), 0.9);
+            const double phase = 0.7 * k * k;  // fixed phases: deterministic, not too peaky
+            for (int i = 0; i < frames; ++i)
+                s[std::size_t(i)] += float(amp * std::sin(twoPi * base * k * i / rate + phase));
+        }
+        float peak = 0;
+        for (float v : s) peak = std::max(peak, std::abs(v));
+        for (float& v : s) v *= 0.6f / std::max(peak, 1e-6f);
+        return engine::AudioClip::FromSamples("engine-loop", rate, 1, std::move(s));
+    }();
+    return clip;
+}
+
+bool VehicleAudio::isPlaying() const {
+    engine::AudioSystem* a = engine::AudioSystem::Get();
+    return a && voice_ != engine::kNoVoice && a->Device().IsPlaying(voice_);
+}
+
+void VehicleAudio::OnEnable() {
+    pitch_ = minPitch;
+    volume_ = idleVolume;
+    Update();  // settles the targets before the first sample plays
+    engine::AudioSystem* a = engine::AudioSystem::Get();
+    if (!a) return;
+    auto clip = engineClip ? engineClip : SynthEngineLoop();
+    voice_ = a->Device().Play(clip, volume_, true);
+    Apply();
+}
+
+void VehicleAudio::OnDisable() {
+    if (engine::AudioSystem* a = engine::AudioSystem::Get(); a && voice_ != engine::kNoVoice) a->Device().Stop(voice_);
+    voice_ = engine::kNoVoice;
+}
+
+void VehicleAudio::Update() {
+    float rpmShare = 0, load = 0;
+    auto* car = GetComponent<VehicleController>();
+    if (car && car->isActiveAndEnabled()) {
+        const float span = std::max(car->maxRpm - car->idleRpm, 1.f);
+        rpmShare = (car->engineRpm() - car->idleRpm) / span;
+        load = std::isfinite(car->throttle) ? std::min(std::abs(car->throttle), 1.f) : 0.f;
+    } else if (auto* rb = GetComponent<engine::Rigidbody>()) {
+        // Driven by something else (traffic): the sound follows the road speed.
+        rpmShare = glm::length(rb->velocity()) / 30.f;
+        load = std::min(rpmShare * 2.f, 1.f);
+    }
+    rpmShare = std::isfinite(rpmShare) ? std::clamp(rpmShare, 0.f, 1.f) : 0.f;
+    const float targetPitch = minPitch + (maxPitch - minPitch) * rpmShare;
+    const float targetVolume = idleVolume + (volume - idleVolume) * load;
+    const float dt = GetEngine().DeltaTime();
+    const float k = std::clamp(response * dt, 0.f, 1.f);
+    pitch_ += (targetPitch - pitch_) * k;
+    volume_ += (targetVolume - volume_) * k;
+    Apply();
+}
+
+void VehicleAudio::Apply() {
+    engine::AudioSystem* a = engine::AudioSystem::Get();
+    if (!a || voice_ == engine::kNoVoice) return;
+    a->Device().SetRate(voice_, pitch_);
+    a->Device().SetVolume(voice_, volume_);
+}
+
+}  // namespace vehicle

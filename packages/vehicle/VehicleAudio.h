@@ -1,0 +1,42 @@
+#pragma once
+// The car's engine sound: a loop whose pitch follows the engine speed of the car's
+// controller (or the wheels' speed when no controller is live) and whose volume rises
+// with the throttle. Plays while enabled.
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/Mixer.h"
+#include "engine/core/Component.h"
+
+namespace vehicle {
+
+class VehicleAudio : public engine::Component {
+public:
+    std::shared_ptr<engine::AudioClip> engineClip;  // empty: the built-in synthesized engine loop
+    float volume = 0.8f;       // at full throttle
+    float idleVolume = 0.35f;  // with no throttle
+    float minPitch = 0.6f;     // at idle
+    float maxPitch = 2.2f;     // at the engine's limit
+    float response = 8;        // how fast pitch and volume follow, per second
+
+    // What the sound is set to now.
+    float pitch() const { return pitch_; }
+    float currentVolume() const { return volume_; }
+    bool isPlaying() const;
+    engine::VoiceId voice() const { return voice_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+    // The built-in loop: a low four-stroke rumble, made once per process.
+    static std::shared_ptr<engine::AudioClip> SynthEngineLoop();
+
+private:
+    void Apply();
+    engine::VoiceId voice_ = engine::kNoVoice;
+    float pitch_ = 1;
+    float volume_ = 0;
+};
+
+}  // namespace vehicle

@@ -1,0 +1,207 @@
+// The road network built from a city description: lanes, connectors, control, sidewalks.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TrafficFixture.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace traffictest {
+namespace {
+
+using traffic::Lane;
+using traffic::Turn;
+
+class trafficRoads : public TrafficTest {
+protected:
+    RoadNetwork* Grid(int cols, int rows, int lanes = 1, int signalEvery = 0) {
+        engine::GameObject* o = E().CreateObject("Grid");
+        auto* n = o->AddComponent<RoadNetwork>();
+        n->gridColumns = cols;
+        n->gridRows = rows;
+        n->gridLanes = lanes;
+        n->signalEvery = signalEvery;
+        n->blockSize = {80, 80};
+        n->Rebuild();
+        return n;
+    }
+    static int Connectors(const RoadNetwork& n, int node) {
+        int c = 0;
+        for (const Lane& l : n.Lanes()) c += l.connector && l.node == node;
+        return c;
+    }
+};
+
+TEST_F(trafficRoads, GridHasLanesBothWaysAndTurnsAtEveryCrossing) {
+    RoadNetwork* n = Grid(3, 3);
+    EXPECT_EQ(n->Nodes().size(), 9u);
+    EXPECT_EQ(n->RoadLanes().size(), 24u);  // 12 roads, one lane each way
+    // Node 4 is the middle (4 roads), 1 an edge (3 roads), 0 a corner (2 roads).
+    struct Case {
+        int node;
+        int connectors;  // every approach: straight on (if there is one), left, right
+    };
+    for (const Case c : {Case{4, 12}, Case{1, 6}, Case{0, 2}}) EXPECT_EQ(Connectors(*n, c.node), c.connectors) << c.node;
+    for (const Lane& l : n->Lanes()) {
+        EXPECT_FALSE(l.next.empty()) << "lane " << l.id << " leads nowhere";
+        EXPECT_NE(l.turn, Turn::UTurn);
+        if (l.connector) continue;
+        // Right-hand traffic: the lane lies right of the centre line of its road.
+        const Vec3 a = n->Nodes()[static_cast<std::size_t>(l.fromNode)].position;
+        const Vec3 b = n->Nodes()[static_cast<std::size_t>(l.toNode)].position;
+        const Vec3 d = glm::normalize(b - a);
+        const Vec3 right(d.z, 0, -d.x);
+        EXPECT_NEAR(glm::dot(l.PointAt(l.length * 0.5f) - a, right), 1.75f, 1e-3f);
+    }
+}
+
+TEST_F(trafficRoads, TurnsUseTheRightLanesOnMultiLaneRoads) {
+    RoadNetwork* n = Grid(3, 3, 2);
+    int rights = 0, lefts = 0, straights = 0;
+    for (const Lane& c : n->Lanes()) {
+        if (!c.connector) continue;
+        const Lane& in = *n->GetLane(c.from);
+        const Lane& out = *n->GetLane(c.to);
+        switch (c.turn) {
+            case Turn::Right:
+                ++rights;
+                EXPECT_EQ(in.index, 1);
+                EXPECT_EQ(out.index, 1);
+                break;
+            case Turn::Left:
+                ++lefts;
+                EXPECT_EQ(in.index, 0);
+                EXPECT_EQ(out.index, 0);
+                break;
+            case Turn::Straight:
+                ++straights;
+                EXPECT_EQ(in.index, out.index);
+                break;
+            case Turn::UTurn: ADD_FAILURE() << "U-turn in a grid"; break;
+        }
+    }
+    EXPECT_GT(rights, 0);
+    EXPECT_EQ(rights, lefts);
+    EXPECT_GT(straights, rights);
+}
+
+TEST_F(trafficRoads, DeadEndsTurnRoundAndCrossingPathsConflict) {
+    RoadNetwork* n = MainStreet();
+    // Node 0 is a dead end: the only way on is back.
+    ASSERT_EQ(Connectors(*n, 0), 1);
+    for (const Lane& l : n->Lanes()) {
+        if (l.connector && l.node == 0) {
+            EXPECT_EQ(l.turn, Turn::UTurn);
+        }
+    }
+    // At node 1: straight on from south and from west cross; south and north straights do not.
+    auto connector = [&](int fromNode, int toNode) {
+        for (const Lane& l : n->Lanes())
+            if (l.connector && l.node == 1 && n->GetLane(l.from)->fromNode == fromNode && n->GetLane(l.to)->toNode == toNode)
+                return l.id;
+        return -1;
+    };
+    const int southNorth = connector(0, 2), northSouth = connector(2, 0), westEast = connector(4, 5);
+    const int southRight = connector(0, 5), northRight = connector(2, 4);
+    ASSERT_TRUE(southNorth >= 0 && northSouth >= 0 && westEast >= 0 && southRight >= 0 && northRight >= 0);
+    auto conflicts = [&](int a, int b) {
+        const auto& c = n->GetLane(a)->conflicts;
+        return std::find(c.begin(), c.end(), b) != c.end();
+    };
+    EXPECT_TRUE(conflicts(southNorth, westEast));
+    EXPECT_FALSE(conflicts(southNorth, northSouth));
+    EXPECT_FALSE(conflicts(southRight, northRight));
+    EXPECT_TRUE(conflicts(southRight, connector(4, 5)) || conflicts(southRight, westEast));  // merging into the same lane
+    // Reservations follow the conflicts, renew, and lapse when not renewed.
+    int a = 1, b = 2;
+    const engine::Entity* ka = reinterpret_cast<const engine::Entity*>(&a);
+    const engine::Entity* kb = reinterpret_cast<const engine::Entity*>(&b);
+    EXPECT_TRUE(n->Reserve(southNorth, ka));
+    EXPECT_TRUE(n->Reserve(northSouth, kb));
+    EXPECT_FALSE(n->Reserve(westEast, kb));
+    EXPECT_TRUE(n->Reserve(southNorth, ka));  // renewing is fine
+    n->Release(southNorth, ka);
+    EXPECT_TRUE(n->Reserve(westEast, kb));
+    Run(3.5f);  // nobody renews
+    EXPECT_FALSE(n->IsReserved(westEast));
+    EXPECT_TRUE(n->Reserve(southNorth, ka));
+}
+
+TEST_F(trafficRoads, SidewalksRunAlongEveryRoadWithCrossingsAtEachIntersection) {
+    RoadNetwork* n = Grid(3, 3);
+    int crossings = 0, walkways = 0;
+    for (const traffic::WalkEdge& e : n->WalkEdges()) {
+        const Vec3 a = n->WalkPoints()[static_cast<std::size_t>(e.a)].position;
+        const Vec3 b = n->WalkPoints()[static_cast<std::size_t>(e.b)].position;
+        if (e.crossing) {
+            ++crossings;
+            // From the sidewalk over the zebra to the sidewalk.
+            for (float t = 0; t <= 1.001f; t += 0.1f) {
+                const Vec3 p = glm::mix(a, b, t);
+                EXPECT_TRUE(n->IsOnCrossing(p, 0.f) || n->IsOnSidewalk(p, 0.f)) << e.a << "-" << e.b << " at " << t;
+            }
+            EXPECT_TRUE(n->IsOnCrossing((a + b) * 0.5f, 0.f));
+            EXPECT_TRUE(n->IsOnRoad((a + b) * 0.5f));
+        } else {
+            if (e.node < 0) ++walkways;
+            for (float t = 0; t <= 1.001f; t += 0.1f) {
+                const Vec3 p = glm::mix(a, b, t);
+                EXPECT_TRUE(n->IsOnSidewalk(p, 0.f)) << "walkway " << e.a << "-" << e.b << " at " << t;
+                EXPECT_FALSE(n->IsOnRoad(p));
+            }
+        }
+    }
+    // One crossing over every road end at every intersection, two walkways per road.
+    EXPECT_EQ(crossings, 2 * 12);
+    EXPECT_EQ(walkways, 2 * 12);
+    // Every point of the network can reach every other: one connected sidewalk network.
+    std::vector<int> seen(n->WalkPoints().size(), 0), todo{0};
+    seen[0] = 1;
+    while (!todo.empty()) {
+        const int p = todo.back();
+        todo.pop_back();
+        for (int e : n->WalkPoints()[static_cast<std::size_t>(p)].edges) {
+            const int q = n->WalkEdges()[static_cast<std::size_t>(e)].Other(p);
+            if (!seen[static_cast<std::size_t>(q)]) seen[static_cast<std::size_t>(q)] = 1, todo.push_back(q);
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
+}
+
+TEST_F(trafficRoads, BadRoadsAreReportedWithTheirPlaceAndLeftOut) {
+    RoadNetwork* n = Network({{0, 0, 0}, {0, 0, 100}, {50, 0, 100}}, {{0, 1}, {1, 7}, {2, 2}, {1, 2}});
+    EXPECT_EQ(n->RoadLanes().size(), 4u);  // roads 0 and 3
+    EXPECT_TRUE(engine::Log::Contains("road network 'City': roads.1 names a node that does not exist"));
+    EXPECT_TRUE(engine::Log::Contains("roads.2 starts and ends at the same node"));
+    EXPECT_EQ(engine::Log::ErrorCount(), 2u);
+}
+
+TEST_F(trafficRoads, TrafficLightLampsShowTheSignal) {
+    RoadNetwork* n = MainStreet({1});
+    int heads = 0;
+    for (int i = 0; i < 60 * 30; i += 30) {
+        E().RunFrames(30);
+        heads = 0;
+        engine::GameObject* streets = n->gameObject().transform().Find("Streets");
+        ASSERT_NE(streets, nullptr);
+        int approach = 0;
+        for (engine::GameObject* c : streets->transform().Children()) {
+            if (c->name != "TrafficLight") continue;
+            ++heads;
+            int lit = -1;
+            int k = 0;
+            for (engine::GameObject* part : c->transform().Children())
+                if (part->name == "Lamp") {
+                    const engine::Color e = part->GetComponent<engine::MeshRenderer>()->emissive;
+                    if (e.r + e.g + e.b > 0.5f) lit = k;
+                    ++k;
+                }
+            const traffic::Signal s = n->SignalOf(1, approach++);
+            EXPECT_EQ(lit, s == traffic::Signal::Red ? 0 : s == traffic::Signal::Amber ? 1 : 2);
+        }
+    }
+    EXPECT_EQ(heads, 4);
+}
+
+}  // namespace
+}  // namespace traffictest

@@ -1,0 +1,137 @@
+// The five car templates: each stands on its wheels, drives under the player's
+// controller, shows its wheels turning and steering and its brake and reverse lights.
+#include <gtest/gtest.h>
+
+#include "VehicleFixture.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "packages/traffic/TrafficAI.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/vehicle/TyreEffects.h"
+#include "packages/vehicle/VehicleAudio.h"
+#include "packages/vehicle/VehicleLights.h"
+
+namespace vehicletest {
+namespace {
+
+using engine::Vec3;
+
+const char* const kCars[] = {"Vehicles/BlueSedan", "Vehicles/YellowHatchback", "Vehicles/SUV", "Vehicles/GreyHatchback",
+                             "Vehicles/PoliceCar"};
+
+class CarTemplates : public PhysicsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        Ground();
+    }
+    engine::GameObject* Spawn() {
+        engine::GameObject* tmpl = E().LoadTemplate(GetParam());
+        EXPECT_NE(tmpl, nullptr) << E().LastLoadError();
+        if (!tmpl) return nullptr;
+        return E().Instantiate(tmpl, Vec3(0, 0.6f, 0), engine::Quat(1, 0, 0, 0));
+    }
+    static engine::GameObject* Child(engine::GameObject* root, const char* path) { return root->transform().Find(path); }
+};
+
+TEST_P(CarTemplates, LoadsWithTheTrafficAndPlayerComponents) {
+    engine::GameObject* car = Spawn();
+    ASSERT_NE(car, nullptr);
+    EXPECT_NE(car->GetComponent<engine::Rigidbody>(), nullptr);
+    EXPECT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_NE(car->GetComponent<traffic::TrafficCar>(), nullptr);
+    EXPECT_NE(car->GetComponent<traffic::TrafficAI>(), nullptr);
+    EXPECT_EQ(car->GetComponents<traffic::AntiRollBar>().size(), 2u);
+    EXPECT_EQ(car->GetComponentsInChildren<traffic::TrafficWheel>().size(), 4u);
+    EXPECT_EQ(car->GetComponentsInChildren<vehicle::WheelCollider>().size(), 4u);
+    // The player's side starts switched off: the game switches it on when the player takes the car.
+    EXPECT_FALSE(car->GetComponent<vehicle::VehicleController>()->enabled());
+    EXPECT_FALSE(car->GetComponent<vehicle::VehicleAudio>()->enabled());
+    EXPECT_FALSE(car->GetComponent<vehicle::TyreEffects>()->enabled());
+    EXPECT_EQ(engine::Log::ErrorCount(), 0u);
+}
+
+TEST_P(CarTemplates, StandsOnItsWheelsAndDrivesWhenThePlayerTakesIt) {
+    engine::GameObject* car = Spawn();
+    ASSERT_NE(car, nullptr);
+    // No traffic here: take it as the game does (traffic off, the player's controller on).
+    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
+    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
+    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    ctl->SetEnabled(true);
+    Run(2);
+    for (auto* w : car->GetComponentsInChildren<vehicle::WheelCollider>()) EXPECT_TRUE(w->isGrounded());
+    EXPECT_GT(car->transform().up().y, 0.999f);
+    // The body's lowest point clears the ground.
+    const auto* box = car->GetComponent<engine::BoxCollider>();
+    EXPECT_GT(box->bounds().min().y, 0.15f);
+
+    ctl->throttle = 1;
+    Run(3);
+    EXPECT_GT(ctl->speed(), 8);
+    EXPECT_GT(car->transform().position().z, 10);
+    EXPECT_NEAR(car->transform().position().x, 0, 0.5f);
+}
+
+TEST_P(CarTemplates, WheelModelsSpinWithTheRoadAndFrontOnesSteer) {
+    engine::GameObject* car = Spawn();
+    ASSERT_NE(car, nullptr);
+    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
+    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
+    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    ctl->SetEnabled(true);
+    Run(1);
+    engine::GameObject* fl = Child(car, "WheelFL/WheelModel");
+    engine::GameObject* rl = Child(car, "WheelRL/WheelModel");
+    ASSERT_TRUE(fl && rl);
+    const engine::Quat before = rl->transform().rotation();
+    ctl->throttle = 0.5f;
+    ctl->steering = 1;
+    Run(0.5f);
+    // The rear wheel turned about its axle; the front one is also turned to the right.
+    EXPECT_LT(std::abs(glm::dot(before, rl->transform().rotation())), 0.999f);
+    const Vec3 frontAxle = fl->transform().rotation() * Vec3(1, 0, 0);
+    const Vec3 bodyRight = car->transform().right();
+    const Vec3 bodyFwd = car->transform().forward();
+    EXPECT_LT(glm::dot(frontAxle, bodyFwd), -0.2f);  // the axle's right end swung back: steered right
+    EXPECT_GT(glm::dot(frontAxle, bodyRight), 0.7f);
+    // The model sits where the wheel is: on the ground, at the wheel's radius.
+    auto* wc = Child(car, "WheelFL")->GetComponent<vehicle::WheelCollider>();
+    EXPECT_NEAR(fl->transform().position().y, wc->radius, 0.06f);
+}
+
+TEST_P(CarTemplates, BrakeAndReverseLightsGlowWhenBrakingAndReversing) {
+    engine::GameObject* car = Spawn();
+    ASSERT_NE(car, nullptr);
+    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
+    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
+    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    ctl->SetEnabled(true);
+    auto glow = [&](const char* path) {
+        auto* mr = Child(car, path)->GetComponentInChildren<engine::MeshRenderer>();
+        return mr->emissive.r + mr->emissive.g + mr->emissive.b;
+    };
+    Run(1);
+    ctl->throttle = 1;
+    Run(2);
+    EXPECT_LT(glow("BrakeLights"), 0.5f);
+    EXPECT_LT(glow("ReverseLights"), 0.1f);
+    ctl->throttle = 0;
+    ctl->handbrake = 1;
+    Run(0.2f);
+    EXPECT_GT(glow("BrakeLights"), 0.9f);
+    Run(3);
+    ctl->handbrake = 0;
+    ctl->throttle = -1;
+    Run(1);
+    EXPECT_TRUE(ctl->isReversing());
+    EXPECT_GT(glow("ReverseLights"), 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(vehicle, CarTemplates, ::testing::ValuesIn(kCars), [](const auto& info) {
+    std::string n = info.param;
+    return n.substr(n.find('/') + 1);
+});
+
+}  // namespace
+}  // namespace vehicletest
