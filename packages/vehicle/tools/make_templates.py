@@ -63,27 +63,27 @@ def wheel_model(model_id, radius, width, rim_color, left):
     return {"id": model_id, "name": "WheelModel", "children": [tyre, rim, hub, spoke, spoke2]}
 
 
-def car(spec):
-    """spec: dimensions, colours and tuning of one car."""
-    L, W = spec["length"], spec["width"]
-    r = spec["wheelRadius"]
-    track = W / 2 - spec.get("wheelInset", 0.17)
-    axle = spec["wheelBase"] / 2
-    conn_y = spec.get("connectionY", 0.05)
+def car(car_def):
+    """car_def: dimensions, colours and tuning of one car."""
+    L, W = car_def["length"], car_def["width"]
+    r = car_def["wheelRadius"]
+    track = W / 2 - car_def.get("wheelInset", 0.17)
+    axle = car_def["wheelBase"] / 2
+    conn_y = car_def.get("connectionY", 0.05)
     ground = conn_y - (SUSPENSION - REST_SAG) - r  # local y of the ground under the car at rest
 
     def up(h):  # a height above the ground in the car's local space
         return ground + h
 
-    clearance = spec["clearance"]
-    body_h = spec["bodyHeight"]
-    cabin_h = spec["cabinHeight"]
+    clearance = car_def["clearance"]
+    body_h = car_def["bodyHeight"]
+    cabin_h = car_def["cabinHeight"]
     roof = clearance + body_h + cabin_h
-    paint = spec["paint"]
+    paint = car_def["paint"]
     dark = "#20242a"
     glass = "#28323e"
-    cab_len = spec["cabinLength"]
-    cab_z = spec.get("cabinOffset", -0.15)
+    cab_len = car_def["cabinLength"]
+    cab_z = car_def.get("cabinOffset", -0.15)
     children = []
 
     body_parts = [
@@ -91,9 +91,9 @@ def car(spec):
         part("Cabin", "roundedBox", [0, up(clearance + body_h + cabin_h / 2 - 0.02), cab_z],
              [W * 0.86, cabin_h + 0.04, cab_len], paint, rounding=0.16),
         part("Windscreen", "box", [0, up(clearance + body_h + cabin_h * 0.48), cab_z + cab_len / 2 - 0.02],
-             [W * 0.8, cabin_h * 0.78, 0.06], glass, rot=[-spec.get("screenRake", 28), 0, 0]),
+             [W * 0.8, cabin_h * 0.78, 0.06], glass, rot=[-car_def.get("screenRake", 28), 0, 0]),
         part("RearWindow", "box", [0, up(clearance + body_h + cabin_h * 0.48), cab_z - cab_len / 2 + 0.02],
-             [W * 0.78, cabin_h * 0.72, 0.06], glass, rot=[spec.get("rearRake", 24), 0, 0]),
+             [W * 0.78, cabin_h * 0.72, 0.06], glass, rot=[car_def.get("rearRake", 24), 0, 0]),
         part("SideWindowL", "box", [-W * 0.43 - 0.005, up(clearance + body_h + cabin_h * 0.5), cab_z],
              [0.04, cabin_h * 0.66, cab_len * 0.84], glass),
         part("SideWindowR", "box", [W * 0.43 + 0.005, up(clearance + body_h + cabin_h * 0.5), cab_z],
@@ -110,7 +110,7 @@ def car(spec):
     for side in (-1, 1):
         body_parts.append(part("Headlight", "roundedBox", [side * W * 0.34, up(clearance + body_h * 0.62), L / 2 - 0.01],
                                [W * 0.2, body_h * 0.22, 0.06], "#f2f0dc", rounding=0.03, emissive=[0.5, 0.48, 0.38, 1], shadows=False))
-    for extra in spec.get("extras", []):
+    for extra in car_def.get("extras", []):
         body_parts.append(extra(W, L, up, clearance, body_h, cabin_h, cab_z, cab_len))
     children.append(group("Body", [0, 0, 0], body_parts))
 
@@ -131,29 +131,29 @@ def car(spec):
             "transform": {"position": r3([sx * track, conn_y, sz * axle])},
             "components": [
                 {"type": "WheelCollider", "radius": r, "suspensionDistance": SUSPENSION, "wheelModel": mid,
-                 "grip": spec.get("grip", 1.4)},
+                 "grip": car_def.get("grip", 1.4)},
                 {"type": "TrafficWheel"}],
-            "children": [wheel_model(mid, r, spec.get("tyreWidth", 0.24), spec.get("rim", "#b9bcc2"), sx < 0)],
+            "children": [wheel_model(mid, r, car_def.get("tyreWidth", 0.24), car_def.get("rim", "#b9bcc2"), sx < 0)],
         })
 
     box_h = roof - clearance
     components = [
-        {"type": "Rigidbody", "mass": spec["mass"], "angularDrag": 0.1},
+        {"type": "Rigidbody", "mass": car_def["mass"], "angularDrag": 0.1},
         {"type": "BoxCollider", "size": r3([W, box_h, L]), "center": r3([0, up(clearance + box_h / 2), 0])},
-        {"type": "TrafficCar", "engineTorque": spec.get("trafficTorque", 1500), "maxAcceleration": spec.get("trafficAccel", 3.0)},
+        {"type": "TrafficCar", "engineTorque": car_def.get("trafficTorque", 1500), "maxAcceleration": car_def.get("trafficAccel", 3.0)},
         {"type": "TrafficNavigation"},
         {"type": "TrafficAI", "halfLength": round(L / 2, 3), "halfWidth": round(W / 2 + 0.05, 3),
-         "wheelBase": spec["wheelBase"]},
+         "wheelBase": car_def["wheelBase"]},
         {"type": "AntiRollBar", "wheelLeft": "wfl", "wheelRight": "wfr", "antiRoll": 20000},
         {"type": "AntiRollBar", "wheelLeft": "wrl", "wheelRight": "wrr", "antiRoll": 16000},
-        dict({"type": "VehicleController", "enabled": False}, **spec.get("controller", {})),
+        dict({"type": "VehicleController", "enabled": False}, **car_def.get("controller", {})),
         {"type": "VehicleAudio", "enabled": False},
         {"type": "TyreEffects", "enabled": False},
         {"type": "VehicleLights", "brakeLights": "brake", "reverseLights": "reverse"},
     ]
     return {
-        "comment": spec["comment"],
-        "object": {"id": "car", "name": spec["name"], "tag": spec.get("tag", "TrafficCar"), "components": components,
+        "comment": car_def["comment"],
+        "object": {"id": "car", "name": car_def["name"], "tag": car_def.get("tag", "TrafficCar"), "components": components,
                    "children": children},
     }
 
@@ -330,8 +330,8 @@ def write(path, data):
 
 
 def main():
-    for spec in CARS:
-        write("Vehicles/%s.json" % spec["name"], car(spec))
+    for car_def in CARS:
+        write("Vehicles/%s.json" % car_def["name"], car(car_def))
     write("Vehicles/Motorbike.json", motorbike())
     for i, (shirt, pants, skin, hair) in enumerate(WALKERS, 1):
         write("Traffic/Walker%d.json" % i, walker(i, shirt, pants, skin, hair))
