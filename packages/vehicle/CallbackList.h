@@ -1,70 +1,25 @@
 #pragma once
-// Registered callbacks of a package component: the game registers a function and gets a
-// token back to remove it again. Callbacks run in registration order. Adding or removing
-// from inside a call is safe: one added during a call runs from the next call on, one
-// removed during a call is not called again.
+// Callbacks the packages call back into, in registration order: the engine's typed signal
+// under the names the traffic code uses. A callback may remove itself (or others) while
+// the list is being called; one added then waits for the next call.
 #include <cstdint>
-#include <functional>
 #include <utility>
-#include <vector>
+
+#include "engine/core/Hook.h"
 
 namespace vehicle {
 
-using CallbackToken = std::uint64_t;
+using CallbackToken = engine::HookToken;
 
 template <class... Args>
-class CallbackList {
+class CallbackList : public engine::Hook<Args...> {
 public:
-    using Fn = std::function<void(Args...)>;
+    using Fn = typename engine::Hook<Args...>::Fn;
 
     // Never 0; an empty function is refused (token 0).
-    CallbackToken Add(Fn fn) {
-        if (!fn) return 0;
-        const CallbackToken token = ++last_;
-        entries_.push_back({token, std::move(fn)});
-        return token;
-    }
-    bool Remove(CallbackToken token) {
-        for (auto& e : entries_)
-            if (e.token == token && e.fn) {
-                e.fn = nullptr;
-                if (calling_ == 0) Compact();
-                return true;
-            }
-        return false;
-    }
-    void Clear() {
-        for (auto& e : entries_) e.fn = nullptr;
-        if (calling_ == 0) Compact();
-    }
-    void Call(Args... args) {
-        ++calling_;
-        const std::size_t n = entries_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!entries_[i].fn) continue;
-            Fn fn = entries_[i].fn;  // a copy: the callback may remove itself
-            fn(args...);
-        }
-        if (--calling_ == 0) Compact();
-    }
-    std::size_t Count() const {
-        std::size_t c = 0;
-        for (const auto& e : entries_) c += e.fn ? 1 : 0;
-        return c;
-    }
-    bool Empty() const { return Count() == 0; }
-
-private:
-    struct Entry {
-        CallbackToken token;
-        Fn fn;
-    };
-    void Compact() {
-        std::erase_if(entries_, [](const Entry& e) { return !e.fn; });
-    }
-    std::vector<Entry> entries_;
-    CallbackToken last_ = 0;
-    int calling_ = 0;
+    CallbackToken Add(Fn fn) { return fn ? this->Subscribe(std::move(fn)) : 0; }
+    bool Remove(CallbackToken token) { return this->Unsubscribe(token); }
+    void Call(Args... args) { this->Raise(args...); }
 };
 
 }  // namespace vehicle
