@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Rigidbody.h"
+#include "packages/traffic/Ground.h"
 #include "packages/traffic/RoadNetwork.h"
 
 namespace traffic {
@@ -26,13 +27,6 @@ QW_COMPONENT(PedestrianAI) {
 }
 
 namespace {
-Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
-Vec3 FlatDir(const Vec3& v) {
-    const Vec3 f = Flat(v);
-    const float l = glm::length(f);
-    return l > 1e-6f ? f / l : Vec3(0, 0, 1);
-}
-float YawOf(const Vec3& d) { return std::atan2(d.x, d.z); }
 float WrapPi(float a) {
     while (a > 3.14159265f) a -= 6.2831853f;
     while (a < -3.14159265f) a += 6.2831853f;

@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
+#include "packages/traffic/Ground.h"
 #include "packages/traffic/MeshBatch.h"
 
 namespace traffic {
@@ -43,15 +44,8 @@ QW_COMPONENT(RoadNetwork) {
 
 namespace {
 
-Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
-Vec3 FlatDir(const Vec3& v) {
-    const Vec3 f = Flat(v);
-    const float l = glm::length(f);
-    return l > 1e-6f ? f / l : Vec3(0, 0, 1);
-}
 // The right-hand side of a ground direction.
 Vec3 RightOf(const Vec3& d) { return {d.z, 0, -d.x}; }
-float YawOf(const Vec3& d) { return std::atan2(d.x, d.z); }
 float Cross2(const Vec3& a, const Vec3& b) { return a.x * b.z - a.z * b.x; }
 
 bool SegmentsCross(const Vec3& p1, const Vec3& p2, const Vec3& q1, const Vec3& q2) {

@@ -9,6 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "packages/traffic/Ground.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
 #include "packages/traffic/TrafficAI.h"
@@ -48,7 +49,6 @@ QW_COMPONENT(TrafficSpawner) { type.Base("TrafficSpawnerBase"); }
 QW_COMPONENT(PedestrianSpawner) { type.Base("TrafficSpawnerBase"); }
 
 namespace {
-Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 float FlatDistance(const Vec3& a, const Vec3& b) { return glm::length(Flat(a - b)); }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
+#include "packages/traffic/Ground.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
 #include "packages/traffic/TrafficCar.h"
@@ -34,7 +35,6 @@ QW_COMPONENT(TrafficAI) {
 
 namespace {
 
-Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 
 float PointSegment(const Vec3& p, const Vec3& a, const Vec3& b, float& t) {
     const Vec3 ab = Flat(b - a), ap = Flat(p - a);
