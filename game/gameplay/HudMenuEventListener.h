@@ -1,0 +1,128 @@
+#pragma once
+// The gameplay HUD: counts the level's time down, opens the level with the tutorial and the
+// mission statement, offers pause, hint, vehicle and jetpack buttons, and shows the control
+// set (on foot, car, bike, flying) that fits how the player moves. While the player drives,
+// it turns the held pedal and steering buttons into the car's inputs every frame.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
+
+namespace vehicle {
+class VehicleController;
+}
+
+namespace game {
+
+class AdsFacade;
+class GameplayManager;
+class InterstitialAdTest;
+
+class HudMenuEventListener : public engine::Component {
+public:
+    engine::Ref<AdsFacade> AdsObj;
+    engine::Ref<InterstitialAdTest> fbads;
+    engine::Ref<engine::Text> timerLbl;
+    engine::Ref<engine::GameObject> carEnterBtn, carExitBtn;
+    engine::Ref<engine::GameObject> bikeEnterBtn, bikeExitBtn;
+    engine::Ref<engine::GameObject> jetPackOn, jetPackOff;
+    engine::Ref<engine::GameObject> missionInfo;     // panel with one text child
+    engine::Ref<engine::GameObject> levelHintPanel;  // panel with one text child
+    engine::Ref<engine::UiImage> crosshair;          // only its image is switched
+    engine::Ref<engine::GameObject> tutorialPanel;   // children: the pages, in order
+    engine::Ref<engine::Text> moneyText;
+    bool tutorial = true;
+    engine::Ref<engine::GameObject> mobileControls;
+    engine::Ref<engine::GameObject> flyingControls;
+    engine::Ref<engine::GameObject> bikeControls;
+    engine::Ref<engine::GameObject> carControls;
+    engine::Ref<GameplayManager> manager;
+    engine::Ref<vehicle::VehicleController> vehicleTarget;
+
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+
+    // Buttons.
+    void OnPressAccel();
+    void OnPressReverse();
+    void OnPressBrake();
+    void OnPressTurnLeft();
+    void OnPressTurnRight();
+    void OnPressBoost();
+    void OnReleaseAccel();
+    void OnReleaseReverse();
+    void OnReleaseBrake();
+    void OnReleaseTurnLeft();
+    void OnReleaseTurnRight();
+    void OnReleaseBoost();
+    void OnClickCamera() {}
+    void OnClickRespawn() {}
+    void OnClickPause();
+    void OnClickLevelHint();
+    void OnClickStartJetPack();
+    void OnClickStopJetPack();
+    void OnClickCarEnter();
+    void OnClickCarExit();
+    void OnClickBikeEnter();
+    void OnClickBikeExit();
+    void OnClickNextTutorial();
+    void OnClickOk();
+    void OnResume(engine::GameObject* popup);
+
+    // Called by the mission controller and the movement operations.
+    void ChangeControls(bool isPlayer, vehicle::VehicleController* controller);
+    void FlyingSwitchControls(bool flying);
+    void EnableCarEnterButton(bool status);
+    void enableTutorials();
+    void enableMissionStatement();
+
+    // Switches the image of every direct child of the on-foot set; the set stays active.
+    void SetMobileControlImages(bool on);
+    // The countdown's label for t seconds left ("2 : 20").
+    static std::string FormatTime(float t);
+
+    float timeLeft() const { return time; }
+    bool isDriving() const { return isPlayerVehicle; }
+    int tutorialPagesDone() const { return tuts; }
+
+private:
+    friend class HudMenuButtonHandler;
+    void SetCrosshair(bool on);
+    void HideModeControls();     // panels opening: hide what the movement mode shows
+    void RestoreModeControls();  // panels closing: show it again
+
+    bool isForward = false, isBackward = false, isBrake = false;
+    bool isLeft = false, isRight = false, isBoost = false;
+    int tuts = 0;
+    float time = 0;
+    bool isPlayerVehicle = false;
+};
+
+// A press-and-hold relay on one car pedal or steering button: keeps the HUD's held flag
+// set every frame while the button is held and releases it on pointer-up.
+class HudMenuButtonHandler : public engine::Component {
+public:
+    engine::Ref<HudMenuEventListener> hudListener;
+    bool isAccel = false, isBrake = false, isTurnLeft = false;
+    bool isTurnRight = false, isReverse = false, isBoost = false;
+
+    void Update() override;
+    void OnPointerDown();
+    void OnPointerUp();
+    bool pressed() const { return isPressed; }
+
+private:
+    bool isPressed = false;
+};
+
+// Advances the tutorial 2 s after the player used the joystick or a touch button.
+class MobileControlListener : public engine::Component {
+public:
+    engine::Ref<HudMenuEventListener> hud;
+
+    void detectedJoystick();
+    void detectButton();
+};
+
+}  // namespace game

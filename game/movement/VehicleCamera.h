@@ -1,0 +1,48 @@
+#pragma once
+// The car-follow camera: yaw smoothed towards the car's (critically damped), pitch fixed,
+// pulled closer when something on the line-of-sight layers is in the way; C cycles through
+// fixed viewpoints.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace game {
+
+class VehicleCamera : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> target;
+    float smooth = 0.3f;
+    float distance = 5.0f;
+    float height = 1.0f;
+    float Angle = 20.0f;
+    std::vector<engine::Ref<engine::GameObject>> cameraSwitchView;
+    int lineOfSightMask = 0;  // layer bits; none by default
+    float yVelocity = 0;
+    int Switch = 0;
+
+    void LateUpdate() override;
+    void CamSwitch();
+    float AdjustLineOfSight(const engine::Vec3& target, const engine::Vec3& direction) const;
+};
+
+// Touch panning, pinch zoom and two-finger rotation for an orthographic camera.
+class TouchCamera : public engine::Component {
+public:
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    bool hasOld[2] = {false, false};
+    engine::Vec2 oldTouchPositions[2] = {{0, 0}, {0, 0}};
+    engine::Vec2 oldTouchVector{0, 0};
+    float oldTouchDistance = 0;
+    engine::Ref<engine::Camera> cam;
+};
+
+}  // namespace game
