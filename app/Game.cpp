@@ -7,6 +7,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Stores.h"
+#include "game/GameHooks.h"
 #include "game/shell/UserPrefs.h"
 
 namespace app {
@@ -16,6 +17,7 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
     game::UserPrefs::ResetToStartValues();
     engine::Application::Reset();
     engine::Application::SetLive(!config_.headless);
+    game::InstallGameHooks();
     engine::Stores::Open(config_.dataDir.empty() ? engine::DefaultDataDir() : config_.dataDir);
 
     engine::EngineConfig ec;

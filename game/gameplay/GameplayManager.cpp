@@ -32,7 +32,6 @@ void GameplayManager::PutPlayerInBike() {  }
 void GameplayManager::PutPlayerOutOfBike() {  }
 void GameplayManager::JetPackON() {  }
 void GameplayManager::JetPackOFF() {  }
-void GameplayManager::InitializeTraffic() {  }
 Level* GameplayManager::CurrentLevel() const { return nullptr; }
 void GameplayManager::ChangeCameraStatus(engine::Transform*, bool, bool) {  }
 void GameplayManager::MountArrow(engine::GameObject*, engine::GameObject*) {  }

@@ -1,0 +1,8 @@
+// Placeholder definition, replaced by the implementation.
+#include "game/GameHooks.h"
+
+namespace game {
+
+void InstallEnemyHooks() {}
+
+}  // namespace game
