@@ -109,6 +109,14 @@ std::optional<nlohmann::json> ParseJson(const std::string& text, const std::stri
             *error = label + ":" + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
         }
         return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        // Well-formed text the parser still refuses, such as a number too large for a double.
+        if (error) {
+            std::string what = e.what();
+            if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
+            *error = label + ": " + what;
+        }
+        return std::nullopt;
     }
 }
 

@@ -442,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"MissingTemplate", R"({"objects": [{"instance": "Nowhere/Thing"}]})",
                        "/objects/0/instance: template 'Nowhere/Thing'"},
         BadContentCase{"SyntaxError", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "Bad.json:2:"},
-        BadContentCase{"NotAScene", R"([1, 2])", "a scene file holds an object"}),
+        BadContentCase{"NotAScene", R"([1, 2])", "a scene file holds an object"},
+        BadContentCase{"NumberTooLarge", R"({"objects": [{"name": "A", "layer": 2e400}]})", "number overflow"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Lifecycle, EveryProblemOfAFileIsReported) {
