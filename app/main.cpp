@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log::SetEcho(opt.verbose);
+    engine::Log::SetEchoErrors(true);
 
     // A script is read whole before anything runs: a bad line starts nothing.
     app::ScriptProgram program;
@@ -53,10 +54,7 @@ int main(int argc, char** argv) {
     app::Game game(config);
     app::ScriptDriver driver(game, program, std::cout, std::cerr);
     if (!driver.ApplySetup()) return 1;
-    if (!game.Start()) {
-        std::cerr << "quellwick: " << game.Engine().LastLoadError() << "\n";
-        return 1;
-    }
+    if (!game.Start()) return 1;  // the engine's error line (always echoed) says why
 
     if (!opt.headless) {
         app::WindowLoopConfig window;

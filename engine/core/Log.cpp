@@ -7,6 +7,7 @@ namespace {
 struct LogState {
     std::vector<LogLine> lines;
     bool echo = false;
+    bool echoErrors = false;
 };
 LogState& State() {
     static LogState state;
@@ -29,7 +30,7 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     s.lines.push_back({level, std::string(text)});
-    if (s.echo) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+    if (s.echo || (s.echoErrors && level == LogLevel::Error)) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
 }
 
 const std::vector<LogLine>& Log::Lines() { return State().lines; }
@@ -48,5 +49,6 @@ std::size_t Log::ErrorCount() {
 
 void Log::Clear() { State().lines.clear(); }
 void Log::SetEcho(bool echo) { State().echo = echo; }
+void Log::SetEchoErrors(bool echo) { State().echoErrors = echo; }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // The debug log: every line is kept in memory (tests and the script driver read it) and
-// printed to stderr only when echo is on (--verbose).
+// printed to stderr when echo is on (--verbose); errors also when error echo is on (the
+// game turns it on, so a player or a content author sees what went wrong without asking).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ public:
     static std::size_t ErrorCount();
     static void Clear();
     static void SetEcho(bool echo);
+    static void SetEchoErrors(bool echo);
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
@@ -224,8 +225,9 @@ void PlainStore::DeleteKey(const std::string& key) {
 
 bool PlainStore::Save() {
     if (file_.empty()) {
-        Log::Error(std::string("cannot save the ") + kWhat +
-                   ": it has no file (no data folder); the values stay in memory");
+        if (!std::exchange(toldNoFile_, true))
+            Log::Error(std::string("cannot save the ") + kWhat +
+                       ": it has no file (no data folder); the values stay in memory");
         return false;
     }
     struct stat st {};

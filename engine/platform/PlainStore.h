@@ -46,6 +46,9 @@ public:
     // nothing when nothing changed since the last load or save and the file is there. On
     // failure logs one error naming the file and returns false; the values stay in memory.
     bool Save();
+    // For an in-memory store whose caller has already said why nothing will be kept: saves
+    // still fail, without a line of their own.
+    void AlreadyReportedNoFile() { toldNoFile_ = true; }
 
     const std::filesystem::path& File() const { return file_; }
 
@@ -64,6 +67,7 @@ private:
     std::filesystem::path file_;
     Values values_;
     bool dirty_ = false;
+    bool toldNoFile_ = false;  // the in-memory store says so once, not at every save
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -391,8 +392,9 @@ bool SecureStore::GetBool(const std::string& key, bool defaultValue) const {
 
 bool SecureStore::Flush() {
     if (file_.empty()) {
-        Log::Error(std::string("cannot save the ") + kWhat +
-                   ": it has no file (no data folder); the progress stays in memory");
+        if (!std::exchange(toldNoFile_, true))
+            Log::Error(std::string("cannot save the ") + kWhat +
+                       ": it has no file (no data folder); the progress stays in memory");
         return false;
     }
     if (!key_ || !SodiumReady()) {

@@ -85,6 +85,9 @@ public:
     // nothing when nothing changed and the file is there. On failure logs one error naming
     // the file and returns false; the values stay in memory and a later Flush retries.
     bool Flush();
+    // For an in-memory store whose caller has already said why nothing will be kept: flushes
+    // still fail, without a line of their own.
+    void AlreadyReportedNoFile() { toldNoFile_ = true; }
 
     const std::filesystem::path& File() const { return file_; }
 
@@ -103,6 +106,7 @@ private:
     std::optional<StoreKey> key_;
     SecureValues values_;
     bool dirty_ = false;
+    bool toldNoFile_ = false;  // the in-memory store says so once, not at every flush
 };
 
 }  // namespace engine

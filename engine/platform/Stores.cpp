@@ -27,6 +27,8 @@ bool Stores::Open(const std::filesystem::path& dataDir) {
         Log::Error("the data folder " + dataDir.string() + " cannot be used: " + error + "; progress will not be kept");
         s.plain = std::make_unique<PlainStore>(std::filesystem::path());
         s.secure = std::make_unique<SecureStore>(std::filesystem::path(), std::nullopt);
+        s.plain->AlreadyReportedNoFile();
+        s.secure->AlreadyReportedNoFile();
         s.open = false;
         return false;
     }
