@@ -12,6 +12,11 @@ std::map<std::string, std::vector<ObjectProperty>>& Properties() {
     static std::map<std::string, std::vector<ObjectProperty>> props;
     return props;
 }
+// How many whole components are being listed around this read. A whole component lists its
+// own fields; a component it refers to shows only its kind and object, so references that
+// form a loop (a HUD and its mission controller) end.
+int g_wholeComponentDepth = 0;
+
 nlohmann::json End(nlohmann::json value, PathCursor& c) { return detail::ReadScalarEnd(value, c); }
 nlohmann::json VecAt(const Vec3& v, PathCursor& c) { return ReadVector(&v.x, 3, c); }
 }  // namespace
@@ -62,6 +67,12 @@ nlohmann::json InspectComponent(const Component* comp, PathCursor& c) {
     if (!comp || !comp->Alive()) return c.AtEnd() ? nlohmann::json(nullptr) : c.Fail("the component is gone");
     const TypeInfo* type = comp->Type();
     if (c.AtEnd()) {
+        if (g_wholeComponentDepth > 0)
+            return {{"type", type ? type->name : std::string("?")}, {"object", comp->gameObject().Path()}};
+        struct Nest {
+            Nest() { ++g_wholeComponentDepth; }
+            ~Nest() { --g_wholeComponentDepth; }
+        } nest;
         nlohmann::json out = nlohmann::json::object();
         out["enabled"] = comp->enabled();
         if (type)

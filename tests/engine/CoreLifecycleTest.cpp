@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "engine/core/Inspect.h"
 #include "engine/core/TypeRegistry.h"
 
 using namespace engine;
@@ -30,6 +31,14 @@ public:
     void Ping() { g_events.push_back(Who() + ".Ping"); }
     void Say(const std::string& word) { g_events.push_back(Who() + ".Say:" + word); }
 };
+
+// Two components that refer to each other, as a HUD and its mission controller do.
+class Pal : public Component {
+public:
+    Ref<Pal> pal;
+    int mood = 3;
+};
+QW_COMPONENT(Pal) { type.Field("pal", &Pal::pal).Field("mood", &Pal::mood); }
 
 QW_COMPONENT(Probe) {
     type.Field("label", &Probe::label).Field("other", &Probe::other).Op("Ping", &Probe::Ping).Op("Say", &Probe::Say);
@@ -477,4 +486,23 @@ TEST(RandomSource, SameSeedGivesTheSameDrawsAndRangesHoldTheirBounds) {
     }
     EXPECT_TRUE(differs);
     EXPECT_EQ(a.Range(5, 5), 5);  // an empty range gives its start
+}
+
+TEST_F(Lifecycle, WholeComponentReadShowsReferencedComponentsByKindAndObject) {
+    GameObject* a = E().CreateObject("A");
+    GameObject* b = E().CreateObject("B");
+    Pal* pa = a->AddComponent<Pal>();
+    Pal* pb = b->AddComponent<Pal>();
+    pa->pal = pb;
+    pb->pal = pa;
+    std::vector<std::string> segments{"Pal"};
+    PathCursor cursor(segments);
+    const nlohmann::json whole = InspectObject(a, cursor);
+    EXPECT_EQ(whole["mood"], 3);
+    EXPECT_EQ(whole["pal"]["type"], "Pal");
+    EXPECT_EQ(whole["pal"]["object"], "B");
+    // Following the reference by name still reads the other side in full.
+    std::vector<std::string> deeper{"Pal", "pal", "mood"};
+    PathCursor deep(deeper);
+    EXPECT_EQ(InspectObject(a, deep), 3);
 }
