@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataDir.h"
@@ -29,6 +30,8 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
     engine_->AddSubsystem(std::make_unique<engine::Input>());
     // The UI routes this frame's pointer and touches to buttons.
     engine_->AddSubsystem(std::make_unique<engine::UiSystem>());
+    // Bodies, colliders, triggers and contacts of the gameplay scene.
+    engine_->AddSubsystem(std::make_unique<engine::PhysicsWorld>());
     engine_->AddSubsystem(std::make_unique<engine::AudioSystem>(config_.headless));
 }
 

@@ -645,6 +645,10 @@ const std::vector<CommandSpec>& BuiltinCommands() {
             {"look", {Arg(ArgKind::Number, "YAW"), Ranged(ArgKind::Number, "PITCH", -89, 89)}, Phase::Any,
              "camera yaw and pitch in degrees"},
             {"fire", {Arg(ArgKind::Action, "down|up|tap")}, Phase::Any, "the fire button"},
+            // A shortcut past the walk to where a test starts; no player can do this, so a
+            // test uses it to set a scene up, never to play what it checks.
+            {"teleport", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y"), Arg(ArgKind::Number, "Z")}, Phase::Any,
+             "test set-up only: put the player character at X Y Z at once, at rest"},
         };
     }();
     return table;

@@ -12,6 +12,7 @@
 #include "app/WindowLoop.h"
 #include "engine/render/Renderer.h"
 #include "engine/core/Log.h"
+#include "packages/adnet/AdNetworks.h"
 
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log::SetEcho(opt.verbose);
+    // Advertising: requests are logged headless; in the window stand-in cards show too.
+    adnet::Mode adsMode = opt.headless ? adnet::Mode::Log : adnet::Mode::Show;
+    if (!opt.ads.empty()) adnet::ParseMode(opt.ads, adsMode);  // already checked by the parser
+    adnet::SetMode(adsMode);
     engine::Log::SetEchoErrors(true);
 
     // A script is read whole before anything runs: a bad line starts nothing.

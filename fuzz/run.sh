@@ -6,6 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+tools/install-deps.sh --dev   # clang and its fuzzer runtime
 dir=build-fuzz
 CXX=clang++ cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir"

@@ -1,7 +1,7 @@
 #pragma once
-// What the game asked of the ad networks, in order. Until the networks are wired in, every
-// request is only written down here (with whether an ad showed, which without a ready
-// network is never), so tests and the script driver can see each call point fire.
+// What the game asked of the ad networks, in order, with whether an ad showed: the record
+// the networks keep (packages/adnet), in the game's terms, for tests and the script driver.
+// Nothing is recorded with the advertising mode off.
 #include <string>
 #include <vector>
 

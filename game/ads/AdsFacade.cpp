@@ -1,64 +1,127 @@
 #include "game/ads/AdsFacade.h"
 
 #include "engine/core/TypeRegistry.h"
-#include "game/ads/AdRequestLog.h"
+#include "packages/adnet/AdNetworks.h"
 
 namespace game {
 namespace {
-constexpr const char* kFirst = "first-interstitial";
-constexpr const char* kVideo = "video";
-constexpr const char* kSecond = "second-interstitial";
-constexpr const char* kThird = "third-interstitial";
-constexpr const char* kFifth = "fifth";
-constexpr const char* kSplash = "splash";
 
-// No network is ready in this build: every show request finds nothing to show.
-bool VideoReady() { return false; }
-bool FirstHasInterstitial() { return false; }
-bool SecondInterstitialLoaded() { return false; }
-bool ThirdInitialised() { return false; }
+using adnet::Ads;
+using adnet::Kind;
+
+// The slots the facade uses on each network.
+constexpr const char* kInterstitial = "interstitial";
+constexpr const char* kVideo = "video";
+constexpr const char* kDefaultLocation = "default";
+constexpr const char* kSplashScreen = "splash";
+constexpr const char* kSplashAd = "ad";
+
+adnet::Network* Net(Kind kind) { return Ads::Get(kind); }
+
+// Shows `slot` of the network when it has an ad ready; false when nothing is ready (or no
+// engine runs).
+bool ShowIfReady(Kind kind, const char* slot, const char* label) {
+    adnet::Network* n = Net(kind);
+    return n && n->Ready(slot) && n->Show(slot, label);
+}
+
 }  // namespace
 
-void AdsFacade::Awake() { AdRequestLog::Record("Initialise", kFirst); }
+void AdsFacade::Awake() {
+    // The first network preloads its interstitials as soon as it starts.
+    if (adnet::Network* n = Net(Kind::FirstInterstitial)) n->Initialise(adnet::Identifiers::FirstSdkKey(), {kInterstitial});
+    Ads::Record("Initialise", Kind::FirstInterstitial, false);
+}
 
 void AdsFacade::Start() {
     // The banner is parked off screen first, then put back at the corner.
-    AdRequestLog::Record("SetBannerPosition(-10000,-40000)", kFirst);
-    AdRequestLog::Record("SetBannerPosition(0,0)", kFirst);
-    AdRequestLog::Record("Initialise", kVideo);
-    AdRequestLog::Record("CacheInterstitial(default)", kThird);
-    AdRequestLog::Record("Initialise", kSecond);
-    AdRequestLog::Record("LoadInterstitial", kSecond);
-    AdRequestLog::Record("Start", kFifth);
-    AdRequestLog::Record("FetchInterstitial", kFifth);
+    if (adnet::Network* n = Net(Kind::FirstInterstitial)) n->SetBannerPosition({-10000, -40000});
+    Ads::Record("SetBannerPosition(-10000,-40000)", Kind::FirstInterstitial, false);
+    if (adnet::Network* n = Net(Kind::FirstInterstitial)) n->SetBannerPosition({0, 0});
+    Ads::Record("SetBannerPosition(0,0)", Kind::FirstInterstitial, false);
+
+    if (adnet::Network* n = Net(Kind::Video)) n->Initialise(adnet::Identifiers::VideoGameId(), {kVideo});
+    Ads::Record("Initialise", Kind::Video, false);
+
+    if (adnet::Network* n = Net(Kind::ThirdInterstitial)) {
+        n->Initialise(adnet::Identifiers::ThirdAppId());
+        n->Load(kDefaultLocation);
+    }
+    Ads::Record("CacheInterstitial(default)", Kind::ThirdInterstitial, false);
+
+    if (adnet::Network* n = Net(Kind::SecondInterstitial)) n->Initialise(adnet::Identifiers::SecondAppId());
+    Ads::Record("Initialise", Kind::SecondInterstitial, false);
+    if (adnet::Network* n = Net(Kind::SecondInterstitial)) n->Load(adnet::Identifiers::SecondAdUnitId());
+    Ads::Record("LoadInterstitial", Kind::SecondInterstitial, false);
+
+    if (adnet::Network* n = Net(Kind::Fifth)) n->Initialise(adnet::Identifiers::FifthPublisherId());
+    Ads::Record("Start", Kind::Fifth, false);
+    if (adnet::Network* n = Net(Kind::Fifth)) n->Load(kInterstitial);
+    Ads::Record("FetchInterstitial", Kind::Fifth, false);
 #ifdef __ANDROID__
-    AdRequestLog::Record("FetchVideo(default)", kFifth);
+    if (adnet::Network* n = Net(Kind::Fifth)) n->Load("video:default");
+    Ads::Record("FetchVideo(default)", Kind::Fifth, false);
 #endif
 }
 
-void AdsFacade::ShowBannerAd() { AdRequestLog::Record("ShowBannerAd", kFirst); }
+void AdsFacade::ShowBannerAd() {
+    adnet::Network* n = Net(Kind::FirstInterstitial);
+    Ads::Record("ShowBannerAd", Kind::FirstInterstitial, n && n->ShowBanner());
+}
 
-void AdsFacade::ShowInterstitialAd() { AdRequestLog::Record("ShowInterstitialAd", kFirst, FirstHasInterstitial()); }
+void AdsFacade::ShowInterstitialAd() {
+    Ads::Record("ShowInterstitialAd", Kind::FirstInterstitial, ShowIfReady(Kind::FirstInterstitial, kInterstitial, "Interstitial"));
+}
+
+namespace {
+// The video step both video operations begin with: ready and not already showing.
+bool ShowVideo(const char* request) {
+    adnet::Network* n = Net(Kind::Video);
+    const bool shown = n && !n->Showing() && n->Ready(kVideo) && n->Show(kVideo, "Video");
+    Ads::Record(request, Kind::Video, shown);
+    return shown;
+}
+}  // namespace
 
 void AdsFacade::ShowVideoElseInterstitial() {
-    const bool video = VideoReady();
-    AdRequestLog::Record("ShowVideoElseInterstitial", kVideo, video);
-    if (!video) AdRequestLog::Record("ShowVideoElseInterstitial", kFirst, FirstHasInterstitial());
+    if (ShowVideo("ShowVideoElseInterstitial")) return;
+    Ads::Record("ShowVideoElseInterstitial", Kind::FirstInterstitial,
+                ShowIfReady(Kind::FirstInterstitial, kInterstitial, "Interstitial"));
 }
 
 void AdsFacade::ShowVideoElseSecondInterstitial() {
-    const bool video = VideoReady();
-    AdRequestLog::Record("ShowVideoElseSecondInterstitial", kVideo, video);
-    if (!video) AdRequestLog::Record("ShowVideoElseSecondInterstitial", kSecond, SecondInterstitialLoaded());
+    if (ShowVideo("ShowVideoElseSecondInterstitial")) return;
+    const std::string unit = adnet::Identifiers::SecondAdUnitId();
+    Ads::Record("ShowVideoElseSecondInterstitial", Kind::SecondInterstitial,
+                ShowIfReady(Kind::SecondInterstitial, unit.c_str(), "Interstitial"));
 }
 
-void AdsFacade::ShowCachedInterstitial() { AdRequestLog::Record("ShowCachedInterstitial", kThird, ThirdInitialised()); }
+void AdsFacade::ShowCachedInterstitial() {
+    adnet::Network* n = Net(Kind::ThirdInterstitial);
+    const bool shown = n && n->initialised() && n->Ready(kDefaultLocation) && n->Show(kDefaultLocation, "Interstitial");
+    Ads::Record("ShowCachedInterstitial", Kind::ThirdInterstitial, shown);
+}
 
-void AdsFacade::HideBanner() { AdRequestLog::Record("HideBanner", kFirst); }
-void AdsFacade::SplashInitialise() { AdRequestLog::Record("Initialise", kSplash); }
-void AdsFacade::SplashLoadAd() { AdRequestLog::Record("LoadAd", kSplash); }
-void AdsFacade::SplashShowSplash() { AdRequestLog::Record("ShowSplash", kSplash); }
-void AdsFacade::SplashShowAd() { AdRequestLog::Record("ShowAd", kSplash); }
+void AdsFacade::HideBanner() {
+    if (adnet::Network* n = Net(Kind::FirstInterstitial)) n->HideBanner();
+    Ads::Record("HideBanner", Kind::FirstInterstitial, false);
+}
+
+void AdsFacade::SplashInitialise() {
+    if (adnet::Network* n = Net(Kind::Splash)) n->Initialise(adnet::Identifiers::SplashAppId(), {kSplashScreen});
+    Ads::Record("Initialise", Kind::Splash, false);
+}
+
+void AdsFacade::SplashLoadAd() {
+    if (adnet::Network* n = Net(Kind::Splash)) n->Load(kSplashAd);
+    Ads::Record("LoadAd", Kind::Splash, false);
+}
+
+void AdsFacade::SplashShowSplash() {
+    Ads::Record("ShowSplash", Kind::Splash, ShowIfReady(Kind::Splash, kSplashScreen, "Splash"));
+}
+
+void AdsFacade::SplashShowAd() { Ads::Record("ShowAd", Kind::Splash, ShowIfReady(Kind::Splash, kSplashAd, "Interstitial")); }
 
 QW_COMPONENT(AdsFacade) {
     type.Op("ShowBannerAd", &AdsFacade::ShowBannerAd)

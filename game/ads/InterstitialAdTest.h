@@ -1,7 +1,11 @@
 #pragma once
-// The fourth interstitial network's one interstitial: loaded once when the component first
-// runs, shown at most once per component.
+// The fourth interstitial network's one interstitial: created for the placement and loaded
+// once when the component first runs, shown at most once per component.
+#include <cstdint>
+#include <string>
+
 #include "engine/core/Component.h"
+#include "engine/core/Hook.h"
 
 namespace game {
 
@@ -11,11 +15,21 @@ public:
     bool didClose = false;
 
     void Start() override;
+    void OnDestroy() override;
     void ShowInterstitial();
 
     // The network's notifications.
     void OnLoaded();
     void OnClosed();
+
+    // The network slot of this component's interstitial; empty before Start and once the
+    // closed interstitial has been released.
+    const std::string& interstitial() const { return interstitial_; }
+
+private:
+    void Unsubscribe();
+    std::string interstitial_;
+    engine::HookToken loadedToken_ = 0, closedToken_ = 0;
 };
 
 }  // namespace game

@@ -1,8 +1,38 @@
-// Placeholder definition, replaced by the implementation.
+// The pedestrians' rows of the character package's call-outs: a hit-scan shot or a melee
+// strike on a "Civilian" reaches its PedestrianController, an explosion kills it outright.
+#include "engine/core/GameObject.h"
 #include "game/GameHooks.h"
+#include "game/characters/PedestrianBehaviour.h"
+#include "game/characters/PedestrianController.h"
+#include "packages/character/CharacterHooks.h"
 
 namespace game {
 
-void InstallPedestrianHooks() {}
+namespace {
+
+bool IsCivilian(const engine::GameObject* o) { return o && o->activeInHierarchy() && o->CompareTag("Civilian"); }
+
+void Hit(engine::GameObject* object, engine::GameObject* owner) {
+    if (!IsCivilian(object)) return;
+    if (auto* controller = object->GetComponent<PedestrianController>())
+        controller->OnDamage(owner ? &owner->transform() : nullptr);
+}
+
+}  // namespace
+
+void InstallPedestrianHooks() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    using character::Hooks;
+    Hooks::HitscanHit().Subscribe([](const character::HitscanHitEvent& e) { Hit(e.object, e.owner); });
+    Hooks::MeleeHit().Subscribe([](const character::MeleeHitEvent& e) {
+        if (e.hit) Hit(&e.hit->GetObject(), e.owner);
+    });
+    Hooks::ExplosionReach().Subscribe([](const character::ExplosionReachEvent& e) {
+        if (!IsCivilian(e.object)) return;
+        if (auto* behaviour = e.object->GetComponent<PedestrianBehaviour>()) behaviour->dieInstantly();
+    });
+}
 
 }  // namespace game

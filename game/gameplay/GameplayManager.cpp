@@ -1,53 +1,467 @@
 #include "game/gameplay/GameplayManager.h"
 
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Text.h"
+#include "game/ads/AdsFacade.h"
+#include "game/ads/InterstitialAdTest.h"
+#include "game/gameplay/HudMenuEventListener.h"
+#include "game/gameplay/Level.h"
+#include "game/gameplay/Markers.h"
+#include "game/gameplay/PlayerEventHandler.h"
+#include "game/gameplay/PlayerManager.h"
+#include "game/movement/VehicleCamera.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+#include "game/vehicles/CarEventListener.h"
+#include "packages/bike/BikeCamera.h"
+#include "packages/bike/BikeController.h"
+#include "packages/character/Ability.h"
+#include "packages/character/CameraController.h"
+#include "packages/character/CameraHandler.h"
+#include "packages/character/CameraMonitor.h"
+#include "packages/character/CharacterController.h"
+#include "packages/vehicle/VehicleController.h"
 
 namespace game {
+namespace {
+
+// Guidance arrows float this high above the vehicle's origin.
+constexpr float kArrowHeight = 2.8f;
+// The character is put down this far along world x from the vehicle it leaves.
+constexpr float kCarExitOffset = 4.f;
+constexpr float kBikeExitOffset = 2.f;
+// Bike camera follow distances while riding and after dismounting.
+constexpr float kBikeCamRideDistance = 4.1f;
+constexpr float kBikeCamRestDistance = 6.8f;
+// Level-complete ads wait this long (game time) so the win has a moment on screen first.
+constexpr float kLevelCompleteAdDelay = 1.5f;
+
+// Which entry marks a reported objective.
+constexpr const char* kDone = "Done";
+
+void SetActiveIfAny(const engine::Ref<engine::GameObject>& o, bool on) {
+    if (o) o->SetActive(on);
+}
+
+template <class T>
+void EnableIfAny(T* c, bool on) {
+    if (c) c->SetEnabled(on);
+}
+
+// The splash-ad network only runs on the phone; desktop builds have no such network.
+void SplashShowThenLoad() {
+#ifdef __ANDROID__
+    AdsFacade::SplashShowAd();
+    AdsFacade::SplashLoadAd();
+#endif
+}
+
+}  // namespace
 
 void GameplayManager::Awake() {
     if (GameManager* gm = GameManager::Instance()) gm->gameplaymanager = this;
 }
 
-// Forwarded to the player manager once the gameplay scene has a player.
-void GameplayManager::EnablePlayerInput(bool /*status*/) {}
+void GameplayManager::EnablePlayerInput(bool status) {
+    if (playerManager) playerManager->EnablePlayerInput(status);
+}
 
-#include "game/gameplay/Level.h"
-void GameplayManager::Start() {  }
-void GameplayManager::Update() {  }
-void GameplayManager::StartLevel() {  }
-void GameplayManager::targetKilled(engine::GameObject*) {  }
-void GameplayManager::gotItem(const std::string&) {  }
-void GameplayManager::reachedAtPoint(const std::string&) {  }
-void GameplayManager::UpdateScore(int) {  }
-Level* GameplayManager::missionStatement() { return nullptr; }
-void GameplayManager::showTutorial() {  }
-void GameplayManager::UIStartOk() {  }
-void GameplayManager::enableArrow() {  }
-void GameplayManager::disableArrow() {  }
-void GameplayManager::EnableCarEnterButton(bool, engine::GameObject*) {  }
-void GameplayManager::PutPlayerInCar() {  }
-void GameplayManager::PutPlayerOutOfCar() {  }
-void GameplayManager::PutPlayerInBike() {  }
-void GameplayManager::PutPlayerOutOfBike() {  }
-void GameplayManager::JetPackON() {  }
-void GameplayManager::JetPackOFF() {  }
-Level* GameplayManager::CurrentLevel() const { return nullptr; }
-void GameplayManager::ChangeCameraStatus(engine::Transform*, bool, bool) {  }
-void GameplayManager::MountArrow(engine::GameObject*, engine::GameObject*) {  }
-bool GameplayManager::CountTarget(const std::string&) { return false; }
-void GameplayManager::CompleteByObjectives(bool) {  }
-engine::Routine GameplayManager::Add1() { co_return; }
-engine::Routine GameplayManager::Add2() { co_return; }
-engine::Routine GameplayManager::Add3() { co_return; }
-engine::Routine GameplayManager::Add4() { co_return; }
-engine::Routine GameplayManager::Add5() { co_return; }
+// ---- start-up and the level -----------------------------------------------------------
+
+void GameplayManager::Start() {
+    // The authored facade asks for the banner before the scene is searched for the live one.
+    if (AdsObj) AdsObj->ShowBannerAd();
+    AdsObj = engine::FindObjectOfType<AdsFacade>();
+    fbads = engine::FindObjectOfType<InterstitialAdTest>();
+    StartLevel();
+    AdsFacade::SplashInitialise();
+    AdsFacade::SplashLoadAd();
+}
+
+Level* GameplayManager::CurrentLevel() const {
+    const int index = UserPrefs::selectedLevel - 1;
+    if (index < 0 || index >= static_cast<int>(levels.size())) return nullptr;
+    return levels[static_cast<std::size_t>(index)].Get();
+}
+
+PlayerEventHandler* GameplayManager::PlayerEvents() const {
+    if (!player) return nullptr;
+    return player->GetComponentInChildren<PlayerEventHandler>(true);
+}
+
+void GameplayManager::StartLevel() {
+    Level* level = CurrentLevel();
+    if (!level) {
+        // Nothing is authored for this number: there is no level to start.
+        engine::Log::Warning("no level is authored for level number " + std::to_string(UserPrefs::selectedLevel));
+        return;
+    }
+    level->gameObject().SetActive(true);
+    engine::Log::Info(level->gameObject().name + " is playing");
+
+    if (level->startPosition) {
+        UserPrefs::respawnPosition = level->startPosition->transform().position();
+        UserPrefs::respawnRotation = level->startPosition->transform().rotation();
+    }
+    InitializeTraffic();
+    if (hud) hud->manager = this;
+    amount = static_cast<int>(level->targets.size());
+
+    if (playerManager)
+        player = playerManager->SpawnPlayer(playerPrefab.Get(), UserPrefs::respawnPosition, UserPrefs::respawnRotation);
+    PlayerEventHandler* events = PlayerEvents();
+    if (events) events->manager = this;
+
+    if (engine::GameObject* destination = level->destination.Get()) {
+        if (destinationTrigger) {
+            engine::Transform& at = destination->transform();
+            engine::GameObject* marker = engine::Instantiate(destinationTrigger.Get(), at.position(), at.rotation());
+            if (marker) marker->transform().SetParent(destination, true);
+        }
+        if (events && events->arrow) {
+            if (auto* pointing = events->arrow->GetComponent<Indicator>()) pointing->target = destination;
+            events->arrow->SetActive(true);
+        }
+    }
+
+    GameManager::Instance()->ChangeState(GameManager::GameStates::Gameplay);
+}
+
+// ---- objectives -----------------------------------------------------------------------
+
+bool GameplayManager::CountTarget(const std::string& name) {
+    if (Level* level = CurrentLevel()) {
+        // "Done" marks an entry already reported; a report that happens to carry that name
+        // must not consume it a second time.
+        if (name != kDone) {
+            for (std::string& entry : level->targets) {
+                if (entry != name) continue;
+                entry = kDone;
+                --amount;
+                break;
+            }
+        }
+    }
+    return amount == 0;
+}
+
+void GameplayManager::CompleteByObjectives(bool hudFirst) {
+    PlayerEventHandler* events = PlayerEvents();
+    if (hudFirst) {
+        engine::Log::Info("Its OVER");
+        if (hud) hud->gameObject().SetActive(false);
+        if (events) events->LevelComplete();
+    } else {
+        if (events) events->LevelComplete();
+        if (hud) hud->gameObject().SetActive(false);
+    }
+    levelComplete = true;
+}
+
+void GameplayManager::targetKilled(engine::GameObject* target) {
+    engine::Log::Info(std::string("Target : ") + (target ? target->name + " (GameObject)" : "null"));
+    // A report without an object names nothing, but may still complete an emptied list.
+    const bool complete = target ? CountTarget(target->tag) : amount == 0;
+    if (complete) CompleteByObjectives(false);
+}
+
+void GameplayManager::gotItem(const std::string& target) {
+    engine::Log::Info("Target : " + target);
+    if (CountTarget(target)) CompleteByObjectives(false);
+}
+
+void GameplayManager::reachedAtPoint(const std::string& target) {
+    engine::Log::Info("Target : " + target);
+    if (CountTarget(target)) CompleteByObjectives(true);
+}
+
+void GameplayManager::Update() {
+    if (!levelComplete) return;
+    const int number = UserPrefs::selectedLevel;
+    if (number < 1 || number > 10) return;
+    levelComplete = false;
+    if (number <= 5) engine::Log::Info("Level : " + std::to_string(number));
+    switch ((number - 1) % 5) {
+        case 0: StartRoutine(Add1()); break;
+        case 1: StartRoutine(Add2()); break;
+        case 2: StartRoutine(Add3()); break;
+        case 3: StartRoutine(Add4()); break;
+        default: StartRoutine(Add5()); break;
+    }
+}
+
+engine::Routine GameplayManager::Add1() {
+    co_await engine::Wait(kLevelCompleteAdDelay);
+    if (AdsObj) AdsObj->ShowVideoElseInterstitial();
+}
+
+engine::Routine GameplayManager::Add2() {
+    co_await engine::Wait(kLevelCompleteAdDelay);
+    SplashShowThenLoad();
+}
+
+engine::Routine GameplayManager::Add3() {
+    co_await engine::Wait(kLevelCompleteAdDelay);
+    if (fbads) fbads->ShowInterstitial();
+}
+
+engine::Routine GameplayManager::Add4() {
+    co_await engine::Wait(kLevelCompleteAdDelay);
+    if (AdsObj) AdsObj->ShowInterstitialAd();
+}
+
+engine::Routine GameplayManager::Add5() {
+    co_await engine::Wait(kLevelCompleteAdDelay);
+    SplashShowThenLoad();
+}
+
+void GameplayManager::UpdateScore(int score) {
+    engine::Log::Info("Updating Score");
+    UserPrefs::totalMoney += score;
+    const std::string total = std::to_string(UserPrefs::totalMoney);
+    if (hud && hud->moneyText) hud->moneyText->text = total;
+    // Money is saved the moment it changes, so a failed level cannot lose it.
+    UserPrefs::Save();
+    engine::Log::Info(total);
+}
+
+Level* GameplayManager::missionStatement() { return CurrentLevel(); }
+
+void GameplayManager::showTutorial() {
+    if (hud) SetActiveIfAny(hud->tutorialPanel, true);
+}
+
+void GameplayManager::UIStartOk() {
+    if (AdsObj) AdsObj->ShowCachedInterstitial();
+}
+
+// ---- guidance arrows ------------------------------------------------------------------
+
+void GameplayManager::MountArrow(engine::GameObject* vehicle, engine::GameObject* goal) {
+    if (!vehicle || !ARROW) return;
+    engine::Transform& at = vehicle->transform();
+    const engine::Vec3 p = at.position() + engine::Vec3(0, kArrowHeight, 0);
+    engine::GameObject* copy = engine::Instantiate(ARROW.Get(), p, at.rotation());
+    if (!copy) return;
+    indicator = copy;
+    copy->transform().SetParent(vehicle, true);
+    if (auto* pointing = copy->GetComponent<Indicator>()) pointing->target = goal;
+    copy->SetActive(true);
+}
+
+void GameplayManager::enableArrow() {
+    Level* level = CurrentLevel();
+    if (!level) return;
+    // An arrow flag without a goal to aim at would mount an arrow pointing nowhere.
+    engine::GameObject* firstObject = level->objects.empty() ? nullptr : level->objects.front().Get();
+    if (level->enableCarArrows && playerVehicle && firstObject) MountArrow(playerVehicle.Get(), firstObject);
+    if (level->enableBikeArrows && playerBike && firstObject) MountArrow(playerBike.Get(), firstObject);
+    engine::GameObject* destination = level->destination.Get();
+    if (!destination) return;
+    if (playerBike) MountArrow(playerBike.Get(), destination);
+    if (playerVehicle) MountArrow(playerVehicle.Get(), destination);
+}
+
+void GameplayManager::disableArrow() {
+    if (indicator) engine::Destroy(indicator.Get());
+}
+
+// ---- cars and bikes -------------------------------------------------------------------
+
+void GameplayManager::EnableCarEnterButton(bool status, engine::GameObject* vehicle) {
+    playerVehicle = vehicle;
+    if (hud) hud->EnableCarEnterButton(status);
+}
+
+void GameplayManager::ChangeCameraStatus(engine::Transform* target, bool isPlayer, bool isBike) {
+    engine::GameObject* cam = mainCam.Get();
+    if (!cam) return;
+    auto* handler = cam->GetComponent<character::CameraHandler>();
+    auto* controller = cam->GetComponent<character::CameraController>();
+    auto* monitor = cam->GetComponent<character::CameraMonitor>();
+    auto* bikeCam = cam->GetComponent<bike::BikeCamera>();
+    auto* carCam = cam->GetComponent<VehicleCamera>();
+    if (isPlayer) {
+        if (isBike) EnableIfAny(bikeCam, false);
+        else EnableIfAny(carCam, false);
+        EnableIfAny(handler, true);
+        EnableIfAny(controller, true);
+        EnableIfAny(monitor, true);
+    } else {
+        EnableIfAny(handler, false);
+        EnableIfAny(controller, false);
+        EnableIfAny(monitor, false);
+        if (isBike) {
+            EnableIfAny(bikeCam, true);
+        } else if (carCam) {
+            carCam->target = target ? &target->GetObject() : nullptr;
+            carCam->SetEnabled(true);
+        }
+    }
+}
+
+void GameplayManager::PutPlayerInCar() {
+    if (!playerVehicle) return;
+    mode = 2;
+    EnablePlayerInput(false);
+    if (auto* car = playerVehicle->GetComponent<CarEventListener>()) car->PlayerEnteredCar();
+    enableArrow();
+    gotItem("Vehicle");
+    if (playerManager) playerManager->PutPlayerInCar();
+    engine::GameObject* car = playerVehicle.Get();  // read again: the steps above may drop it
+    ChangeCameraStatus(car ? &car->transform() : nullptr, false, false);
+    if (hud) {
+        hud->ChangeControls(false, car ? car->GetComponent<vehicle::VehicleController>() : nullptr);
+        hud->OnClickStopJetPack();
+        SetActiveIfAny(hud->jetPackOn, false);
+        SetActiveIfAny(hud->jetPackOff, false);
+    }
+}
+
+void GameplayManager::PutPlayerOutOfCar() {
+    mode = 0;
+    if (playerVehicle)
+        if (auto* car = playerVehicle->GetComponent<CarEventListener>()) car->PlayerLeftCar();
+    disableArrow();
+    ChangeCameraStatus(player ? &player->transform() : nullptr, true, false);
+    if (hud) {
+        SetActiveIfAny(hud->carEnterBtn, false);
+        hud->ChangeControls(true, nullptr);
+    }
+    if (engine::GameObject* car = playerVehicle.Get()) {
+        const engine::Vec3 pos = car->transform().position() + engine::Vec3(kCarExitOffset, 0, 0);
+        const engine::Quat rot = car->transform().rotation();
+        if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
+        playerVehicle = nullptr;
+    }
+    EnablePlayerInput(true);
+    if (hud) SetActiveIfAny(hud->jetPackOn, true);
+}
+
+void GameplayManager::PutPlayerInBike() {
+    if (!playerBike) return;
+    mode = 1;
+    EnablePlayerInput(false);
+    if (mainCam)
+        if (auto* bikeCam = mainCam->GetComponent<bike::BikeCamera>()) {
+            bikeCam->SetEnabled(true);
+            bikeCam->followDistance = kBikeCamRideDistance;
+            bikeCam->target = playerBike;
+        }
+    ChangeCameraStatus(&playerBike->transform(), false, true);
+    if (hud) {
+        hud->SetMobileControlImages(false);
+        SetActiveIfAny(hud->jetPackOn, false);
+    }
+    enableArrow();
+    if (playerBike)
+        if (auto* ride = playerBike->GetComponent<bike::BikeController>()) {
+            ride->SetEnabled(true);
+            ride->SetRidden(true);
+            ride->activeControl = true;
+        }
+    if (playerManager) playerManager->PutPlayerInCar();
+}
+
+void GameplayManager::PutPlayerOutOfBike() {
+    mode = 0;
+    disableArrow();
+    if (mainCam)
+        if (auto* bikeCam = mainCam->GetComponent<bike::BikeCamera>()) {
+            bikeCam->SetEnabled(false);
+            bikeCam->followDistance = kBikeCamRestDistance;
+            bikeCam->target = nullptr;
+        }
+    if (engine::GameObject* b = playerBike.Get()) {
+        const engine::Vec3 pos = b->transform().position() + engine::Vec3(kBikeExitOffset, 0, 0);
+        const engine::Quat rot = b->transform().rotation();
+        if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
+    }
+    EnablePlayerInput(true);
+    ChangeCameraStatus(player ? &player->transform() : nullptr, true, true);
+    if (hud) {
+        hud->SetMobileControlImages(true);
+        SetActiveIfAny(hud->jetPackOn, true);
+    }
+    if (playerBike)
+        if (auto* ride = playerBike->GetComponent<bike::BikeController>()) {
+            ride->SetRidden(false);
+            ride->SetEnabled(false);
+            ride->activeControl = false;
+        }
+    playerVehicle = nullptr;
+    playerBike = nullptr;
+}
+
+// ---- jetpack --------------------------------------------------------------------------
+
+void GameplayManager::JetPackON() {
+    if (!player) return;
+    PlayerEventHandler* events = PlayerEvents();
+    if (auto* body = player->GetComponent<engine::Rigidbody>()) body->mass = 0.1f;
+    if (hud) hud->FlyingSwitchControls(true);
+    if (events && events->speedChange) {
+        events->speedChange->speedChangeMultiplier = 7;
+        events->speedChange->maxSpeedChangeValue = 7;
+    }
+    if (auto* controller = player->GetComponent<character::CharacterController>())
+        controller->airSpeed = engine::Vec3(0.25f, 0, 0.25f);
+    if (events) SetActiveIfAny(events->jetpack, true);
+}
+
+void GameplayManager::JetPackOFF() {
+    if (!player) return;
+    PlayerEventHandler* events = PlayerEvents();
+    if (auto* body = player->GetComponent<engine::Rigidbody>()) {
+        body->mass = 1;
+        body->drag = 0;
+    }
+    if (hud) hud->FlyingSwitchControls(false);
+    if (events && events->speedChange) {
+        events->speedChange->speedChangeMultiplier = 4;
+        events->speedChange->maxSpeedChangeValue = 4;
+    }
+    if (events) SetActiveIfAny(events->jetpack, false);
+}
 
 QW_COMPONENT(GameplayManager) {
-    type.StaticField("mode", &GameplayManager::mode)
+    type.Field("AdsObj", &GameplayManager::AdsObj)
+        .Field("fbads", &GameplayManager::fbads)
+        .Field("playerPrefab", &GameplayManager::playerPrefab)
+        .Field("player", &GameplayManager::player)
+        .Field("playerVehicle", &GameplayManager::playerVehicle)
+        .Field("playerBike", &GameplayManager::playerBike)
+        .Field("destinationTrigger", &GameplayManager::destinationTrigger)
+        .Field("levels", &GameplayManager::levels)
+        .Field("hud", &GameplayManager::hud)
+        .Field("mainCam", &GameplayManager::mainCam)
+        .Field("ARROW", &GameplayManager::ARROW)
+        .StaticField("mode", &GameplayManager::mode)
+        .Field("fill_img", &GameplayManager::fill_img)
+        .Field("playerManager", &GameplayManager::playerManager)
+        .Op("StartLevel", &GameplayManager::StartLevel)
+        .Op("gotItem", &GameplayManager::gotItem)
+        .Op("reachedAtPoint", &GameplayManager::reachedAtPoint)
+        .Op("UpdateScore", &GameplayManager::UpdateScore)
+        .Op("showTutorial", &GameplayManager::showTutorial)
         .Op("EnablePlayerInput", &GameplayManager::EnablePlayerInput)
+        .Op("UIStartOk", &GameplayManager::UIStartOk)
         .Op("UIHome", &GameplayManager::UIHome)
-        .Op("UIRestart", &GameplayManager::UIRestart);
+        .Op("UIRestart", &GameplayManager::UIRestart)
+        .Op("enableArrow", &GameplayManager::enableArrow)
+        .Op("disableArrow", &GameplayManager::disableArrow)
+        .Op("PutPlayerInCar", &GameplayManager::PutPlayerInCar)
+        .Op("PutPlayerOutOfCar", &GameplayManager::PutPlayerOutOfCar)
+        .Op("PutPlayerInBike", &GameplayManager::PutPlayerInBike)
+        .Op("PutPlayerOutOfBike", &GameplayManager::PutPlayerOutOfBike)
+        .Op("JetPackON", &GameplayManager::JetPackON)
+        .Op("JetPackOFF", &GameplayManager::JetPackOFF)
+        .Op("InitializeTraffic", &GameplayManager::InitializeTraffic);
 }
 
 }  // namespace game

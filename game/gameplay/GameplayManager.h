@@ -17,6 +17,7 @@ class AdsFacade;
 class HudMenuEventListener;
 class InterstitialAdTest;
 class Level;
+class PlayerEventHandler;
 class PlayerManager;
 
 class GameplayManager : public engine::Component {
@@ -81,6 +82,7 @@ public:
     engine::GameObject* lastIndicator() const { return indicator.Get(); }
 
 private:
+    PlayerEventHandler* PlayerEvents() const;  // on the spawned player, or none
     void ChangeCameraStatus(engine::Transform* target, bool isPlayer, bool isBike);
     void MountArrow(engine::GameObject* vehicle, engine::GameObject* goal);
     bool CountTarget(const std::string& name);  // step 3 of a report; true when amount is 0

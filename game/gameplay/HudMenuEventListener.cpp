@@ -1,50 +1,424 @@
-// Placeholder definitions, replaced by the implementation.
 #include "game/gameplay/HudMenuEventListener.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/ads/AdsFacade.h"
+#include "game/ads/InterstitialAdTest.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/Level.h"
+#include "game/shell/Constants.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+#include "packages/vehicle/VehicleController.h"
 
 namespace game {
 
-void HudMenuEventListener::OnEnable() {  }
-void HudMenuEventListener::Start() {  }
-void HudMenuEventListener::Update() {  }
-void HudMenuEventListener::OnPressAccel() {  }
-void HudMenuEventListener::OnPressReverse() {  }
-void HudMenuEventListener::OnPressBrake() {  }
-void HudMenuEventListener::OnPressTurnLeft() {  }
-void HudMenuEventListener::OnPressTurnRight() {  }
-void HudMenuEventListener::OnPressBoost() {  }
-void HudMenuEventListener::OnReleaseAccel() {  }
-void HudMenuEventListener::OnReleaseReverse() {  }
-void HudMenuEventListener::OnReleaseBrake() {  }
-void HudMenuEventListener::OnReleaseTurnLeft() {  }
-void HudMenuEventListener::OnReleaseTurnRight() {  }
-void HudMenuEventListener::OnReleaseBoost() {  }
-void HudMenuEventListener::OnClickPause() {  }
-void HudMenuEventListener::OnClickLevelHint() {  }
-void HudMenuEventListener::OnClickStartJetPack() {  }
-void HudMenuEventListener::OnClickStopJetPack() {  }
-void HudMenuEventListener::OnClickCarEnter() {  }
-void HudMenuEventListener::OnClickCarExit() {  }
-void HudMenuEventListener::OnClickBikeEnter() {  }
-void HudMenuEventListener::OnClickBikeExit() {  }
-void HudMenuEventListener::OnClickNextTutorial() {  }
-void HudMenuEventListener::OnClickOk() {  }
-void HudMenuEventListener::OnResume(engine::GameObject*) {  }
-void HudMenuEventListener::ChangeControls(bool, vehicle::VehicleController*) {  }
-void HudMenuEventListener::FlyingSwitchControls(bool) {  }
-void HudMenuEventListener::EnableCarEnterButton(bool) {  }
-void HudMenuEventListener::enableTutorials() {  }
-void HudMenuEventListener::enableMissionStatement() {  }
-void HudMenuEventListener::SetMobileControlImages(bool) {  }
-std::string HudMenuEventListener::FormatTime(float) { return {}; }
-void HudMenuEventListener::SetCrosshair(bool) {  }
-void HudMenuEventListener::HideModeControls() {  }
-void HudMenuEventListener::RestoreModeControls() {  }
-void HudMenuButtonHandler::Update() {  }
-void HudMenuButtonHandler::OnPointerDown() {  }
-void HudMenuButtonHandler::OnPointerUp() {  }
-void MobileControlListener::detectedJoystick() {  }
-void MobileControlListener::detectButton() {  }
+namespace {
+
+void SetActive(const engine::Ref<engine::GameObject>& o, bool on) {
+    if (engine::GameObject* g = o.Get()) g->SetActive(on);
+}
+
+bool ActiveSelf(const engine::Ref<engine::GameObject>& o) {
+    engine::GameObject* g = o.Get();
+    return g && g->activeSelf();
+}
+
+void SetChildActive(const engine::Ref<engine::GameObject>& parent, std::size_t index, bool on) {
+    if (engine::GameObject* p = parent.Get())
+        if (engine::GameObject* child = p->transform().Child(index)) child->SetActive(on);
+}
+
+// The label of a panel ("an image panel with one text child"), hidden or not.
+void SetPanelText(const engine::Ref<engine::GameObject>& panel, const std::string& text) {
+    if (engine::GameObject* p = panel.Get())
+        if (auto* label = p->GetComponentInChildren<engine::Text>(true)) label->text = text;
+}
+
+}  // namespace
+
+// ---- lifecycle ------------------------------------------------------------------------
+
+void HudMenuEventListener::OnEnable() {
+    // The state machine hides this object behind popups and shows it again on resuming.
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->hud = &gameObject();
+        if (!manager) manager = gm->gameplaymanager;
+    }
+}
+
+void HudMenuEventListener::Start() {
+    AdsObj = engine::FindObjectOfType<AdsFacade>();
+    fbads = engine::FindObjectOfType<InterstitialAdTest>();
+
+    // A level number outside the table would read past it; the nearest entry serves.
+    const int level = UserPrefs::selectedLevel;
+    const int last = static_cast<int>(Constants::timePerLevel.size()) - 1;
+    time = Constants::timePerLevel[static_cast<std::size_t>(std::clamp(level - 1, 0, last))];
+
+    SetActive(carEnterBtn, false);
+    SetActive(carExitBtn, false);
+    ChangeControls(true, nullptr);
+
+    if (tutorial && level == 1) Invoke("enableTutorials", 0.5f);
+    else Invoke("enableMissionStatement", 0.5f);
+}
+
+void HudMenuEventListener::Update() {
+    if (isPlayerVehicle) {
+        vehicle::VehicleController* car = vehicleTarget.Get();
+        // In a car without a controller the HUD drives nothing, and the countdown waits.
+        if (!car) return;
+        if (isForward) car->throttle = 1;
+        else if (isBackward) car->throttle = -1;
+        if (isLeft) car->steering = -1;
+        else if (isRight) car->steering = 1;
+        car->handbrake = isBrake ? 1.f : 0.f;
+    }
+
+    // The countdown only counts: once below zero it stops and nothing else happens.
+    if (time < 0) return;
+    time -= GetEngine().DeltaTime();
+    if (engine::Text* label = timerLbl.Get()) label->text = FormatTime(time);
+}
+
+std::string HudMenuEventListener::FormatTime(float t) {
+    // The last frame of a countdown lands just below zero; "-1 : 00" would stay on the
+    // label for the rest of the level, so anything below zero reads as zero.
+    if (!std::isfinite(t) || t < 0) t = 0;
+    t = std::min(t, 1e9f);
+    const float minutes = std::floor(t / 60.f);
+    const float seconds = std::fmod(t, 60.f);
+    // Both are printed as whole numbers rounded half away from zero, the seconds with at
+    // least two digits. A remainder from 59.5 on therefore reads "60" (119.6 s is "1 : 60").
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%ld : %02ld", std::lround(minutes), std::lround(seconds));
+    return buf;
+}
+
+// ---- pedals and steering --------------------------------------------------------------
+
+void HudMenuEventListener::OnPressAccel() { isForward = true; }
+void HudMenuEventListener::OnPressReverse() { isBackward = true; }
+void HudMenuEventListener::OnPressBrake() { isBrake = true; }
+void HudMenuEventListener::OnPressTurnLeft() { isLeft = true; }
+void HudMenuEventListener::OnPressTurnRight() { isRight = true; }
+void HudMenuEventListener::OnPressBoost() { isBoost = true; }
+
+void HudMenuEventListener::OnReleaseAccel() {
+    isForward = false;
+    if (isPlayerVehicle && vehicleTarget) vehicleTarget->throttle = 0;
+}
+
+void HudMenuEventListener::OnReleaseReverse() {
+    isBackward = false;
+    if (isPlayerVehicle && vehicleTarget) vehicleTarget->throttle = 0;
+}
+
+void HudMenuEventListener::OnReleaseBrake() {
+    isBrake = false;
+    if (isPlayerVehicle && vehicleTarget) vehicleTarget->handbrake = 0;
+}
+
+void HudMenuEventListener::OnReleaseTurnLeft() {
+    isLeft = false;
+    if (isPlayerVehicle && vehicleTarget) vehicleTarget->steering = 0;
+}
+
+void HudMenuEventListener::OnReleaseTurnRight() {
+    isRight = false;
+    if (isPlayerVehicle && vehicleTarget) vehicleTarget->steering = 0;
+}
+
+void HudMenuEventListener::OnReleaseBoost() { isBoost = false; }
+
+// ---- buttons --------------------------------------------------------------------------
+
+void HudMenuEventListener::OnClickPause() {
+    if (manager) manager->EnablePlayerInput(false);
+    if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameManager::GameStates::PausePopup);
+}
+
+void HudMenuEventListener::OnClickLevelHint() {
+    // Without a hint panel there would be nothing to close the frozen game with.
+    if (!levelHintPanel) return;
+    if (ActiveSelf(levelHintPanel)) {
+        SetActive(levelHintPanel, false);
+        SetCrosshair(true);
+        RestoreModeControls();
+        GetEngine().SetTimeScale(1);
+    } else {
+        SetActive(levelHintPanel, true);
+        if (Level* level = manager ? manager->missionStatement() : nullptr) SetPanelText(levelHintPanel, level->description);
+        SetCrosshair(false);
+        HideModeControls();
+        GetEngine().SetTimeScale(0);
+    }
+}
+
+void HudMenuEventListener::OnClickStartJetPack() {
+    if (manager) manager->JetPackON();
+}
+
+void HudMenuEventListener::OnClickStopJetPack() {
+    if (manager) manager->JetPackOFF();
+}
+
+void HudMenuEventListener::OnClickCarEnter() {
+    if (manager) manager->PutPlayerInCar();
+    SetCrosshair(false);
+    SetActive(carExitBtn, true);
+}
+
+void HudMenuEventListener::OnClickCarExit() {
+    if (manager) manager->PutPlayerOutOfCar();
+    SetCrosshair(true);
+    SetActive(carExitBtn, false);
+}
+
+void HudMenuEventListener::OnClickBikeEnter() {
+    if (manager) manager->PutPlayerInBike();
+    SetCrosshair(false);
+    SetActive(bikeControls, true);
+    SetActive(bikeEnterBtn, false);
+    SetActive(bikeExitBtn, true);
+}
+
+void HudMenuEventListener::OnClickBikeExit() {
+    if (manager) manager->PutPlayerOutOfBike();
+    SetCrosshair(true);
+    SetActive(bikeControls, false);
+    SetActive(bikeExitBtn, false);
+}
+
+void HudMenuEventListener::OnClickNextTutorial() {
+    // The tutorial has three pages. An advance that arrives after it closed (a touch
+    // notification scheduled while the last page was up) would open the mission statement
+    // a second time, so it is dropped.
+    if (tuts > 2) return;
+    ++tuts;
+    SetChildActive(tutorialPanel, static_cast<std::size_t>(tuts - 1), false);
+    if (tuts > 2) {
+        SetActive(tutorialPanel, false);
+        Invoke("enableMissionStatement", 0.5f);
+    } else {
+        SetChildActive(tutorialPanel, static_cast<std::size_t>(tuts), true);
+    }
+}
+
+void HudMenuEventListener::OnClickOk() {
+    SetActive(missionInfo, false);
+    if (manager) manager->UIStartOk();
+    SetCrosshair(true);
+    RestoreModeControls();
+    GetEngine().SetTimeScale(1);
+}
+
+void HudMenuEventListener::OnResume(engine::GameObject* popup) {
+    if (popup) popup->SetActive(false);
+    gameObject().SetActive(true);
+    GetEngine().SetTimeScale(1);
+}
+
+void HudMenuEventListener::OnResumeNamed(const std::string& popup) {
+    OnResume(popup.empty() ? nullptr : GetEngine().Find(popup));
+}
+
+// ---- called by the mission controller and the movement operations ---------------------
+
+void HudMenuEventListener::ChangeControls(bool isPlayer, vehicle::VehicleController* controller) {
+    SetActive(mobileControls, isPlayer);
+    SetActive(carControls, !isPlayer);
+    SetActive(carExitBtn, !isPlayer);
+    isPlayerVehicle = !isPlayer;
+    vehicleTarget = isPlayer ? nullptr : controller;
+}
+
+void HudMenuEventListener::FlyingSwitchControls(bool flying) {
+    SetActive(jetPackOn, !flying);
+    SetActive(jetPackOff, flying);
+    SetActive(flyingControls, flying);
+    SetChildActive(mobileControls, 2, !flying);
+    SetChildActive(mobileControls, 3, !flying);
+}
+
+void HudMenuEventListener::EnableCarEnterButton(bool status) { SetActive(carEnterBtn, status); }
+
+void HudMenuEventListener::enableTutorials() { SetActive(tutorialPanel, true); }
+
+void HudMenuEventListener::enableMissionStatement() {
+    // Without the panel (and its OK button) the frozen game could never be resumed.
+    if (!missionInfo) return;
+    SetCrosshair(false);
+    HideModeControls();
+    SetActive(missionInfo, true);
+    GetEngine().SetTimeScale(0);
+    if (Level* level = manager ? manager->missionStatement() : nullptr) SetPanelText(missionInfo, level->description);
+}
+
+void HudMenuEventListener::SetMobileControlImages(bool on) {
+    engine::GameObject* set = mobileControls.Get();
+    if (!set) return;
+    for (engine::GameObject* child : set->transform().Children())
+        for (engine::UiImage* image : child->GetComponents<engine::UiImage>()) image->SetEnabled(on);
+}
+
+void HudMenuEventListener::SetCrosshair(bool on) {
+    if (engine::UiImage* image = crosshair.Get()) image->SetEnabled(on);
+}
+
+void HudMenuEventListener::HideModeControls() {
+    switch (GameplayManager::mode) {
+        case 0: SetMobileControlImages(false); break;
+        case 1: SetActive(bikeControls, false); break;
+        case 2: SetActive(carControls, false); break;
+        default: break;
+    }
+}
+
+void HudMenuEventListener::RestoreModeControls() {
+    switch (GameplayManager::mode) {
+        case 0: SetMobileControlImages(true); break;
+        case 1: SetActive(bikeControls, true); break;
+        case 2: SetActive(carControls, true); break;
+        default: break;
+    }
+}
+
+// ---- press-and-hold relay -------------------------------------------------------------
+
+void HudMenuButtonHandler::Update() {
+    if (!isPressed) return;
+    HudMenuEventListener* hud = hudListener.Get();
+    if (!hud) return;
+    // Set again every frame, so the hold survives anything that cleared the flag meanwhile.
+    if (isAccel) hud->isForward = true;
+    else if (isBrake) hud->isBrake = true;
+    else if (isTurnLeft) hud->isLeft = true;
+    else if (isTurnRight) hud->isRight = true;
+    else if (isReverse) hud->isBackward = true;
+    else if (isBoost) hud->isBoost = true;
+}
+
+void HudMenuButtonHandler::OnPointerDown() { isPressed = true; }
+
+void HudMenuButtonHandler::OnPointerUp() {
+    isPressed = false;
+    HudMenuEventListener* hud = hudListener.Get();
+    if (!hud) return;
+    if (isAccel) hud->OnReleaseAccel();
+    else if (isBrake) hud->OnReleaseBrake();
+    else if (isTurnLeft) hud->OnReleaseTurnLeft();
+    else if (isTurnRight) hud->OnReleaseTurnRight();
+    else if (isReverse) hud->OnReleaseReverse();
+    else if (isBoost) hud->OnReleaseBoost();
+}
+
+// ---- tutorial advancer ----------------------------------------------------------------
+
+void MobileControlListener::detectedJoystick() {
+    if (HudMenuEventListener* h = hud.Get()) h->Invoke("OnClickNextTutorial", 2.f);
+}
+
+void MobileControlListener::detectButton() {
+    if (HudMenuEventListener* h = hud.Get()) h->Invoke("OnClickNextTutorial", 2.f);
+}
+
+// ---- registration ---------------------------------------------------------------------
+
+void HudMenuEventListener::DescribeState(engine::TypeBuilder<HudMenuEventListener>& type) {
+    type.Field("isForward", &HudMenuEventListener::isForward)
+        .Field("isBackward", &HudMenuEventListener::isBackward)
+        .Field("isBrake", &HudMenuEventListener::isBrake)
+        .Field("isLeft", &HudMenuEventListener::isLeft)
+        .Field("isRight", &HudMenuEventListener::isRight)
+        .Field("isBoost", &HudMenuEventListener::isBoost)
+        .Field("tuts", &HudMenuEventListener::tuts)
+        .Field("time", &HudMenuEventListener::time)
+        .Field("isPlayerVehicle", &HudMenuEventListener::isPlayerVehicle);
+}
+
+void HudMenuButtonHandler::DescribeState(engine::TypeBuilder<HudMenuButtonHandler>& type) {
+    type.Field("isPressed", &HudMenuButtonHandler::isPressed);
+}
+
+QW_COMPONENT(HudMenuEventListener) {
+    using H = HudMenuEventListener;
+    type.Field("AdsObj", &H::AdsObj)
+        .Field("fbads", &H::fbads)
+        .Field("timerLbl", &H::timerLbl)
+        .Field("carEnterBtn", &H::carEnterBtn)
+        .Field("carExitBtn", &H::carExitBtn)
+        .Field("bikeEnterBtn", &H::bikeEnterBtn)
+        .Field("bikeExitBtn", &H::bikeExitBtn)
+        .Field("jetPackOn", &H::jetPackOn)
+        .Field("jetPackOff", &H::jetPackOff)
+        .Field("missionInfo", &H::missionInfo)
+        .Field("levelHintPanel", &H::levelHintPanel)
+        .Field("crosshair", &H::crosshair)
+        .Field("tutorialPanel", &H::tutorialPanel)
+        .Field("moneyText", &H::moneyText)
+        .Field("tutorial", &H::tutorial)
+        .Field("mobileControls", &H::mobileControls)
+        .Field("flyingControls", &H::flyingControls)
+        .Field("bikeControls", &H::bikeControls)
+        .Field("carControls", &H::carControls)
+        .Field("manager", &H::manager)
+        .Field("vehicleTarget", &H::vehicleTarget);
+    H::DescribeState(type);
+    type.Op("OnPressAccel", &H::OnPressAccel)
+        .Op("OnPressReverse", &H::OnPressReverse)
+        .Op("OnPressBrake", &H::OnPressBrake)
+        .Op("OnPressTurnLeft", &H::OnPressTurnLeft)
+        .Op("OnPressTurnRight", &H::OnPressTurnRight)
+        .Op("OnPressBoost", &H::OnPressBoost)
+        .Op("OnReleaseAccel", &H::OnReleaseAccel)
+        .Op("OnReleaseReverse", &H::OnReleaseReverse)
+        .Op("OnReleaseBrake", &H::OnReleaseBrake)
+        .Op("OnReleaseTurnLeft", &H::OnReleaseTurnLeft)
+        .Op("OnReleaseTurnRight", &H::OnReleaseTurnRight)
+        .Op("OnReleaseBoost", &H::OnReleaseBoost)
+        .Op("OnClickCamera", &H::OnClickCamera)
+        .Op("OnClickRespawn", &H::OnClickRespawn)
+        .Op("OnClickPause", &H::OnClickPause)
+        .Op("OnClickLevelHint", &H::OnClickLevelHint)
+        .Op("OnClickStartJetPack", &H::OnClickStartJetPack)
+        .Op("OnClickStopJetPack", &H::OnClickStopJetPack)
+        .Op("OnClickCarEnter", &H::OnClickCarEnter)
+        .Op("OnClickCarExit", &H::OnClickCarExit)
+        .Op("OnClickBikeEnter", &H::OnClickBikeEnter)
+        .Op("OnClickBikeExit", &H::OnClickBikeExit)
+        .Op("OnClickNextTutorial", &H::OnClickNextTutorial)
+        .Op("OnClickOk", &H::OnClickOk)
+        .Op("OnResume", &H::OnResumeNamed)
+        .Op("FlyingSwitchControls", &H::FlyingSwitchControls)
+        .Op("EnableCarEnterButton", &H::EnableCarEnterButton)
+        .Op("enableTutorials", &H::enableTutorials)
+        .Op("enableMissionStatement", &H::enableMissionStatement)
+        .Op("SetMobileControlImages", &H::SetMobileControlImages);
+}
+
+QW_COMPONENT(HudMenuButtonHandler) {
+    using B = HudMenuButtonHandler;
+    type.Field("hudListener", &B::hudListener)
+        .Field("isAccel", &B::isAccel)
+        .Field("isBrake", &B::isBrake)
+        .Field("isTurnLeft", &B::isTurnLeft)
+        .Field("isTurnRight", &B::isTurnRight)
+        .Field("isReverse", &B::isReverse)
+        .Field("isBoost", &B::isBoost);
+    B::DescribeState(type);
+    type.Op("OnPointerDown", &B::OnPointerDown).Op("OnPointerUp", &B::OnPointerUp);
+}
+
+QW_COMPONENT(MobileControlListener) {
+    type.Field("hud", &MobileControlListener::hud)
+        .Op("detectedJoystick", &MobileControlListener::detectedJoystick)
+        .Op("detectButton", &MobileControlListener::detectButton);
+}
 
 }  // namespace game

@@ -3,10 +3,17 @@
 // mission statement, offers pause, hint, vehicle and jetpack buttons, and shows the control
 // set (on foot, car, bike, flying) that fits how the player moves. While the player drives,
 // it turns the held pedal and steering buttons into the car's inputs every frame.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiImage.h"
+
+namespace engine {
+template <class T>
+class TypeBuilder;
+}
 
 namespace vehicle {
 class VehicleController;
@@ -69,6 +76,8 @@ public:
     void OnClickNextTutorial();
     void OnClickOk();
     void OnResume(engine::GameObject* popup);
+    // The layout's form of OnResume: the popup by name or path ("" for none).
+    void OnResumeNamed(const std::string& popup);
 
     // Called by the mission controller and the movement operations.
     void ChangeControls(bool isPlayer, vehicle::VehicleController* controller);
@@ -85,6 +94,11 @@ public:
     float timeLeft() const { return time; }
     bool isDriving() const { return isPlayerVehicle; }
     int tutorialPagesDone() const { return tuts; }
+    bool forwardHeld() const { return isForward; }
+
+    // Registers the private state (held flags, countdown, tutorial pages) so the script
+    // driver can read it.
+    static void DescribeState(engine::TypeBuilder<HudMenuEventListener>& type);
 
 private:
     friend class HudMenuButtonHandler;
@@ -111,6 +125,8 @@ public:
     void OnPointerDown();
     void OnPointerUp();
     bool pressed() const { return isPressed; }
+
+    static void DescribeState(engine::TypeBuilder<HudMenuButtonHandler>& type);
 
 private:
     bool isPressed = false;

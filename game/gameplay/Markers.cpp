@@ -1,13 +1,45 @@
-// Placeholder definitions, replaced by the implementation.
 #include "game/gameplay/Markers.h"
 
+#include <algorithm>
+
+#include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace game {
+namespace {
+// Each end is held for this long (game time) before the marker turns to the other.
+constexpr float kPointerHalfPeriod = 1.f;
+}  // namespace
 
-void Indicator::Update() {  }
-void Pointer::Start() {  }
-void Pointer::Update() {  }
-void Pointer::ResetPosition() {  }
+void Indicator::Update() {
+    // A destroyed target reads as none: the marker keeps the way it last faced.
+    if (engine::GameObject* t = target.Get()) transform().LookAt(t->transform().position(), engine::kUp);
+}
+
+void Pointer::Start() {
+    temp = finalPosition;
+    Invoke("ResetPosition", kPointerHalfPeriod);
+}
+
+void Pointer::Update() {
+    // Closes the frame's step share of what is left, so the marker eases into each end.
+    const float t = std::clamp(engine::Time::deltaTime(), 0.f, 1.f);
+    engine::Transform& tr = transform();
+    tr.SetLocalPosition(glm::mix(tr.localPosition(), temp, t));
+}
+
+void Pointer::ResetPosition() {
+    isUp = !isUp;
+    temp = isUp ? initPosition : finalPosition;
+    Invoke("ResetPosition", kPointerHalfPeriod);
+}
+
+QW_COMPONENT(Indicator) { type.Field("target", &Indicator::target); }
+
+QW_COMPONENT(Pointer) {
+    type.Field("initPosition", &Pointer::initPosition)
+        .Field("finalPosition", &Pointer::finalPosition)
+        .Op("ResetPosition", &Pointer::ResetPosition);
+}
 
 }  // namespace game

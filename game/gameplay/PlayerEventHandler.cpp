@@ -1,20 +1,130 @@
-// Placeholder definitions, replaced by the implementation.
 #include "game/gameplay/PlayerEventHandler.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/HudMenuEventListener.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/UserPrefs.h"
+#include "game/vehicles/CarBlast.h"
+#include "packages/character/Ability.h"
+#include "packages/character/CharacterController.h"
 
 namespace game {
 
-void PlayerEventHandler::Start() {  }
-void PlayerEventHandler::OnTriggerEnter(engine::Collider&) {  }
-void PlayerEventHandler::OnCollisionEnter(const engine::Collision&) {  }
-void PlayerEventHandler::LevelComplete() {  }
-void PlayerEventHandler::LevelFailed() {  }
-void PlayerEventHandler::Respawn() {  }
-void PlayerEventHandler::ApplyBrakes() {  }
-void PlayerEventHandler::LevelCompleteWithDelay() {  }
-void PlayerEventHandler::LevelFailWithDelay() {  }
-void PlayerEventHandler::DisablePlayer() {  }
-engine::Routine PlayerEventHandler::Respawning() { co_return; }
+namespace {
+
+constexpr float kBrakeDrag = 1.5f;
+constexpr float kCompletePopupDelay = 3.5f;
+constexpr float kFailPopupDelay = 2.f;
+constexpr int kLastLevel = 10;
+// From this level on a crash fails the level; below it the player is put back at the start.
+constexpr int kFirstCrashFailLevel = 3;
+
+}  // namespace
+
+void PlayerEventHandler::Start() {
+    isLevelFinished = false;
+    if (briefcase) briefcase->SetActive(false);
+    speedChange = GetComponent<character::SpeedChange>();
+}
+
+void PlayerEventHandler::OnTriggerEnter(engine::Collider& other) {
+    engine::GameObject& volume = other.gameObject();
+    if (volume.tag == "FinishLine" && !isLevelFinished) LevelComplete();
+    if (volume.tag == "Destination") {
+        volume.SetActive(false);
+        if (arrow) arrow->SetActive(false);
+    }
+}
+
+void PlayerEventHandler::OnCollisionEnter(const engine::Collision& collision) {
+    if (!collision.gameObject || collision.gameObject->tag != "Crash" || isLevelFinished) return;
+    if (UserPrefs::selectedLevel < kFirstCrashFailLevel) {
+        Respawn();
+        return;
+    }
+    LevelFailed();
+    // The blow-up follows half a second after the component is switched on.
+    if (CarBlast* blast = GetComponent<CarBlast>()) blast->SetEnabled(true);
+}
+
+void PlayerEventHandler::LevelComplete() {
+    if (isLevelFinished) return;
+    // 1.
+    isLevelFinished = true;
+    // 2.
+    ApplyBrakes();
+    // 3. Only finishing the furthest open level opens the next one, and never past the
+    // last. Written to storage when the level-complete popup closes. An episode number
+    // outside the table unlocks nothing rather than writing past it.
+    const int episode = UserPrefs::selectedEpisode - 1;
+    if (episode >= 0 && episode < static_cast<int>(UserPrefs::UnlockedLevels.size())) {
+        int& unlocked = UserPrefs::UnlockedLevels[static_cast<std::size_t>(episode)];
+        if (UserPrefs::selectedLevel >= unlocked && unlocked <= kLastLevel - 1) ++unlocked;
+    }
+    // 4.
+    Invoke("LevelCompleteWithDelay", kCompletePopupDelay);
+}
+
+void PlayerEventHandler::LevelFailed() {
+    if (isLevelFinished) return;
+    isLevelFinished = true;
+    ApplyBrakes();
+    Invoke("LevelFailWithDelay", kFailPopupDelay);
+}
+
+void PlayerEventHandler::ApplyBrakes() {
+    if (auto* rb = GetComponent<engine::Rigidbody>()) rb->drag = kBrakeDrag;
+}
+
+void PlayerEventHandler::Respawn() {
+    ApplyBrakes();
+    StartRoutine(Respawning());
+}
+
+engine::Routine PlayerEventHandler::Respawning() {
+    co_await engine::Wait(0.3f);
+    // Straight on the transform: the body follows it there.
+    transform().SetPosition(UserPrefs::respawnPosition);
+    transform().SetRotation(UserPrefs::respawnRotation);
+    co_await engine::Wait(0.5f);
+    if (auto* rb = GetComponent<engine::Rigidbody>()) rb->drag = 0;
+}
+
+void PlayerEventHandler::LevelCompleteWithDelay() {
+    DisablePlayer();
+    if (manager && manager->hud) manager->hud->gameObject().SetActive(false);
+    if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameManager::GameStates::LevelCompletePopup);
+}
+
+void PlayerEventHandler::LevelFailWithDelay() {
+    DisablePlayer();
+    if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameManager::GameStates::LevelFailPopup);
+}
+
+void PlayerEventHandler::DisablePlayer() {
+    if (manager) manager->EnablePlayerInput(false);
+    if (auto* cc = GetComponent<character::CharacterController>()) cc->StopAllAbilities(true);
+    gameObject().SetActive(false);
+}
+
+QW_COMPONENT(PlayerEventHandler) {
+    type.Field("isLevelFinished", &PlayerEventHandler::isLevelFinished)
+        .Field("manager", &PlayerEventHandler::manager)
+        .Field("arrow", &PlayerEventHandler::arrow)
+        .Field("briefcase", &PlayerEventHandler::briefcase)
+        .Field("jetpack", &PlayerEventHandler::jetpack)
+        .Field("speedChange", &PlayerEventHandler::speedChange)
+        .Op("LevelComplete", &PlayerEventHandler::LevelComplete)
+        .Op("LevelFailed", &PlayerEventHandler::LevelFailed)
+        .Op("Respawn", &PlayerEventHandler::Respawn)
+        .Op("ApplyBrakes", &PlayerEventHandler::ApplyBrakes)
+        .Op("LevelCompleteWithDelay", &PlayerEventHandler::LevelCompleteWithDelay)
+        .Op("LevelFailWithDelay", &PlayerEventHandler::LevelFailWithDelay)
+        .Op("DisablePlayer", &PlayerEventHandler::DisablePlayer);
+}
 
 }  // namespace game

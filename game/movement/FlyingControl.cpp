@@ -1,16 +1,130 @@
-// Placeholder definitions, replaced by the implementation.
 #include "game/movement/FlyingControl.h"
 
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/HudMenuEventListener.h"
 
 namespace game {
 
-void FlyingControl::Start() {  }
-void FlyingControl::FixedUpdate() {  }
-void FlyingControl::ThrustButtonDown() {  }
-void FlyingControl::ThrustButtonUp() {  }
-void FlyingControl::DeclineButtonDown() {  }
-void FlyingControl::DeclineButtonUp() {  }
-float FlyingControl::RoundHalfToEven(float) { return 0; }
+namespace {
+
+// Drag while hovering after a release (a slow sink) and after letting go of descend.
+constexpr float kHoverDrag = 26.f;
+
+engine::Rigidbody* BodyOf(engine::GameObject* player) {
+    return player ? player->GetComponent<engine::Rigidbody>() : nullptr;
+}
+
+}  // namespace
+
+float FlyingControl::RoundHalfToEven(float v) {
+    if (std::isnan(v)) return 0;
+    if (std::isinf(v)) return v;
+    const float below = std::floor(v);
+    const float rest = v - below;
+    if (rest < 0.5f) return below;
+    if (rest > 0.5f) return below + 1;
+    // Exactly half way: the even neighbour.
+    return std::fmod(below, 2.f) == 0 ? below : below + 1;
+}
+
+void FlyingControl::FindPlayer() {
+    if (!manager && HUD) manager = HUD->manager.Get();
+    if (!player && manager) {
+        player = manager->player.Get();
+        playerAnim = nullptr;
+    }
+    if (player && !playerAnim) playerAnim = player->GetComponent<engine::Animator>();
+}
+
+void FlyingControl::Start() {
+    manager = HUD ? HUD->manager.Get() : nullptr;
+    player = manager ? manager->player.Get() : nullptr;
+    playerAnim = player ? player->GetComponent<engine::Animator>() : nullptr;
+}
+
+void FlyingControl::FixedUpdate() {
+    // The set may be shown before the level has spawned its player; take it once there.
+    if (!player) FindPlayer();
+    // 1. and 2. A character without an animator reads as standing still, like a missing
+    // parameter does.
+    const float forward = playerAnim ? playerAnim->GetFloat("Forward Input") : 0.f;
+    up = RoundHalfToEven(forward) <= 0;
+    // 3.
+    if (thrust)
+        if (engine::Rigidbody* rb = BodyOf(player.Get()))
+            rb->SetVelocity(rb->velocity() + player->transform().up() * thrustSpeed * GetEngine().FixedDeltaTime());
+    // 4.
+    ReadThrustKey();
+    std::vector<bool> keys;
+    keys.swap(pendingThrustKeys_);
+    for (bool pressed : keys) pressed ? ThrustButtonDown() : ThrustButtonUp();
+}
+
+void FlyingControl::Update() {
+    // A frame without a physics step keeps its presses for the next step.
+    ReadThrustKey();
+}
+
+void FlyingControl::OnDisable() {
+    // Presses made while the set was shown do not fire when it is shown again.
+    pendingThrustKeys_.clear();
+}
+
+void FlyingControl::ReadThrustKey() {
+    const std::uint64_t frame = GetEngine().FrameCount();
+    if (frame == keyFrameRead_) return;
+    keyFrameRead_ = frame;
+    const engine::Input* input = engine::Input::Get();
+    if (!input) return;
+    const bool pressed = input->GetKeyDown(SDLK_u);
+    const bool released = input->GetKeyUp(SDLK_u);
+    // Both in one frame is a release followed by a new press (the input splits a press
+    // and its release over two frames).
+    if (released) pendingThrustKeys_.push_back(false);
+    if (pressed) pendingThrustKeys_.push_back(true);
+}
+
+void FlyingControl::ThrustButtonDown() {
+    if (up) thrust = true;
+    if (engine::Rigidbody* rb = BodyOf(player.Get())) {
+        rb->useGravity = false;
+        rb->drag = 0;
+    }
+}
+
+void FlyingControl::ThrustButtonUp() {
+    thrust = false;
+    if (engine::Rigidbody* rb = BodyOf(player.Get())) {
+        rb->useGravity = true;
+        rb->drag = kHoverDrag;
+    }
+}
+
+void FlyingControl::DeclineButtonDown() {
+    if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->drag = 0;
+}
+
+void FlyingControl::DeclineButtonUp() {
+    if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->drag = kHoverDrag;
+}
+
+QW_COMPONENT(FlyingControl) {
+    type.Field("thrust", &FlyingControl::thrust)
+        .Field("HUD", &FlyingControl::HUD)
+        .Field("thrustSpeed", &FlyingControl::thrustSpeed)
+        .Field("up", &FlyingControl::up)
+        .Field("playerAnim", &FlyingControl::playerAnim)
+        .Op("ThrustButtonDown", &FlyingControl::ThrustButtonDown)
+        .Op("ThrustButtonUp", &FlyingControl::ThrustButtonUp)
+        .Op("DeclineButtonDown", &FlyingControl::DeclineButtonDown)
+        .Op("DeclineButtonUp", &FlyingControl::DeclineButtonUp);
+}
 
 }  // namespace game

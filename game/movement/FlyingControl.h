@@ -1,6 +1,9 @@
 #pragma once
 // Jetpack thrust: sits on the flying control set, so it steps only while the jetpack is on.
 // Thrust climbs along the hero's up axis; release sinks slowly; descend drops fast.
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 
@@ -23,6 +26,8 @@ public:
 
     void Start() override;
     void FixedUpdate() override;
+    void Update() override;
+    void OnDisable() override;
 
     void ThrustButtonDown();
     void ThrustButtonUp();
@@ -32,9 +37,19 @@ public:
     // "Forward Input" rounded to the nearest whole number, halves to even.
     static float RoundHalfToEven(float v);
 
+    engine::GameObject* Player() const { return player.Get(); }
+
 private:
+    // Takes the player (and its animator) from the mission controller while it has none.
+    void FindPlayer();
+    // The thrust key's presses and releases of this frame, read once per frame; applied
+    // on the next physics step, so a frame without one loses no press or release.
+    void ReadThrustKey();
+
     engine::Ref<engine::GameObject> player;
     engine::Ref<GameplayManager> manager;
+    std::vector<bool> pendingThrustKeys_;  // true: pressed, false: released, in order
+    std::uint64_t keyFrameRead_ = ~std::uint64_t(0);
 };
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #pragma once
-// A delayed blow-up with sound: enabling the component schedules it 0.5 s later.
+// A delayed blow-up with sound: enabling the component schedules it 0.5 s later. The
+// blow-up lights the fire and smoke, switches off every behaviour on the object and its
+// active children, throws the detachable parts off (gone 3 s later) and destroys the
+// object 4 s later.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -13,8 +16,15 @@ public:
     engine::Ref<engine::GameObject> Smoke;
     std::vector<engine::Ref<engine::GameObject>> DetachableObjects;
 
+    static constexpr float kDelay = 0.5f, kPartsLifetime = 3, kDestroyDelay = 4;
+
     void OnEnable() override;
     void BlastVehicle();
 };
+
+// Shared by the blow-ups: gives each part a box collider (fitted to its drawn shape) and a
+// rigid body, detaches it keeping its world placement, throws it with an explosion impulse
+// of 7 from `origin` (radius 10, upward modifier 1) and destroys it `lifetime` s later.
+void ThrowPartsOff(const std::vector<engine::Ref<engine::GameObject>>& parts, const engine::Vec3& origin, float lifetime);
 
 }  // namespace game

@@ -1,11 +1,213 @@
-// Placeholder definitions, replaced by the implementation.
 #include "game/vehicles/CarEventListener.h"
 
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/UiImage.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/shell/UserPrefs.h"
+#include "game/vehicles/PlayerSensor.h"
+#include "packages/traffic/TrafficAI.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficNavigation.h"
+#include "packages/vehicle/TyreEffects.h"
+#include "packages/vehicle/VehicleAudio.h"
+#include "packages/vehicle/VehicleController.h"
+#include "packages/vehicle/WheelCollider.h"
 
 namespace game {
 
-void CarEventListener::PlayerEnteredCar() {  }
-void CarEventListener::PlayerLeftCar() {  }
+namespace {
+constexpr const char* kCarPointTag = "CarPoint";
+constexpr int kParkingLevel = 6;  // its delivery point serves every car
+}  // namespace
+
+QW_COMPONENT(CarEventListener) {
+    type.Field("carType", &CarEventListener::carType)
+        .Field("sensor", &CarEventListener::sensor)
+        .Field("isPlayerDriving", &CarEventListener::isPlayerDriving)
+        .Field("TrafficWheels", &CarEventListener::TrafficWheels)
+        .Op("PlayerEnteredCar", &CarEventListener::PlayerEnteredCar)
+        .Op("PlayerLeftCar", &CarEventListener::PlayerLeftCar)
+        .Op("EnableTrafficControl", &CarEventListener::EnableTrafficControl);
+}
+
+void CarEventListener::OnEnable() {
+    if (PlayerSensor* s = sensor.Get()) s->thisVehicle = this;
+}
+
+void CarEventListener::Start() { gameplayManager = GetEngine().FindObjectOfType<GameplayManager>(); }
+
+void CarEventListener::OnDisable() {
+    // Deactivated, the car's routines are gone and it hears no more exits.
+    if (!gameObject().activeInHierarchy()) {
+        parentPending_ = false;
+        pointOverlaps_ = 0;
+    }
+}
+
+GameplayManager* CarEventListener::Manager() const {
+    if (GameplayManager* m = gameplayManager.Get()) return m;
+    if (PlayerSensor* s = sensor.Get()) return s->manager.Get();
+    return nullptr;
+}
+
+GameplayManager* CarEventListener::SensorManager() const {
+    if (PlayerSensor* s = sensor.Get())
+        if (GameplayManager* m = s->manager.Get()) return m;
+    return gameplayManager.Get();
+}
+
+// ---- the two roles ------------------------------------------------------------------------
+
+void CarEventListener::PlayerEnteredCar() {
+    isPlayerDriving = true;
+    EnableTrafficControl(false);
+    EnableCarPhysics(true);
+    reached = true;
+}
+
+void CarEventListener::PlayerLeftCar() {
+    isPlayerDriving = false;
+    EnableCarPhysics(false);
+    EnableTrafficControl(true);
+    reached = false;
+}
+
+void CarEventListener::EnableTrafficControl(bool status) {
+    engine::GameObject& car = gameObject();
+    controller = car.GetComponent<traffic::TrafficCar>();
+    if (status == !takenFromTraffic_) return;  // already in that role
+    takenFromTraffic_ = !status;
+
+    auto* box = car.GetComponent<engine::BoxCollider>();
+    auto* body = car.GetComponent<engine::Rigidbody>();
+    if (!status) {
+        if (traffic::TrafficCar* tc = controller.Get()) {
+            tc->playerControlled = true;
+            originalEngineTorque = tc->engineTorque;
+            originalMaxAcceleration = tc->maxAcceleration;
+            tc->engineTorque = 0;
+            tc->maxAcceleration = kTakenMaxAcceleration;
+            tc->SetEnabled(false);
+        }
+        if (auto* nav = car.GetComponent<traffic::TrafficNavigation>()) nav->SetEnabled(false);
+        if (auto* ai = car.GetComponent<traffic::TrafficAI>()) ai->SetEnabled(false);
+        for (traffic::AntiRollBar* bar : car.GetComponents<traffic::AntiRollBar>()) bar->SetEnabled(false);
+        for (const engine::Ref<traffic::TrafficWheel>& ref : TrafficWheels) {
+            traffic::TrafficWheel* wheel = ref.Get();
+            if (!wheel) continue;
+            wheel->SetEnabled(false);
+            if (vehicle::WheelCollider* wc = wheel->Collider()) {
+                wc->SetEnabled(true);
+                // The wheel's own rotation plays no part in its axles; square it with the car.
+                wc->transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
+            }
+        }
+        if (parentPending_) {
+            // Taken again before it went back under its old parent: it is still detached
+            // and the parent saved then is still the one to return to.
+            StopRoutine(parentRoutine_);
+            parentPending_ = false;
+        } else {
+            CarsParent = car.transform().Parent();
+        }
+        car.transform().SetParent(nullptr, true);
+        if (box) box->center.y += kColliderLift;
+        if (body) body->mass += kExtraMass;
+    } else {
+        if (traffic::TrafficCar* tc = controller.Get()) {
+            tc->engineTorque = originalEngineTorque;
+            tc->maxAcceleration = originalMaxAcceleration;
+            tc->playerControlled = false;
+        }
+        if (body) body->mass -= kExtraMass;
+        if (box) box->center.y -= kColliderLift;
+        parentPending_ = true;
+        parentRoutine_ = StartRoutine(SetCarParent());
+        if (parentRoutine_ == 0) parentPending_ = false;
+    }
+}
+
+void CarEventListener::EnableCarPhysics(bool status) {
+    engine::GameObject& car = gameObject();
+    car.tag = status ? "PlayerCar" : "TrafficCar";
+    if (auto* c = car.GetComponent<vehicle::VehicleController>()) c->SetEnabled(status);
+    if (auto* a = car.GetComponent<vehicle::VehicleAudio>()) a->SetEnabled(status);
+    if (auto* t = car.GetComponent<vehicle::TyreEffects>()) t->SetEnabled(status);
+}
+
+engine::Routine CarEventListener::SetCarParent() {
+    co_await engine::Wait(3.f);
+    parentPending_ = false;
+    gameObject().transform().SetParent(CarsParent.Get(), true);
+}
+
+// ---- delivery -----------------------------------------------------------------------------
+
+void CarEventListener::OnTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().CompareTag(kCarPointTag)) ++pointOverlaps_;
+}
+
+void CarEventListener::OnTriggerStay(engine::Collider& other) {
+    engine::GameObject& point = other.gameObject();
+    if (!point.CompareTag(kCarPointTag)) return;
+    // Both the body and the entry sensor of the car report the point: one fill per step.
+    const engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
+    const std::uint64_t step = world ? world->StepCount() : 0;
+    if (world && filledOnce_ && step == lastFillStep_) return;
+    filledOnce_ = true;
+    lastFillStep_ = step;
+
+    GameplayManager* gm = Manager();
+    engine::UiImage* img = gm ? gm->fill_img.Get() : nullptr;
+    if (!img) return;
+    if (img->fillAmount != 1.f) img->gameObject().SetActive(true);
+    img->fillAmount += kFillPerSecond * GetEngine().FixedDeltaTime();
+    if (img->fillAmount != 1.f || !reached) return;
+
+    reached = false;
+    engine::Log::Info("PASSED");
+    const std::string pointTag = point.tag;
+    if (UserPrefs::selectedLevel != kParkingLevel) point.SetActive(false);
+    img->gameObject().SetActive(false);
+    engine::Ref<CarEventListener> self(this);
+    engine::Ref<engine::GameObject> car(&gameObject());
+    if (PlayerSensor* s = sensor.Get())
+        if (CarEventListener* v = s->thisVehicle.Get()) car = &v->gameObject();
+    if (GameplayManager* m = SensorManager()) m->reachedAtPoint(pointTag);
+    if (self && gameObject().activeInHierarchy()) StartRoutine(HideCar(car));
+}
+
+void CarEventListener::OnTriggerExit(engine::Collider& other) {
+    if (!other.gameObject().CompareTag(kCarPointTag)) return;
+    if (pointOverlaps_ > 0) --pointOverlaps_;
+    if (pointOverlaps_ > 0) return;  // another of the car's colliders is still inside
+    ResetFill();
+}
+
+void CarEventListener::ResetFill() {
+    GameplayManager* gm = Manager();
+    engine::UiImage* img = gm ? gm->fill_img.Get() : nullptr;
+    if (!img) return;
+    img->gameObject().SetActive(false);
+    img->fillAmount = 0.f;
+}
+
+engine::Routine CarEventListener::HideCar(engine::Ref<engine::GameObject> car) {
+    co_await engine::Wait(1.f);
+    if (GameplayManager* m = SensorManager()) m->PutPlayerOutOfCar();
+    if (engine::GameObject* c = car.Get())
+        if (auto* rb = c->GetComponent<engine::Rigidbody>()) rb->constraints = engine::RigidbodyConstraints::FreezeAll;
+    co_await engine::Wait(8.f);
+    if (engine::GameObject* c = car.Get()) c->SetActive(false);
+    if (GameplayManager* m = Manager())
+        if (engine::UiImage* img = m->fill_img.Get()) img->fillAmount = 0.f;
+}
 
 }  // namespace game

@@ -1,17 +1,95 @@
 #pragma once
 // A car the player can take: switches it between being driven by traffic and by the player,
 // and runs its delivery at a delivery point.
+//
+// Taken by the player, the car's traffic components are switched off, its traffic engine
+// values are saved and zeroed, it is detached from its parent (the spawner's pool), made
+// heavier and its collider raised a little, and the car-physics components take over under
+// the tag "PlayerCar". Given back, the values are restored and the car returns to its
+// parent 3 s later, parked: the traffic components stay off.
+//
+// Inside a trigger volume tagged "CarPoint" any car fills the mission controller's
+// `fill_img` (a full image takes 3 s of stay); only the car the player took completes the
+// delivery, which then ends the ride and hides the car.
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+
+namespace traffic {
+class TrafficCar;
+class TrafficWheel;
+}  // namespace traffic
 
 namespace game {
+
+class GameplayManager;
+class PlayerSensor;
 
 class CarEventListener : public engine::Component {
 public:
     enum class CarType : int { BlueSedan = 0, YellowHatchback = 1, SUV = 2, GreyHatchBack = 3 };
 
+    CarType carType = CarType::BlueSedan;
+    engine::Ref<PlayerSensor> sensor;
+    bool isPlayerDriving = false;
+    std::vector<engine::Ref<traffic::TrafficWheel>> TrafficWheels;
+
+    // Per step of the delivery fill: a full image takes 3 s of continuous stay.
+    static constexpr float kFillPerSecond = 0.33333334f;
+    static constexpr float kExtraMass = 600.f;
+    static constexpr float kColliderLift = 0.3f;
+    static constexpr float kTakenMaxAcceleration = -5.f;  // hard braking: no traffic drive
+
+    void OnEnable() override;
+    void Start() override;
+    void OnDisable() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerStay(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
+
     void PlayerEnteredCar();
     void PlayerLeftCar();
+    // false takes the car from traffic, true gives it back (see above).
+    void EnableTrafficControl(bool status);
+
+    // For tests and the script driver.
+    bool isReached() const { return reached; }
+    float savedEngineTorque() const { return originalEngineTorque; }
+    float savedMaxAcceleration() const { return originalMaxAcceleration; }
+    bool isTakenFromTraffic() const { return takenFromTraffic_; }
+    GameplayManager* foundManager() const { return gameplayManager.Get(); }
+
+private:
+    void EnableCarPhysics(bool status);
+    engine::Routine HideCar(engine::Ref<engine::GameObject> car);
+    engine::Routine SetCarParent();
+    // The mission controller found at start, else the one the sensor took from the player.
+    GameplayManager* Manager() const;
+    // The one the sensor took from the player, else the one found at start.
+    GameplayManager* SensorManager() const;
+    void ResetFill();
+
+    float originalEngineTorque = 0;
+    float originalMaxAcceleration = 0;
+    engine::Ref<traffic::TrafficCar> controller;
+    engine::Ref<engine::GameObject> CarsParent;
+    bool reached = false;
+    engine::Ref<GameplayManager> gameplayManager;
+
+    // A take and a give-back come in pairs: a second one in a row changes nothing, so the
+    // saved engine values, the mass and the collider never drift.
+    bool takenFromTraffic_ = false;
+    engine::RoutineId parentRoutine_{};
+    bool parentPending_ = false;
+    // The car's colliders (its body and its entry sensor) each report a delivery point:
+    // the fill advances once per physics step, and the image resets when the last of
+    // them has left.
+    std::uint64_t lastFillStep_ = 0;
+    bool filledOnce_ = false;
+    int pointOverlaps_ = 0;
 };
 
 }  // namespace game

@@ -1,8 +1,50 @@
-// Placeholder definition, replaced by the implementation.
+// The car rows of the character package's call-outs: hitscan shots wear traffic cars down,
+// explosions blow traffic cars up at once and set police cars' own blow-up going. A car
+// the player drives is tagged "PlayerCar", so neither reaches it.
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "game/GameHooks.h"
+#include "game/vehicles/CarDamage.h"
+#include "packages/character/CharacterHooks.h"
 
 namespace game {
 
-void InstallCarHooks() {}
+namespace {
+
+void OnHitscanHit(const character::HitscanHitEvent& e) {
+    engine::GameObject* object = e.object;
+    if (!object || !object->CompareTag("TrafficCar")) return;
+    engine::Log::Info("Hitting this car " + object->name);
+    engine::Ref<CarDamage> damage(object->GetComponentInParent<CarDamage>());
+    if (CarDamage* d = damage.Get()) d->DecreaseHealth();
+    if (CarDamage* d = damage.Get()) d->ProceedForBlast();
+}
+
+void OnExplosionReach(const character::ExplosionReachEvent& e) {
+    engine::GameObject* object = e.object;
+    if (!object) return;
+    const bool traffic = object->CompareTag("TrafficCar");
+    const bool police = object->CompareTag("PoliceCar");
+    if (!traffic && !police) return;
+    CarDamage* d = object->GetComponent<CarDamage>();
+    if (!d) return;
+    if (traffic)
+        d->ImmediateBlast();
+    else
+        d->ImmediateBlastPoliceCars();
+}
+
+}  // namespace
+
+void InstallCarHooks() {
+    static const bool installed = [] {
+        character::Hooks::HitscanHit().Subscribe(&OnHitscanHit);
+        character::Hooks::ExplosionReach().Subscribe(&OnExplosionReach);
+        return true;
+    }();
+    (void)installed;
+}
 
 }  // namespace game

@@ -1,8 +1,35 @@
-// Placeholder definition, replaced by the implementation.
+// The traffic set-up of a level: which of the three spawners on the main camera's monitor
+// runs. At most one does.
+#include <cstddef>
+
+#include "engine/core/Engine.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/Level.h"
+#include "game/shell/UserPrefs.h"
+#include "packages/character/CameraMonitor.h"
 
 namespace game {
 
-void GameplayManager::InitializeTraffic() {}
+void GameplayManager::InitializeTraffic() {
+    const int index = UserPrefs::selectedLevel - 1;
+    if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return;
+    const Level* level = levels[static_cast<std::size_t>(index)].Get();
+    engine::GameObject* cam = mainCam.Get();
+    if (!level || !cam) return;
+    auto* monitor = cam->GetComponent<character::CameraMonitor>();
+    if (!monitor) return;
+
+    // Pedestrians first, then traffic.
+    engine::GameObject* on = nullptr;
+    if (level->canUsePedestrians)
+        on = level->canUseTraffic ? monitor->TrafficPedestrianSpawner.Get() : monitor->PedestrianSpawner.Get();
+    else if (level->canUseTraffic)
+        on = monitor->TrafficSpawner.Get();
+
+    // Off first, so two spawners never run side by side for a moment.
+    for (const engine::Ref<engine::GameObject>* ref : {&monitor->TrafficPedestrianSpawner, &monitor->TrafficSpawner, &monitor->PedestrianSpawner})
+        if (engine::GameObject* s = ref->Get(); s && s != on) s->SetActive(false);
+    if (on) on->SetActive(true);
+}
 
 }  // namespace game

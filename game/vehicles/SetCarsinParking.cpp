@@ -1,10 +1,48 @@
-// Placeholder definitions, replaced by the implementation.
 #include "game/vehicles/SetCarsinParking.h"
 
+#include <string>
+
+#include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/movement/VehicleSensors.h"
 
 namespace game {
 
-engine::Routine SetCarsinParking::SpwanCars(engine::Ref<engine::GameObject>) { co_return; }
+QW_COMPONENT(SetCarsinParking) {
+    type.Field("count", &SetCarsinParking::count)
+        .Field("cars", &SetCarsinParking::cars)
+        .Field("carParkingPoints", &SetCarsinParking::carParkingPoints);
+}
+
+namespace {
+// The colour words of CarName, by their index in `cars`; -1 for any other name.
+int ColourIndex(const std::string& name) {
+    if (name == "black") return 0;
+    if (name == "blue") return 1;
+    if (name == "yellow") return 2;
+    if (name == "grey") return 3;
+    return -1;
+}
+}  // namespace
+
+engine::Routine SetCarsinParking::SpwanCars(engine::Ref<engine::GameObject> other) {
+    // The routine runs on the arriving car; the parking lot may go meanwhile.
+    engine::Ref<SetCarsinParking> self(this);
+    co_await engine::Wait(kWait);
+    if (!self) co_return;
+    if (engine::GameObject* car = other.Get())
+        if (auto* carName = car->GetComponent<CarName>())
+            if (const int i = ColourIndex(carName->name); i >= 0) indexofCAr = i;
+    if (count >= 0 && count < kBays) {
+        const auto bay = static_cast<std::size_t>(count);
+        const auto colour = static_cast<std::size_t>(indexofCAr);
+        engine::GameObject* tmpl = colour < cars.size() ? cars[colour].Get() : nullptr;
+        engine::GameObject* point = bay < carParkingPoints.size() ? carParkingPoints[bay].Get() : nullptr;
+        if (tmpl && point)
+            GetEngine().Instantiate(tmpl, point->transform().position(), point->transform().rotation());
+        if (!self) co_return;
+    }
+    ++count;
+}
 
 }  // namespace game

@@ -1,6 +1,8 @@
 #pragma once
 // Level 6's parking lot: after a delivered car has waited, a parked copy of its colour is
 // placed on the next free bay.
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
@@ -9,9 +11,21 @@ namespace game {
 
 class SetCarsinParking : public engine::Component {
 public:
-    int count = 0;
+    int count = 0;  // delivered cars handled so far; only grows
+    std::vector<engine::Ref<engine::GameObject>> cars;              // templates: 0 black, 1 blue, 2 yellow, 3 grey
+    std::vector<engine::Ref<engine::GameObject>> carParkingPoints;  // the bays, at least three
 
+    static constexpr float kWait = 9;
+    static constexpr int kBays = 3;
+
+    // Runs on the arriving car's CarName: 9 s later, a copy of the car's colour on bay
+    // `count` (bays 0 to 2 only), then `count` + 1.
     engine::Routine SpwanCars(engine::Ref<engine::GameObject> other);
+
+    int lastColourIndex() const { return indexofCAr; }
+
+private:
+    int indexofCAr = 0;
 };
 
 }  // namespace game

@@ -446,8 +446,9 @@ TEST(ScriptParse, NewCommandsAreTableRows) {
         << bad.errors[1];
     EXPECT_NE(bad.errors[2].find("did you mean 'teleport'?"), std::string::npos);
 
-    // The built-in table does not know the new rows.
-    EXPECT_FALSE(ParseScript("teleport 1 2 3", "n.script").ok());
+    // The built-in table does not know the new rows: its own teleport is no set-up line,
+    // so there it may follow play.
+    EXPECT_TRUE(ParseScript("frames 1\nteleport 1 2 3", "n.script").ok());
 }
 
 TEST(ScriptParse, UsageComesFromTheTable) {

@@ -45,8 +45,11 @@ public:
         fs::create_directories(dir_.Path() / "scenes");
         for (const auto& entry : fs::directory_iterator(real))
             if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_.Path() / entry.path().filename());
+        // Every scene but the gameplay one, which is written below: writing through a link
+        // to the real scene would overwrite the game's content.
         for (const auto& entry : fs::directory_iterator(real / "scenes"))
-            fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
+            if (entry.path().filename() != "Gameplay.json")
+                fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
         std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << R"({"objects": [
             {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
             {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";

@@ -1,0 +1,214 @@
+#include "game/characters/EnemyShooter.h"
+
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "game/characters/EnemyAwareness.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/PlayerEventHandler.h"
+#include "game/shell/SoundManager.h"
+#include "packages/character/CharacterHooks.h"
+#include "packages/character/MeleeWeapon.h"
+#include "packages/character/ShootableWeapon.h"
+
+namespace game {
+
+using engine::Vec3;
+
+namespace {
+constexpr const char* kForwardInput = "Forward Input";
+
+// Moves `from` towards `to` by at most `maxStep`, landing exactly on it when closer.
+Vec3 MoveTowards(const Vec3& from, const Vec3& to, float maxStep) {
+    const Vec3 d = to - from;
+    const float len = glm::length(d);
+    if (len <= maxStep || len < 1e-6f) return to;
+    return from + d / len * maxStep;
+}
+
+// Turns the transform to look at `point`; nothing when the point is where it stands.
+void Face(engine::Transform& t, const Vec3& point) {
+    const Vec3 d = point - t.position();
+    if (glm::dot(d, d) < 1e-10f) return;
+    t.LookAt(point);
+}
+
+void PlayState(engine::Animator* a, const std::string& state) {
+    if (a && a->controller && !state.empty()) a->Play(state);
+}
+
+void PlayHurtSoundIfAny() {
+    // Only a sound manager that is there already: a hit must not create one.
+    if (SoundManager* s = engine::FindObjectOfType<SoundManager>()) s->PlayHurtSound();
+}
+}  // namespace
+
+void EnemyShooter::Register(engine::TypeBuilder<EnemyShooter>& type) {
+    type.Field("target", &EnemyShooter::target)
+        .Field("anim", &EnemyShooter::anim)
+        .Field("manager", &EnemyShooter::manager)
+        .Field("followTarget", &EnemyShooter::followTarget)
+        .Field("shooterWeapon", &EnemyShooter::shooterWeapon)
+        .Field("weaponType", &EnemyShooter::weaponType)
+        .Field("approachDistance", &EnemyShooter::approachDistance)
+        .Field("lostDistance", &EnemyShooter::lostDistance)
+        .Field("speed", &EnemyShooter::speed)
+        .Field("attackAnim", &EnemyShooter::attackAnim)
+        .Field("itemToDestroy", &EnemyShooter::itemToDestroy)
+        .Field("attack", &EnemyShooter::attack)
+        .Field("targetPos", &EnemyShooter::targetPos)
+        .Op("death", &EnemyShooter::death);
+}
+
+QW_COMPONENT(EnemyShooter) { EnemyShooter::Register(type); }
+
+void EnemyShooter::Start() {
+    anim = GetComponent<engine::Animator>();
+    if (GameplayManager* gm = GetEngine().FindObjectOfType<GameplayManager>()) manager = gm;
+    if (!shooterWeapon) {
+        character::Weapon* w = nullptr;
+        if (weaponType == WeaponType::Melee) w = gameObject().GetComponentInChildren<character::MeleeWeapon>(true);
+        else w = gameObject().GetComponentInChildren<character::ShootableWeapon>(true);
+        if (w) shooterWeapon = &w->gameObject();
+    }
+}
+
+engine::Animator* EnemyShooter::animator() const { return anim.Get(); }
+
+void EnemyShooter::SetForwardInput(float value) {
+    if (engine::Animator* a = anim.Get(); a && a->controller) a->SetFloat(kForwardInput, value);
+}
+
+void EnemyShooter::CullAnimator() {
+    engine::Animator* a = anim.Get();
+    if (!a) return;
+    const engine::Camera* cam = engine::Camera::Main(GetEngine());
+    if (!cam) return;  // nothing to cull against: leave the animator as it is
+    const Vec3 v = cam->WorldToViewportPoint(transform().position());
+    const bool onScreen = v.x > -0.5f && v.x < 1.f && v.y > -0.5f && v.y < 1.f && v.z > -0.5f;
+    const bool want = attack || onScreen;
+    if (a->enabled() != want) a->SetEnabled(want);
+}
+
+void EnemyShooter::Update() {
+    CullAnimator();
+    engine::GameObject* t = target.Get();
+    if (!followTarget || !t) return;
+
+    // Every test below uses the distance measured here, at the start of the frame.
+    const Vec3 here = transform().position();
+    const Vec3 there = t->transform().position();
+    const float distance = glm::length(there - here);
+    targetPos = Vec3(there.x, here.y, there.z);
+
+    if (distance > approachDistance && attack) {
+        Face(transform(), targetPos);
+        transform().SetPosition(MoveTowards(here, targetPos, speed * GetEngine().DeltaTime()));
+        SetForwardInput(2);
+    }
+    if (distance <= approachDistance && attack) StartRoutine(attacking());
+    if (distance >= lostDistance) followTarget = false;  // "Forward Input" keeps its value
+}
+
+engine::Routine EnemyShooter::attacking() {
+    // The first step runs at once, so `attack` is down before the next frame looks at it:
+    // one attack at a time.
+    attack = false;
+    attacking_ = true;
+    ++attackCycles_;
+    SetForwardInput(0);
+    co_await engine::Wait(0.5f);
+
+    if (engine::GameObject* t = target.Get()) Face(transform(), t->transform().position());
+    PlayState(anim.Get(), attackAnim);
+    engine::GameObject* weapon = shooterWeapon.Get();
+    switch (weaponType) {
+        case WeaponType::Melee: {
+            auto* melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr;
+            if (melee) melee->PerformStrike();
+            co_await engine::Wait(0.1f);
+            weapon = shooterWeapon.Get();  // looked up again: the wait may have changed it
+            melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr;
+            if (melee) melee->PerformStrike();
+            break;
+        }
+        case WeaponType::Pistol: {
+            if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+            break;
+        }
+        case WeaponType::AssaultRifle:
+        default: {
+            if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+            co_await engine::Wait(0.2f);
+            weapon = shooterWeapon.Get();
+            if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+            break;
+        }
+    }
+    co_await engine::Wait(1.f);
+    attacking_ = false;
+    attack = true;
+}
+
+void EnemyShooter::gotHit(float /*health*/, engine::GameObject* attacker) {
+    if (target) return;  // already fighting someone
+    target = attacker;
+    // Only the player's side knows the mission controller; another enemy's stray shot
+    // must not take (or clear) the one this enemy holds.
+    if (attacker)
+        if (auto* peh = attacker->GetComponent<PlayerEventHandler>(); peh && peh->manager) manager = peh->manager;
+    if (Alert* alert = GetComponent<Alert>()) alert->alertOthers(attacker);
+    Engage();
+}
+
+void EnemyShooter::Engage() {
+    if (!attacking_) attack = true;
+}
+
+void EnemyShooter::FollowPlayerOnStart(engine::GameObject* targetObj) {
+    target = targetObj;
+    if (target) {
+        Engage();
+        followTarget = true;
+    }
+}
+
+void EnemyShooter::death() {
+    if (GameplayManager* gm = manager.Get()) gm->targetKilled(&gameObject());
+    if (engine::GameObject* item = itemToDestroy.Get()) item->SetActive(false);
+    // A dead enemy finishes no attack that was under way (no shots from the ground).
+    StopAllRoutines();
+    attacking_ = false;
+    SetEnabled(false);
+    GetEngine().Destroy(&gameObject(), 4.f);
+}
+
+void EnemyShooter::OnDamaged(const character::DamageEvent& e) {
+    if (!e.damaged) return;
+    EnemyShooter* self = e.damaged->GetComponent<EnemyShooter>();
+    if (!self) return;
+    engine::Log::Info("Enemy got Shot");
+    engine::GameObject* attacker = e.attacker;
+    if (attacker && (!attacker->Alive() || attacker->IsDestroyed())) attacker = nullptr;
+    if (!attacker) attacker = e.damaged->GetEngine().FindWithTag("Player");
+    if (attacker) {
+        engine::Ref<EnemyShooter> ref(self);
+        engine::Log::Info("Enemy dAttack");
+        self->gotHit(e.healthBefore, attacker);
+        if (!ref) return;
+        self->target = attacker;
+        self->Engage();
+        engine::Animator* a = self->anim.Get();
+        if (!a) a = self->GetComponent<engine::Animator>();
+        PlayState(a, "Hurt");
+        PlayHurtSoundIfAny();
+        if (!ref) return;
+    }
+    self->followTarget = true;
+}
+
+}  // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+// Moves its own object to the world position of `items` 1 s after it comes into play and
+// every 3 s after that (game time; rotation is not copied).
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+template <class T>
+class TypeBuilder;
+}
+
+namespace game {
+
+class posKnife : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> items;  // the object whose position is copied
+
+    void LateUpdate() override;
+    float Delay() const { return delay; }
+
+    static void Register(engine::TypeBuilder<posKnife>& type);
+
+private:
+    float delay = 1;  // seconds of game time until the next copy
+};
+
+}  // namespace game

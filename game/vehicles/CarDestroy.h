@@ -1,0 +1,26 @@
+#pragma once
+// The blow-up of a police car, authored disabled and enabled by an explosion: flames and
+// the explosion effect come on, the detachable parts fly off (and go 4 s later), and the
+// car switches off 6 s later. It runs once: a component starts only the first time it is
+// enabled.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace game {
+
+class CarDestroy : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> fire;
+    engine::Ref<engine::GameObject> Explosion;
+    std::vector<engine::Ref<engine::GameObject>> DetachableObjects;
+
+    static constexpr float kPartsLifetime = 4, kOffDelay = 6;
+
+    void Start() override;
+    void DestroyCar();
+    void OffCar();
+};
+
+}  // namespace game

@@ -1,0 +1,461 @@
+// Car roles (taken by the player, given back), the entry sensor, deliveries at a delivery
+// point, level 6's parking lot and the traffic set-up per level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "CarFixture.h"
+#include "game/gameplay/Level.h"
+#include "game/movement/VehicleSensors.h"
+#include "game/vehicles/SetCarsinParking.h"
+#include "packages/character/CameraMonitor.h"
+
+namespace cartest {
+namespace {
+
+using engine::Vec3;
+
+// ---- traffic set-up -----------------------------------------------------------------------
+
+class game_CarsTraffic : public CarTest {};
+
+TEST_F(game_CarsTraffic, TheTwoFlagsRunAtMostOneSpawner) {
+    struct Case {
+        bool traffic, pedestrians;
+        bool both, trafficOnly, pedestriansOnly;  // expected active
+    };
+    const Case cases[] = {
+        {true, true, true, false, false},
+        {false, true, false, false, true},
+        {true, false, false, true, false},
+        {false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("traffic ") + (c.traffic ? "on" : "off") + ", pedestrians " + (c.pedestrians ? "on" : "off"));
+        game::GameplayManager* gm = Manager();
+        engine::GameObject* cam = E().CreateObject("MainCamera");
+        auto* monitor = cam->AddComponent<character::CameraMonitor>();
+        engine::GameObject* spawners[3] = {E().CreateObject("TrafficPedestrianSpawner"), E().CreateObject("TrafficSpawner"),
+                                           E().CreateObject("PedestrianSpawner")};
+        monitor->TrafficPedestrianSpawner = spawners[0];
+        monitor->TrafficSpawner = spawners[1];
+        monitor->PedestrianSpawner = spawners[2];
+        gm->mainCam = cam;
+        gm->levels.clear();
+        // Level 2 is the one played; level 1 has the opposite flags.
+        for (int i = 0; i < 2; ++i) {
+            auto* level = E().CreateObject("Level" + std::to_string(i + 1))->AddComponent<game::Level>();
+            level->canUseTraffic = (i == 1) == c.traffic;
+            level->canUsePedestrians = (i == 1) == c.pedestrians;
+            gm->levels.emplace_back(level);
+        }
+        game::UserPrefs::selectedLevel = 2;
+        gm->InitializeTraffic();
+        EXPECT_EQ(spawners[0]->activeSelf(), c.both);
+        EXPECT_EQ(spawners[1]->activeSelf(), c.trafficOnly);
+        EXPECT_EQ(spawners[2]->activeSelf(), c.pedestriansOnly);
+        // A second set-up with the same flags changes nothing.
+        gm->InitializeTraffic();
+        EXPECT_EQ(spawners[0]->activeSelf(), c.both);
+        EXPECT_EQ(spawners[1]->activeSelf(), c.trafficOnly);
+        EXPECT_EQ(spawners[2]->activeSelf(), c.pedestriansOnly);
+        E().Destroy(cam);
+        for (engine::GameObject* s : spawners) E().Destroy(s);
+        Frames(1);
+    }
+}
+
+TEST_F(game_CarsTraffic, ALevelOutsideTheListOrNoMonitorLeavesTheSpawnersAlone) {
+    game::GameplayManager* gm = Manager();
+    engine::GameObject* cam = E().CreateObject("MainCamera");
+    auto* monitor = cam->AddComponent<character::CameraMonitor>();
+    engine::GameObject* both = E().CreateObject("TrafficPedestrianSpawner");
+    monitor->TrafficPedestrianSpawner = both;  // the other two are not authored
+    auto* level = E().CreateObject("Level1")->AddComponent<game::Level>();
+    level->canUseTraffic = level->canUsePedestrians = false;
+    gm->levels = {level};
+    gm->mainCam = cam;
+    for (int selected : {0, 2}) {
+        game::UserPrefs::selectedLevel = selected;
+        gm->InitializeTraffic();
+        EXPECT_TRUE(both->activeSelf()) << "level " << selected;
+    }
+    game::UserPrefs::selectedLevel = 1;
+    gm->mainCam = nullptr;
+    gm->InitializeTraffic();
+    EXPECT_TRUE(both->activeSelf());
+    gm->mainCam = cam;
+    gm->InitializeTraffic();  // the missing spawner references are skipped
+    EXPECT_FALSE(both->activeSelf());
+}
+
+// ---- taking a car and giving it back ------------------------------------------------------
+
+class game_CarsRoles : public CarTest {};
+
+TEST_F(game_CarsRoles, TakingSwitchesTrafficOffAndCarPhysicsOn) {
+    engine::GameObject* pool = E().CreateObject("Pool");
+    TestCar car = Car("Sedan", {5, 0, 0}, pool);
+    Frames(1);
+    car.listener->PlayerEnteredCar();
+
+    EXPECT_TRUE(car.listener->isPlayerDriving);
+    EXPECT_TRUE(car.listener->isReached());
+    EXPECT_EQ(car.object->tag, "PlayerCar");
+    EXPECT_TRUE(car.traffic->playerControlled);
+    EXPECT_FLOAT_EQ(car.listener->savedEngineTorque(), 1500);
+    EXPECT_FLOAT_EQ(car.listener->savedMaxAcceleration(), 3);
+    EXPECT_FLOAT_EQ(car.traffic->engineTorque, 0);
+    EXPECT_FLOAT_EQ(car.traffic->maxAcceleration, -5);
+    EXPECT_FALSE(car.traffic->enabled());
+    EXPECT_FALSE(car.object->GetComponent<traffic::TrafficNavigation>()->enabled());
+    EXPECT_FALSE(car.object->GetComponent<traffic::TrafficAI>()->enabled());
+    for (traffic::AntiRollBar* bar : car.object->GetComponents<traffic::AntiRollBar>()) EXPECT_FALSE(bar->enabled());
+    for (traffic::TrafficWheel* w : car.wheels) {
+        EXPECT_FALSE(w->enabled());
+        EXPECT_TRUE(w->Collider()->enabled());
+        EXPECT_EQ(w->transform().localRotation(), engine::Quat(1, 0, 0, 0));
+    }
+    EXPECT_EQ(car.object->transform().Parent(), nullptr);
+    EXPECT_EQ(car.object->transform().position(), Vec3(5, 0, 0)) << "detached in place";
+    EXPECT_FLOAT_EQ(car.box->center.y, 0.68f);
+    EXPECT_FLOAT_EQ(car.box->center.x, 0);
+    EXPECT_FLOAT_EQ(car.box->center.z, 0);
+    EXPECT_FLOAT_EQ(car.body->mass, 1850);
+    EXPECT_TRUE(car.object->GetComponent<vehicle::VehicleController>()->enabled());
+    EXPECT_TRUE(car.object->GetComponent<vehicle::VehicleAudio>()->enabled());
+    EXPECT_TRUE(car.object->GetComponent<vehicle::TyreEffects>()->enabled());
+}
+
+TEST_F(game_CarsRoles, GivingBackRestoresTheValuesAndTheParentThreeSecondsLater) {
+    engine::GameObject* pool = E().CreateObject("Pool");
+    TestCar car = Car("Sedan", {5, 0, 0}, pool);
+    Frames(1);
+    car.listener->PlayerEnteredCar();
+    car.object->transform().SetPosition({20, 0, 7});  // driven somewhere
+    car.listener->PlayerLeftCar();
+
+    EXPECT_FALSE(car.listener->isPlayerDriving);
+    EXPECT_FALSE(car.listener->isReached());
+    EXPECT_EQ(car.object->tag, "TrafficCar");
+    EXPECT_FALSE(car.traffic->playerControlled);
+    EXPECT_FLOAT_EQ(car.traffic->engineTorque, 1500);
+    EXPECT_FLOAT_EQ(car.traffic->maxAcceleration, 3);
+    EXPECT_FLOAT_EQ(car.body->mass, 1250);
+    EXPECT_FLOAT_EQ(car.box->center.y, 0.38f);
+    EXPECT_FALSE(car.object->GetComponent<vehicle::VehicleController>()->enabled());
+    EXPECT_FALSE(car.object->GetComponent<vehicle::VehicleAudio>()->enabled());
+    EXPECT_FALSE(car.object->GetComponent<vehicle::TyreEffects>()->enabled());
+    // Parked: the traffic components stay off.
+    EXPECT_FALSE(car.traffic->enabled());
+    EXPECT_FALSE(car.object->GetComponent<traffic::TrafficAI>()->enabled());
+    for (traffic::TrafficWheel* w : car.wheels) EXPECT_FALSE(w->enabled());
+
+    Seconds(2.9f);
+    EXPECT_EQ(car.object->transform().Parent(), nullptr);
+    Seconds(0.2f);
+    EXPECT_EQ(car.object->transform().Parent(), pool);
+    EXPECT_EQ(car.object->transform().position(), Vec3(20, 0, 7)) << "world placement kept";
+}
+
+TEST_F(game_CarsRoles, RepeatedTakesAndGiveBacksNeverDriftTheCar) {
+    engine::GameObject* pool = E().CreateObject("Pool");
+    TestCar car = Car("Sedan", {5, 0, 0}, pool);
+    Frames(1);
+    // Two takes in a row: the second must not save the zeroed torque as the original.
+    car.listener->PlayerEnteredCar();
+    car.listener->PlayerEnteredCar();
+    EXPECT_FLOAT_EQ(car.body->mass, 1850);
+    EXPECT_FLOAT_EQ(car.box->center.y, 0.68f);
+    car.listener->PlayerLeftCar();
+    car.listener->PlayerLeftCar();
+    EXPECT_FLOAT_EQ(car.traffic->engineTorque, 1500);
+    EXPECT_FLOAT_EQ(car.traffic->maxAcceleration, 3);
+    EXPECT_FLOAT_EQ(car.body->mass, 1250);
+    EXPECT_FLOAT_EQ(car.box->center.y, 0.38f);
+
+    // Taken again within the 3 s: the pending return to the pool is off, and the pool is
+    // still where the car goes back to afterwards.
+    Seconds(1.f);
+    car.listener->PlayerEnteredCar();
+    Seconds(3.f);
+    EXPECT_EQ(car.object->transform().Parent(), nullptr) << "the player's car stays out of the pool";
+    car.listener->PlayerLeftCar();
+    Seconds(3.1f);
+    EXPECT_EQ(car.object->transform().Parent(), pool);
+}
+
+TEST_F(game_CarsRoles, ATakenTemplateCarDrivesUnderThePlayersControllerAndParksWhenGivenBack) {
+    // The real vehicle template on a floor: the switch must hand the wheels over for real.
+    engine::GameObject* floor = E().CreateObject("Floor");
+    floor->transform().SetPosition({0, -0.5f, 0});
+    floor->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
+    engine::GameObject* tmpl = E().LoadTemplate("Vehicles/BlueSedan");
+    ASSERT_NE(tmpl, nullptr) << E().LastLoadError();
+    engine::GameObject* car = E().Instantiate(tmpl, {0, 0.6f, 0}, engine::Quat(1, 0, 0, 0));
+    auto* listener = car->AddComponent<game::CarEventListener>();
+    for (traffic::TrafficWheel* w : car->GetComponentsInChildren<traffic::TrafficWheel>()) listener->TrafficWheels.emplace_back(w);
+    ASSERT_EQ(listener->TrafficWheels.size(), 4u);
+    Seconds(1.5f);  // settles on its wheels
+
+    listener->PlayerEnteredCar();
+    auto* drive = car->GetComponent<vehicle::VehicleController>();
+    drive->throttle = 1;
+    Seconds(2.f);
+    EXPECT_GT(drive->speed(), 3.f) << "the player's controller drives the wheels";
+    EXPECT_GT(car->transform().position().z, 2.f);
+
+    drive->throttle = 0;
+    listener->PlayerLeftCar();
+    Seconds(4.f);
+    EXPECT_LT(std::abs(car->GetComponent<engine::Rigidbody>()->velocity().z), 0.5f) << "parked, nobody drives it";
+    const float z = car->transform().position().z;
+    Seconds(2.f);
+    EXPECT_NEAR(car->transform().position().z, z, 0.3f);
+}
+
+// ---- the entry sensor ---------------------------------------------------------------------
+
+class game_CarsSensor : public CarTest {};
+
+TEST_F(game_CarsSensor, TheCarLinksItselfAndThePlayerHandsOverTheManager) {
+    TestCar car = Car("Sedan", {0, 0, 0});
+    EXPECT_EQ(car.sensor->thisVehicle.Get(), car.listener);
+    car.sensor->thisVehicle = nullptr;
+    car.object->SetActive(false);
+    car.object->SetActive(true);
+    EXPECT_EQ(car.sensor->thisVehicle.Get(), car.listener) << "written again on every activation";
+
+    // Something else walking in is ignored.
+    engine::GameObject* other = E().CreateObject("Crate");
+    other->transform().SetPosition({0, 0, 2});
+    other->AddComponent<engine::BoxCollider>();
+    auto* rb = other->AddComponent<engine::Rigidbody>();
+    rb->isKinematic = true;
+    auto* handler = other->AddComponent<game::PlayerEventHandler>();
+    handler->SetEnabled(false);
+    handler->manager = Manager();
+    Frames(3);
+    EXPECT_FALSE(car.sensor->manager);
+
+    engine::GameObject* player = Player({0, 0, 2});
+    Frames(3);
+    EXPECT_EQ(car.sensor->manager.Get(), Manager());
+    // Kept: a later player without a manager does not clear it.
+    player->GetComponent<game::PlayerEventHandler>()->manager = nullptr;
+    player->transform().SetPosition({0, 0, 40});
+    Frames(3);
+    EXPECT_EQ(car.sensor->manager.Get(), Manager());
+}
+
+TEST_F(game_CarsSensor, WalkingOutWhileTheCarIsDrivenGivesItBackWithoutClearingTheFlag) {
+    TestCar car = Car("Sedan", {0, 0, 0});
+    engine::GameObject* player = Player({0, 0, 2});
+    Frames(3);
+    car.listener->PlayerEnteredCar();
+    player->transform().SetPosition({0, 0, 40});
+    Frames(3);
+    EXPECT_TRUE(car.listener->isPlayerDriving);
+    EXPECT_FLOAT_EQ(car.body->mass, 1250);
+    EXPECT_FLOAT_EQ(car.box->center.y, 0.38f);
+    EXPECT_FLOAT_EQ(car.traffic->engineTorque, 1500);
+    EXPECT_FALSE(car.traffic->playerControlled);
+    // Leaving the car afterwards gives nothing back a second time.
+    car.listener->PlayerLeftCar();
+    EXPECT_FLOAT_EQ(car.body->mass, 1250);
+    EXPECT_FLOAT_EQ(car.box->center.y, 0.38f);
+}
+
+TEST_F(game_CarsSensor, GettingInSwitchesThePlayersColliderOffWithoutGivingTheCarBack) {
+    TestCar car = Car("Sedan", {0, 0, 0});
+    engine::GameObject* player = Player({0, 0, 2});
+    Frames(3);
+    car.listener->PlayerEnteredCar();
+    player->GetComponent<engine::BoxCollider>()->SetEnabled(false);  // hidden in the car
+    Frames(3);
+    EXPECT_TRUE(car.traffic->playerControlled);
+    EXPECT_FLOAT_EQ(car.body->mass, 1850);
+    EXPECT_EQ(car.object->tag, "PlayerCar");
+}
+
+// ---- deliveries ---------------------------------------------------------------------------
+
+class game_CarsDelivery : public CarTest {
+protected:
+    void SetUp() override {
+        CarTest::SetUp();
+        point = DeliveryPoint({30, 0, 0});
+        car = Car("Sedan", {0, 0, 0});
+        car.sensor->manager = Manager();
+        Frames(1);
+    }
+    void DriveIn() { car.object->transform().SetPosition({30, 0, 0}); }
+    void DriveOut() { car.object->transform().SetPosition({0, 0, 0}); }
+
+    engine::GameObject* point = nullptr;
+    TestCar car;
+};
+
+TEST_F(game_CarsDelivery, AnyCarFillsTheImageInThreeSecondsButOnlyATakenOneCompletes) {
+    // A traffic car: the image fills and stays full and visible; nothing completes.
+    DriveIn();
+    Seconds(1.5f);
+    EXPECT_TRUE(Fill()->gameObject().activeSelf());
+    EXPECT_NEAR(Fill()->fillAmount, 0.5f, 0.02f) << "the body and the sensor fill once per step between them";
+    Seconds(1.4f);
+    EXPECT_LT(Fill()->fillAmount, 1.f);
+    Seconds(0.2f);
+    EXPECT_FLOAT_EQ(Fill()->fillAmount, 1.f);
+    Seconds(2.f);
+    EXPECT_TRUE(Fill()->gameObject().activeSelf());
+    EXPECT_TRUE(point->activeSelf());
+    EXPECT_EQ(LogCount("PASSED"), 0);
+    EXPECT_TRUE(car.object->activeSelf());
+}
+
+TEST_F(game_CarsDelivery, LeavingBeforeTheEndResetsTheImageAndEnteringAgainStartsFromZero) {
+    car.listener->PlayerEnteredCar();
+    DriveIn();
+    Seconds(2.f);
+    DriveOut();
+    Frames(3);
+    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    DriveIn();
+    Seconds(1.5f);
+    EXPECT_NEAR(Fill()->fillAmount, 0.5f, 0.02f);
+    EXPECT_EQ(LogCount("PASSED"), 0);
+}
+
+TEST_F(game_CarsDelivery, ATakenCarCompletesOnceAndIsHiddenNineSecondsLater) {
+    car.listener->PlayerEnteredCar();
+    DriveIn();
+    Seconds(2.9f);
+    EXPECT_EQ(LogCount("PASSED"), 0);
+    Seconds(0.2f);
+    ASSERT_EQ(LogCount("PASSED"), 1);
+    EXPECT_FALSE(car.listener->isReached());
+    EXPECT_FALSE(point->activeSelf()) << "outside level 6 a point serves once";
+    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+    EXPECT_EQ(car.body->constraints, engine::RigidbodyConstraints::None);
+    Seconds(1.f);
+    EXPECT_EQ(car.body->constraints, engine::RigidbodyConstraints::FreezeAll);
+    Seconds(7.8f);
+    EXPECT_TRUE(car.object->activeSelf());
+    Seconds(0.3f);
+    EXPECT_FALSE(car.object->activeSelf());
+    EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    EXPECT_EQ(LogCount("PASSED"), 1);
+}
+
+TEST_F(game_CarsDelivery, InLevelSixThePointServesEveryCar) {
+    game::UserPrefs::selectedLevel = 6;
+    car.listener->PlayerEnteredCar();
+    DriveIn();
+    Seconds(3.1f);
+    ASSERT_EQ(LogCount("PASSED"), 1);
+    EXPECT_TRUE(point->activeSelf());
+    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+}
+
+TEST_F(game_CarsDelivery, ACarLeftInsideCompletesOnlyAfterThePlayerTakesItAgain) {
+    car.listener->PlayerEnteredCar();
+    car.listener->PlayerLeftCar();  // got out inside the point
+    DriveIn();
+    Seconds(4.f);
+    EXPECT_FLOAT_EQ(Fill()->fillAmount, 1.f);
+    EXPECT_EQ(LogCount("PASSED"), 0);
+    car.listener->PlayerEnteredCar();
+    Seconds(0.1f);
+    EXPECT_EQ(LogCount("PASSED"), 1);
+    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+}
+
+TEST_F(game_CarsDelivery, OtherTriggersFillNothing) {
+    point->tag = "Destination";
+    car.listener->PlayerEnteredCar();
+    DriveIn();
+    Seconds(3.5f);
+    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    EXPECT_EQ(LogCount("PASSED"), 0);
+}
+
+// ---- level 6's parking lot ----------------------------------------------------------------
+
+class game_CarsParking : public CarTest {
+protected:
+    void SetUp() override {
+        CarTest::SetUp();
+        lot = E().CreateObject("ParkingLot")->AddComponent<game::SetCarsinParking>();
+        const char* colours[4] = {"black", "blue", "yellow", "grey"};
+        for (int i = 0; i < 4; ++i) {
+            engine::GameObject* t = E().CreateObject(std::string("Template-") + colours[i]);
+            t->tag = "Parked";
+            t->transform().SetPosition({-100.f - 10.f * static_cast<float>(i), 0, -100});
+            lot->cars.emplace_back(t);
+        }
+        for (int i = 0; i < 4; ++i) {  // a fourth bay, which must stay free
+            engine::GameObject* bay = E().CreateObject("Bay" + std::to_string(i));
+            bay->transform().SetPosition({static_cast<float>(i) * 4.f, 0, 50});
+            bay->transform().SetEulerAngles({0, 90, 0});
+            lot->carParkingPoints.emplace_back(bay);
+        }
+    }
+    // A delivered car whose CarName runs the lot's routine, as it does at the point.
+    void Deliver(const std::string& colour) {
+        engine::GameObject* c = E().CreateObject("Delivered-" + colour);
+        auto* name = c->AddComponent<game::CarName>();
+        name->name = colour;
+        name->StartRoutine(lot->SpwanCars(c));
+    }
+    // The name of the copy standing on bay `i`, or "" when the bay is free.
+    std::string OnBay(int i) {
+        const Vec3 at = lot->carParkingPoints[static_cast<std::size_t>(i)]->transform().position();
+        std::string found;
+        E().ForEachObject([&](engine::GameObject& o) {
+            if (o.tag == "Parked" && glm::length(o.transform().position() - at) < 1e-3f) {
+                found = o.name;
+                const engine::Quat bay = lot->carParkingPoints[static_cast<std::size_t>(i)]->transform().rotation();
+                EXPECT_GT(std::abs(glm::dot(o.transform().rotation(), bay)), 0.9999f) << "placed with the bay's rotation";
+                return false;
+            }
+            return true;
+        });
+        return found;
+    }
+    game::SetCarsinParking* lot = nullptr;
+};
+
+TEST_F(game_CarsParking, TheFirstThreeDeliveriesParkCopiesOnBaysZeroToTwoInOrder) {
+    Deliver("blue");
+    Seconds(1.f);
+    Deliver("grey");
+    Seconds(1.f);
+    Deliver("purple");  // not a colour word: the previous colour again
+    Seconds(1.f);
+    Deliver("yellow");
+    Seconds(5.9f);
+    EXPECT_EQ(OnBay(0), "") << "not before 9 s";
+    Seconds(0.2f);
+    EXPECT_EQ(OnBay(0), "Template-blue");
+    EXPECT_EQ(lot->count, 1);
+    Seconds(3.f);
+    EXPECT_EQ(OnBay(1), "Template-grey");
+    EXPECT_EQ(OnBay(2), "Template-grey");
+    EXPECT_EQ(OnBay(3), "") << "a fourth delivery parks nothing";
+    EXPECT_EQ(lot->count, 4);
+    EXPECT_EQ(lot->lastColourIndex(), 2);
+}
+
+TEST_F(game_CarsParking, AnUnknownFirstNameParksABlackCopy) {
+    Deliver("red");
+    Seconds(9.1f);
+    EXPECT_EQ(OnBay(0), "Template-black");
+    EXPECT_EQ(lot->count, 1);
+}
+
+}  // namespace
+}  // namespace cartest
