@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCity.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Subsystem.h"
@@ -63,8 +64,7 @@ private:
     PhysicsClock& c_;
 };
 
-const char* const kCars[] = {"Vehicles/BlueSedan", "Vehicles/YellowHatchback", "Vehicles/SUV", "Vehicles/GreyHatchback",
-                             "Vehicles/PoliceCar"};
+using bench::kCarTemplates;
 
 struct District {
     std::unique_ptr<engine::Engine> engine;
@@ -72,13 +72,6 @@ struct District {
     traffic::RoadNetwork* network = nullptr;
     std::vector<engine::GameObject*> cars, walkers;
 };
-
-// A grid just big enough for `cars` cars at about one per 55 m of lane.
-int GridFor(int cars) {
-    int n = 3;
-    while (2 * n * (n - 1) * 2 * 58.f < cars * 55.f) ++n;
-    return n;
-}
 
 std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
     auto d = std::make_unique<District>();
@@ -89,53 +82,12 @@ std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
     e.AddSubsystem(std::make_unique<StopwatchStart>(d->clock));
     e.AddSubsystem(std::make_unique<engine::PhysicsWorld>());
     e.AddSubsystem(std::make_unique<StopwatchStop>(d->clock));
-    engine::GameObject* city = e.CreateObject("City");
-    auto* n = city->AddComponent<traffic::RoadNetwork>();
-    const int grid = GridFor(carCount);
-    n->gridColumns = grid;
-    n->gridRows = grid;
-    n->blockSize = {74, 74};
-    n->signalEvery = 2;
-    n->buildBlocks = scenery;
-    n->Rebuild();
-    d->network = n;
-
-    // Cars spread evenly over the lanes, a few lanes apart in turn.
-    const std::vector<int>& lanes = n->RoadLanes();
-    std::vector<engine::GameObject*> templates;
-    for (const char* t : kCars) templates.push_back(e.LoadTemplate(t));
-    int placed = 0;
-    for (int round = 0; placed < carCount && round < 8; ++round)
-        for (std::size_t i = 0; i < lanes.size() && placed < carCount; ++i) {
-            const traffic::Lane& l = *n->GetLane(lanes[i]);
-            const float at = 6.f + round * 14.f;
-            if (at > l.length - 6.f) continue;
-            const Vec3 p = l.PointAt(at), dir = l.DirectionAt(at);
-            engine::GameObject* car = e.Instantiate(templates[static_cast<std::size_t>(placed) % templates.size()],
-                                                    p + Vec3(0, 0.5f, 0),
-                                                    engine::QuatFromEuler({0, glm::degrees(std::atan2(dir.x, dir.z)), 0}));
-            car->GetComponent<traffic::TrafficNavigation>()->Place(l.id, at);
-            d->cars.push_back(car);
-            ++placed;
-        }
-    // Walkers on the sidewalks.
-    std::vector<engine::GameObject*> walkerTemplates;
-    for (int i = 1; i <= 4; ++i) walkerTemplates.push_back(e.LoadTemplate("Traffic/Walker" + std::to_string(i)));
-    const auto& edges = n->WalkEdges();
-    int w = 0;
-    for (std::size_t i = 0; w < walkerCount && !edges.empty(); i = (i + 7) % edges.size()) {
-        if (edges[i].crossing || edges[i].length < 10) {
-            if (++i > edges.size() * 10) break;
-            continue;
-        }
-        engine::GameObject* g =
-            e.Instantiate(walkerTemplates[static_cast<std::size_t>(w * 7 + static_cast<int>(i) / 3) % 4], Vec3(0), engine::Quat(1, 0, 0, 0));
-        auto* ai = g->GetComponent<traffic::PedestrianAI>();
-        ai->sideOffset = 0.15f + 0.1f * static_cast<float>(w % 5);
-        ai->Place(static_cast<int>(i), 0.1f + 0.8f * static_cast<float>((w * 37) % 100) / 100.f, w % 2 == 0);
-        d->walkers.push_back(g);
-        ++w;
-    }
+    bench::City city;
+    city.network = bench::BuildNetwork(e, carCount, scenery);
+    bench::Populate(e, city, carCount, walkerCount);
+    d->network = city.network;
+    d->cars = std::move(city.cars);
+    d->walkers = std::move(city.walkers);
     e.RunFrames(60 * 4);  // settle on the wheels and get going
     return d;
 }
@@ -143,6 +95,7 @@ std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
 void BM_TrafficFrame(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
     const int walkers = static_cast<int>(state.range(1));
+    state.SetLabel(std::to_string(cars) + " cars, " + std::to_string(walkers) + " pedestrians");
     auto d = Build(cars, walkers, false);
     engine::Engine& e = *d->engine;
     d->clock.seconds = 0;
@@ -158,6 +111,10 @@ void BM_TrafficFrame(benchmark::State& state) {
     state.counters["ms_per_frame"] = perFrame * 1e3;
     state.counters["physics_share_%"] = total > 0 ? 100.0 * d->clock.seconds / total : 0;
     state.counters["us_per_car"] = perFrame * 1e6 / cars;
+    // Agents as placed (a small district may hold fewer walkers than asked for).
+    const double agents = static_cast<double>(d->cars.size() + d->walkers.size());
+    state.counters["agents"] = agents;
+    state.counters["us_per_agent"] = agents > 0 ? perFrame * 1e6 / agents : 0;
     state.counters["cars_moving"] = static_cast<double>(std::count_if(d->cars.begin(), d->cars.end(), [](engine::GameObject* c) {
         return std::abs(c->GetComponent<traffic::TrafficCar>()->speed()) > 1.f;
     }));
@@ -218,7 +175,7 @@ bool Shoot(const std::filesystem::path& dir) {
         if (!avenue) continue;
         for (float at = 12; at < l.length - 10; at += 19) {
             const Vec3 p = l.PointAt(at), h = l.DirectionAt(at);
-            engine::GameObject* extra = e.Instantiate(e.LoadTemplate(kCars[static_cast<std::size_t>(at) % 5]), p + Vec3(0, 0.5f, 0),
+            engine::GameObject* extra = e.Instantiate(e.LoadTemplate(kCarTemplates[static_cast<std::size_t>(at) % 5]), p + Vec3(0, 0.5f, 0),
                                                       engine::QuatFromEuler({0, glm::degrees(std::atan2(h.x, h.z)), 0}));
             extra->GetComponent<traffic::TrafficNavigation>()->Place(l.id, at);
         }

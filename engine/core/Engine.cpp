@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -266,14 +267,20 @@ void Engine::RunStarts() {
 void Engine::RunList(int w) {
     ++iterating_[w];
     auto& list = lists_[w];
+    const bool timed = FrameProfile::PerComponent();
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
         if (!c) continue;
+        // The type is read before the call: the handler may take its own object away.
+        const std::type_info* type = timed ? &typeid(*c) : nullptr;
+        const TypeInfo* registered = timed ? c->Type() : nullptr;
+        const double t0 = timed ? FrameProfile::Now() : 0.0;
         switch (w) {
             case kFixed: c->FixedUpdate(); break;
             case kUpdate: c->Update(); break;
             default: c->LateUpdate(); break;
         }
+        if (timed) FrameProfile::AddComponent(*type, registered, w, FrameProfile::Now() - t0);
     }
     --iterating_[w];
     CompactList(w);
@@ -740,38 +747,73 @@ void Engine::Step(double unscaledDt) {
     unscaledTime_ += unscaledDt;
     time_ += dt;
 
+    // Phase stopwatch (FrameProfile): each lap adds the time since the previous one.
+    const bool profiling = FrameProfile::Enabled();
+    double lap = profiling ? FrameProfile::Now() : 0.0;
+    auto Lap = [&](FramePhase phase) {
+        if (!profiling) return;
+        const double now = FrameProfile::Now();
+        FrameProfile::AddPhase(phase, now - lap);
+        lap = now;
+    };
+    auto ForModules = [&](ModuleCall call, auto&& fn) {
+        for (auto& s : subsystems_) {
+            if (!profiling) {
+                fn(*s);
+                continue;
+            }
+            const double t0 = FrameProfile::Now();
+            fn(*s);
+            FrameProfile::AddModule(*s, call, FrameProfile::Now() - t0);
+        }
+    };
+    int fixedSteps = 0;
+
     // 1. input
-    for (auto& s : subsystems_) s->OnFrameStart(*this);
+    ForModules(ModuleCall::FrameStart, [&](Subsystem& s) { s.OnFrameStart(*this); });
+    Lap(FramePhase::Input);
     // 2. first runs
     RunStarts();
+    Lap(FramePhase::Starts);
     // 3. physics steps
     fixedAccumulator_ += dt;
     const double fixed = config_.fixedStep;
     while (fixedAccumulator_ >= fixed - kTimeEpsilon) {
         fixedAccumulator_ -= fixed;
+        ++fixedSteps;
         inFixedStep_ = true;
         deltaTime_ = static_cast<float>(fixed);
         RunList(kFixed);
-        for (auto& s : subsystems_) s->OnFixedStep(*this, static_cast<float>(fixed));
+        Lap(FramePhase::FixedUpdate);
+        ForModules(ModuleCall::FixedStep, [&](Subsystem& s) { s.OnFixedStep(*this, static_cast<float>(fixed)); });
+        Lap(FramePhase::FixedModules);
         inFixedStep_ = false;
         deltaTime_ = static_cast<float>(dt);
     }
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
     // 4. per-frame updates
     RunList(kUpdate);
+    Lap(FramePhase::Update);
     // 5. delayed calls, then routines
     RunInvokes();
+    Lap(FramePhase::Invokes);
     RunRoutines();
+    Lap(FramePhase::Routines);
     // 6. late updates
     RunList(kLate);
+    Lap(FramePhase::LateUpdate);
     // 7. rendering
-    if (renderEnabled_ || !config_.headless)
-        for (auto& s : subsystems_) s->OnRender(*this);
+    if (renderEnabled_ || !config_.headless) ForModules(ModuleCall::Render, [&](Subsystem& s) { s.OnRender(*this); });
+    Lap(FramePhase::Render);
     // 8. destruction, then a pending scene switch
     RunDestroys();
+    Lap(FramePhase::Destroys);
     AdvanceSceneLoads();
     SwitchToPendingScene();
-    for (auto& s : subsystems_) s->OnFrameEnd(*this, unscaledDt);
+    Lap(FramePhase::SceneLoads);
+    ForModules(ModuleCall::FrameEnd, [&](Subsystem& s) { s.OnFrameEnd(*this, unscaledDt); });
+    Lap(FramePhase::FrameEnd);
+    if (profiling) FrameProfile::CountFrame(fixedSteps);
 }
 
 void Engine::RunFrames(int frames, double unscaledDt) {

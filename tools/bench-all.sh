@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the game's benchmarks and writes docs/performance.md: the gameplay frame against a
+# bare Bullet world, scaling with the population, scene loading, peak memory of the game
+# binary headless and windowed, and a rendered frame with its draw calls.
+#
+#   tools/bench-all.sh [BUILD_DIR]        (default: build/ in the source tree)
+#
+# Settings (environment):
+#   QW_BENCH_SCENE=Gameplay QW_BENCH_LEVEL=1   the scene and level of the gameplay frame
+#   QW_BENCH_CARS=100 QW_BENCH_WALKERS=200 QW_BENCH_ENEMIES=12   its population
+#   QW_BENCH_PLAY="tests/e2e/gameplay/*.script"   the playthroughs measured for memory
+#   QW_BENCH_OUT=DIR   keeps the JSON results there (default: a temporary folder)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
+scene=${QW_BENCH_SCENE:-Gameplay}
+level=${QW_BENCH_LEVEL:-1}
+cars=${QW_BENCH_CARS:-100}
+walkers=${QW_BENCH_WALKERS:-200}
+enemies=${QW_BENCH_ENEMIES:-12}
+play=${QW_BENCH_PLAY:-"tests/e2e/gameplay/*.script"}  # relative to the source tree
+out=${QW_BENCH_OUT:-}
+if [[ -z $out ]]; then
+  out=$(mktemp -d -t qw-bench-XXXXXX)
+  trap 'rm -rf "$out"' EXIT
+fi
+mkdir -p "$out"
+
+echo "== building (Release) in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target gameplay_bench traffic_bench physics_bench quellwick
+
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
+bench() {  # name binary [args...]
+  local name=$1 bin=$2
+  shift 2
+  echo "== $name"
+  "$build/bench/$bin" --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$name.json" "$@" >/dev/null
+}
+bench gameplay gameplay_bench --scene "$scene" --level "$level" --cars "$cars" --walkers "$walkers" --enemies "$enemies"
+bench traffic traffic_bench --benchmark_filter='BM_TrafficFrame'
+bench physics physics_bench --benchmark_filter='BM_LayerOverBare'
+
+echo "== memory"
+play_args=()
+for s in $(cd "$root" && echo $play); do play_args+=(--play "$s"); done
+(cd "$root" && python3 tools/bench-memory.py "$build/app/quellwick" "$out/memory.json" \
+  --baseline tests/e2e/boot.script "${play_args[@]}")
+
+command="tools/bench-all.sh"
+[[ $# -gt 0 ]] && command+=" $1"
+python3 "$root/tools/bench-report.py" "$out" "$command" >"$root/docs/performance.md"
+echo "== wrote $root/docs/performance.md"

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Turns the benchmark results of tools/bench-all.sh into docs/performance.md.
+
+    bench-report.py RESULTS_DIR COMMAND > docs/performance.md
+
+RESULTS_DIR holds gameplay.json, traffic.json, physics.json (Google Benchmark's JSON) and
+memory.json (tools/bench-memory.py). Each figure stands next to its baseline from the same
+run, as a ratio, with its budget where there is one.
+"""
+import datetime
+import json
+import os
+import platform
+import subprocess
+import sys
+
+
+def load(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def runs(doc, prefix):
+    if not doc:
+        return []
+    return [b for b in doc.get("benchmarks", []) if b.get("name", "").startswith(prefix) and b.get("run_type", "iteration") == "iteration"]
+
+
+def one(doc, prefix):
+    r = runs(doc, prefix)
+    return r[0] if r else None
+
+
+def f(x, digits=2):
+    if x is None:
+        return "n/a"
+    if isinstance(x, str):
+        return x
+    return f"{x:.{digits}f}"
+
+
+def verdict(ok):
+    if ok is None:
+        return "not measured"
+    return "holds" if ok else "**misses**"
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as fh:
+            for line in fh:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def main():
+    out_dir, command = sys.argv[1], sys.argv[2]
+    gameplay = load(os.path.join(out_dir, "gameplay.json"))
+    traffic = load(os.path.join(out_dir, "traffic.json"))
+    physics = load(os.path.join(out_dir, "physics.json"))
+    memory = load(os.path.join(out_dir, "memory.json"))
+    lines = []
+    w = lines.append
+    now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+    load_avg = os.getloadavg()[0] if hasattr(os, "getloadavg") else 0
+    w("# Performance")
+    w("")
+    w(f"Measured {now} on {os.cpu_count()} logical CPUs ({cpu_model()}), load average "
+      f"{load_avg:.1f} at the end of the run (the machine is shared, so every figure is set against a "
+      "baseline measured in the same run; the ratios are what to compare across runs).")
+    w("")
+    w(f"Refresh with `{command}`.")
+    w("")
+
+    # ---- gameplay frame ----
+    frame = one(gameplay, "BM_GameplayFrame")
+    split = one(gameplay, "BM_GameplaySplit")
+    w("## Gameplay frame, headless, one core")
+    w("")
+    if frame:
+        c = frame
+        w(f"Scene: {c.get('label', '')}. Population: {c['cars']:.0f} traffic cars, {c['pedestrians']:.0f} pedestrians, "
+          f"{c['enemies']:.0f} enemies (of which the scene's own, among its {c['scene_objects']:.0f} objects: {c['scene_cars']:.0f} cars, "
+          f"{c['scene_pedestrians']:.0f} pedestrians, {c['scene_enemies']:.0f} enemies; the rest on a district built "
+          f"for the benchmark). Physics world: {c['bodies']:.0f} Bullet objects ({c['moving_bodies']:.0f} moving), "
+          f"{c['vehicles']:.0f} raycast vehicles with {c['wheels']:.0f} wheels; {c['fixed_steps_per_frame']:.3f} fixed "
+          "steps per 1/60 s frame.")
+        w("")
+        ratio = c["frame_over_bare"]
+        rt = c["realtime_x"]
+        w("| Figure | Value | Baseline (same run) | Ratio | Budget | Verdict |")
+        w("|---|---|---|---|---|---|")
+        w(f"| Whole frame | {f(c['frame_ms'], 3)} ms | bare Bullet world, same bodies: {f(c['bare_physics_ms'], 3)} ms | "
+          f"{f(ratio)} | ≤ 1.5 | {verdict(ratio <= 1.5)} |")
+        w(f"| Physics world step (engine layer + Bullet) | {f(c['physics_world_ms'], 3)} ms | bare: {f(c['bare_physics_ms'], 3)} ms | "
+          f"{f(c['physics_world_over_bare'])} | — | — |")
+        w(f"| Headless speed | {f(rt, 1)}x real time | real time (16.67 ms a frame) | {f(rt, 1)} | ≥ 30 | {verdict(rt >= 30)} |")
+        w("")
+        if split:
+            s = split
+            w("Split of the frame (per-component timing on, which itself costs "
+              f"{f(100 * (s['frame_ms'] / c['frame_ms'] - 1), 0)} % more):")
+            w("")
+            w("| Part | ms per frame | Share |")
+            w("|---|---|---|")
+            w(f"| Physics (physics world step, FixedUpdate of wheels and anti-roll bars) | {f(s['physics_ms'], 3)} | {f(s['physics_%'], 1)} % |")
+            w(f"| AI (traffic agents, spawners, enemies, game pedestrians) | {f(s['ai_ms'], 3)} | {f(s['ai_%'], 1)} % |")
+            w(f"| Game logic (everything else) | {f(s['logic_ms'], 3)} | {f(s['logic_%'], 1)} % |")
+            w("")
+            w(f"Dearest component calls: {s.get('label', '')}.")
+            w("")
+        bare_rt = (1000 / 60) / c["bare_physics_ms"] if c["bare_physics_ms"] > 0 else 0
+        if ratio > 1.5 or rt < 30:
+            w("Where the budgets miss:")
+            w("")
+            if ratio > 1.5:
+                w(f"- frame / bare physics is {f(ratio)} against 1.5, {f(100 * (ratio / 1.5 - 1), 0)} % over. The "
+                  f"engine's physics step costs {f(c['physics_world_over_bare'])} times the bare one, so the layer is "
+                  "not the excess: it is the AI and the game logic on top (see the split), which alone cost "
+                  f"{f((c['frame_ms'] - c['physics_world_ms']) / c['bare_physics_ms'])} times the bare step.")
+            if rt < 30:
+                w(f"- {f(rt, 1)}x real time against 30x, {f(100 * (1 - rt / 30), 0)} % short. Bare Bullet alone, "
+                  f"with the same bodies, runs at {f(bare_rt, 1)}x: at this population "
+                  + ("even the bare physics cannot meet the budget on this machine."
+                     if bare_rt < 30 else "physics leaves room, the rest of the frame uses it up."))
+            w("")
+        phases = [(k[len('phase_'):-3], v) for k, v in c.items() if k.startswith("phase_") and k.endswith("_ms")]
+        if phases:
+            w("Engine phases (ms per frame): " + ", ".join(f"{n} {v:.3f}" for n, v in phases if v >= 0.0005) + ".")
+            w("")
+    else:
+        w("Not measured (gameplay_bench did not run).")
+        w("")
+
+    # ---- scaling ----
+    w("## Scaling with the population")
+    w("")
+    scale = sorted(runs(traffic, "BM_TrafficFrame"), key=lambda b: b.get("agents", 0))
+    if scale:
+        per = [b["us_per_agent"] for b in scale]
+        base = per[0]
+        w("| Cars + pedestrians | Agents | ms per frame | µs per agent | Against the smallest | "
+          "of it physics world µs | of it the rest µs |")
+        w("|---|---|---|---|---|---|---|")
+        phys = [b["us_per_agent"] * b["physics_share_%"] / 100 for b in scale]
+        for b, p in zip(scale, phys):
+            w(f"| {b.get('label', b['name'])} | {b['agents']:.0f} | {f(b['ms_per_frame'], 3)} | {f(b['us_per_agent'], 2)} | "
+              f"{f(b['us_per_agent'] / base)} | {f(p, 2)} | {f(b['us_per_agent'] - p, 2)} |")
+        spread = max(per) / min(per) - 1
+        pspread = max(phys) / min(phys) - 1 if min(phys) > 0 else 0
+        w("")
+        w(f"Cost per agent: largest over smallest is {f(100 * spread, 0)} % apart (budget: flat within 20 %): "
+          f"{verdict(spread <= 0.20)}. The physics world's own part per agent spreads {f(100 * pspread, 0)} %, "
+          "so where both grow together the growth is in Bullet and the memory the larger world needs, not in "
+          "the game's code alone.")
+        w("")
+    else:
+        w("Not measured.")
+        w("")
+
+    # ---- loading ----
+    w("## Loading, request to first frame")
+    w("")
+    lg, lm = one(gameplay, "BM_LoadGameplayScene"), one(gameplay, "BM_LoadMenuScene")
+    if lg or lm:
+        w("| Scene | ms | Against the menu scene |")
+        w("|---|---|---|")
+        menu = lm["load_ms"] if lm and "load_ms" in lm else None
+        for b in (lg, lm):
+            if not b:
+                continue
+            if b.get("error_occurred"):
+                w(f"| {b.get('label', b['name'])} | failed: {b.get('error_message', '')} | — |")
+                continue
+            w(f"| {b.get('label', b['name'])} ({b.get('objects', 0):.0f} objects) | {f(b['load_ms'], 1)} | "
+              f"{f(b['load_ms'] / menu) if menu else 'n/a'} |")
+        w("")
+        w("A fresh game each time (templates not yet cached); the switch happens at the end of the "
+          "requesting frame and the scene's first frame follows. No budget is set for loading.")
+        w("")
+
+    # ---- memory ----
+    w("## Memory: peak resident size of the game binary")
+    w("")
+    if memory:
+        base = memory["baseline"]["peak_kib"] or 1
+        w("| Run | Peak (MiB) | Against start-up to the menu | Exit |")
+        w("|---|---|---|---|")
+        def row(name, r):
+            w(f"| {name} | {f(r['peak_kib'] / 1024, 1)} | {f(r['peak_kib'] / base)} | {r['exit']} |")
+        row(f"headless, `{memory['baseline']['script']}` (baseline)", memory["baseline"])
+        for r in memory["play"]:
+            row(f"headless, `{r['script']}`", r)
+        win = memory.get("windowed")
+        if win:
+            row(f"windowed on software GL, menus for {win['seconds_asked']:.0f} s", win)
+        w("")
+        short = [r for r in memory["play"] if r["exit"] != 0]
+        w("Peaks from the kernel's high-water mark (ru_maxrss) of each run. The windowed run is the real "
+          "window loop on SDL's offscreen driver, sitting on the menus and closed with SIGTERM: scripts drive "
+          "only headless runs, so it is no playthrough.")
+        if short:
+            w("")
+            w(f"{len(short)} of {len(memory['play'])} playthrough scripts stopped at a failing check, so they cover "
+              "less than a playthrough: " + "; ".join(f"`{os.path.basename(r['script'])}` after {r['seconds']} s "
+              f"({(r['stderr_tail'] or ['?'])[-1].split(': ', 1)[-1][:90]})" for r in short[:3]) +
+              ("; ..." if len(short) > 3 else "") + ".")
+        w("")
+
+    # ---- rendering ----
+    w("## Rendering at 1280x720, software GL (Mesa llvmpipe)")
+    w("")
+    rend = runs(gameplay, "BM_RenderFrame")
+    if rend:
+        w("| View | ms per frame | Against the 60 fps budget (16.7 ms) | Draw calls (scene / shadow) | Triangles | Visible / culled |")
+        w("|---|---|---|---|---|---|")
+        for b in rend:
+            if b.get("error_occurred"):
+                w(f"| {b['name']} | failed: {b.get('error_message', '')} | | | | |")
+                continue
+            w(f"| {b.get('label', b['name'])} | {f(b['render_ms'], 1)} | {f(b['over_60fps_budget'])} | "
+              f"{b['draw_calls']:.0f} ({b['scene_draw_calls']:.0f} / {b['shadow_draw_calls']:.0f}) | {b['triangles']:.0f} | "
+              f"{b['visible']:.0f} / {b['culled']:.0f} |")
+        w("")
+        w("Software rasterising on the CPU: the time says little about a phone's GPU; the draw calls do.")
+        w("")
+
+    # ---- physics layer ----
+    layer = one(physics, "BM_LayerOverBare")
+    if layer:
+        w("## Physics layer over bare Bullet (500 boxes on 2,000 statics)")
+        w("")
+        w(f"Engine layer {f(layer['layer_ms'], 1)} ms, bare {f(layer['bare_ms'], 1)} ms per 250 steps: ratio "
+          f"{f(layer['ratio'])} (goal ≤ 1.1): {verdict(layer['ratio'] <= 1.1)}.")
+        w("")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
