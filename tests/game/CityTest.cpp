@@ -1,0 +1,428 @@
+// The city of Quellwick: its description, the streets traffic drives on, the anchors the
+// levels use, obstacles that never close a lane, and how long building it takes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <queue>
+#include <set>
+
+#include "../packages/traffic/TrafficFixture.h"
+#include "engine/content/ContentLoader.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "game/city/CityBuilder.h"
+
+namespace citytest {
+namespace {
+
+using engine::Vec3;
+using game::CityBuilder;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kOptimised = !kSanitized;
+#else
+constexpr bool kOptimised = false;
+#endif
+
+nlohmann::json ReadDescription() {
+    const auto file = std::filesystem::path(QW_CONTENT_DIR) / "city/Quellwick.json";
+    std::string error;
+    auto doc = engine::content::ReadJsonFile(file, &error);
+    EXPECT_TRUE(doc.has_value()) << error;
+    return doc ? *doc : nlohmann::json::object();
+}
+
+// Every collider a ray from `a` to `b` passes, as the objects they sit on.
+std::vector<engine::GameObject*> HitsAlong(const Vec3& a, const Vec3& b) {
+    std::vector<engine::GameObject*> out;
+    const Vec3 d = b - a;
+    const float len = glm::length(d);
+    if (len < 1e-3f) return out;
+    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(a, d / len, len)) out.push_back(h.gameObject());
+    return out;
+}
+
+// Road lanes whose centre line, at bumper and at bonnet height, runs into something tagged
+// "Crash" between the intersections.
+std::vector<int> LanesHittingCrash(const traffic::RoadNetwork& n) {
+    std::vector<int> blocked;
+    for (int id : n.RoadLanes()) {
+        const traffic::Lane& l = *n.GetLane(id);
+        bool hit = false;
+        for (float y : {0.3f, 0.8f})
+            for (std::size_t i = 0; i + 1 < l.points.size(); ++i)
+                for (engine::GameObject* o : HitsAlong(l.points[i] + Vec3(0, y, 0), l.points[i + 1] + Vec3(0, y, 0)))
+                    hit = hit || (o && o->tag == "Crash");
+        if (hit) blocked.push_back(id);
+    }
+    return blocked;
+}
+
+class City : public traffictest::TrafficTest {
+protected:
+    CityBuilder* Build(const std::string& description = "city/Quellwick.json") {
+        engine::GameObject* o = E().CreateObject("City");
+        auto* c = o->AddComponent<CityBuilder>();
+        if (description != c->description) {
+            c->description = description;
+            c->Build();
+        }
+        return c;
+    }
+};
+
+// ---- the description ----------------------------------------------------------------------
+
+TEST_F(City, DescriptionBuildsTheWholeDistrict) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt()) << c->LastError();
+    traffic::RoadNetwork* n = c->Network();
+    ASSERT_NE(n, nullptr);
+    const game::CityDescription& d = c->Description();
+    EXPECT_EQ(n->Nodes().size(), static_cast<std::size_t>(d.columns * d.rows));
+    // Lanes both ways on every road, signals where asked.
+    EXPECT_EQ(n->RoadLanes().size() % 2, 0u);
+    int signalled = 0;
+    for (const traffic::NodeInfo& node : n->Nodes()) signalled += node.signals ? 1 : 0;
+    EXPECT_EQ(signalled, static_cast<int>(d.signals.size()));
+    EXPECT_FALSE(n->WalkEdges().empty());
+    // The parts the levels need by name.
+    engine::GameObject* lot = E().Find("Parking");
+    ASSERT_NE(lot, nullptr);
+    for (const char* bay : {"Bay0", "Bay1", "Bay2", "Bay3"}) {
+        engine::GameObject* b = nullptr;
+        for (engine::GameObject* child : lot->transform().Children()) b = child->name == bay ? child : b;
+        ASSERT_NE(b, nullptr) << bay;
+        EXPECT_FALSE(n->IsOnRoad(b->transform().position())) << bay << " lies on the street";
+    }
+    EXPECT_FALSE(E().FindGameObjectsWithTag("Crash").empty());
+    EXPECT_NE(engine::Light::Sun(E()), nullptr);
+    EXPECT_NE(E().FindObjectOfType<engine::RenderSettings>(), nullptr);
+    EXPECT_TRUE(engine::RenderSettings::Active(E()).fog);
+    // Merged: few custom meshes and few static colliders for a whole district.
+    int custom = 0, colliders = 0;
+    E().ForEachObject([&](engine::GameObject& o) {
+        if (auto* mr = o.GetComponent<engine::MeshRenderer>(); mr && mr->CustomMesh()) ++custom;
+        for (const auto& comp : o.Components()) colliders += dynamic_cast<engine::Collider*>(comp.get()) ? 1 : 0;
+        return true;
+    });
+    EXPECT_LE(custom, 20);
+    EXPECT_LE(colliders, 24);
+    std::printf("[ city     ] %d batched meshes, %d static colliders, %zu lanes\n", custom, colliders, n->Lanes().size());
+}
+
+TEST(CityDescription, BadValuesNameTheFileAndPath) {
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> change;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {"unknown key", [](auto& j) { j["streets"]["lane"] = 2; }, "/streets/lane: unknown key"},
+        {"grid too small", [](auto& j) { j["streets"]["columns"] = 1; }, "/streets/columns: is 1, outside 2 to 12"},
+        {"missing grid", [](auto& j) { j.erase("streets"); }, "/streets: is missing"},
+        {"lanes not a number", [](auto& j) { j["streets"]["lanes"] = "two"; }, "/streets/lanes: expected a whole number"},
+        {"signal off the grid", [](auto& j) { j["streets"]["signals"][1] = {9, 1}; }, "/streets/signals/1: an intersection [9, 1] is outside"},
+        {"block twice", [](auto& j) { j["blocks"][1]["at"] = {0, 0}; }, "/blocks/1/at: block [0, 0] is described twice"},
+        {"block kind", [](auto& j) { j["blocks"][0]["kind"] = "castle"; }, "/blocks/0/kind: is \"castle\""},
+        {"too few bays", [](auto& j) { j["blocks"][3]["bays"] = 3; }, "/blocks/3/bays: is 3, outside 4"},
+        {"bad colour", [](auto& j) { j["palette"][2] = "#12"; }, "/palette/2: expected a colour"},
+        {"heights reversed", [](auto& j) { j["blocks"][0]["height"] = {30, 10}; }, "/blocks/0/height: the lowest height"},
+        {"landmark twice", [](auto& j) { j["blocks"][2]["landmarks"][0]["name"] = "Tower3"; }, "/blocks/2/landmarks/0/name: \"Tower3\" names another"},
+        {"road not joining neighbours", [](auto& j) { j["obstacles"][0]["road"] = {{0, 0}, {2, 0}}; }, "/obstacles/0/road: the two intersections are not neighbours"},
+        {"obstacle kind", [](auto& j) { j["obstacles"][1]["kind"] = "boulder"; }, "/obstacles/1/kind"},
+        {"anchor on no landmark", [](auto& j) { j["anchors"][1]["roof"] = "Nowhere"; }, "/anchors/1/roof: \"Nowhere\" is not the name of a landmark"},
+        {"anchor of two kinds", [](auto& j) { j["anchors"][0]["roof"] = "Tower1"; }, "/anchors/0: needs exactly one of"},
+        {"anchor twice", [](auto& j) { j["anchors"][2]["name"] = "Spawn.Plaza"; }, "/anchors/2/name: \"Spawn.Plaza\" names another anchor"},
+        {"fog backwards", [](auto& j) { j["environment"]["fog"]["end"] = 10; }, "/environment/fog/end: the fog must end"},
+        {"not an object", [](auto& j) { j = nlohmann::json::array(); }, "bad.json: /: expected an object"},
+    };
+    const nlohmann::json good = ReadDescription();
+    game::CityDescription d;
+    std::string error;
+    ASSERT_TRUE(game::ParseCityDescription(good, "good.json", d, &error)) << error;
+    for (const Case& c : cases) {
+        nlohmann::json j = good;
+        c.change(j);
+        error.clear();
+        EXPECT_FALSE(game::ParseCityDescription(j, "bad.json", d, &error)) << c.what;
+        EXPECT_NE(error.find("bad.json: "), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.path), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// Problems only the built streets show: the file and path are named, and nothing of the
+// city is left behind.
+class CityFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::Clear();
+        dir_ = std::filesystem::temp_directory_path() / ("qw-city-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                                         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir_ / "city");
+        engine::EngineConfig config;
+        config.contentDir = dir_;
+        engine_ = std::make_unique<engine::Engine>(config);
+        engine_->AddSubsystem(std::make_unique<engine::PhysicsWorld>());
+    }
+    void TearDown() override {
+        engine_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    CityBuilder* BuildFrom(const nlohmann::json& j, const std::string& text = "") {
+        std::ofstream(dir_ / "city/Test.json") << (text.empty() ? j.dump(1) : text);
+        auto* o = engine_->CreateObject("City");
+        auto* c = o->AddComponent<CityBuilder>();
+        c->description = "city/Test.json";
+        c->Build();
+        return c;
+    }
+    std::filesystem::path dir_;
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+TEST_F(CityFiles, ProblemsFoundWhileBuildingNameTheFileAndNothingStays) {
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // Narrow lanes put the road works' fence into the outer lane.
+        {"obstacle into a lane", [](auto& j) { j["streets"]["laneWidth"] = 3.0; }, "/obstacles/0: the roadworks comes within"},
+        {"obstacle in a crossing", [](auto& j) { j["obstacles"][6]["at"] = 0.02; }, "/obstacles/6: the hydrant reaches into the intersection"},
+        {"landmark too big", [](auto& j) { j["blocks"][0]["landmarks"][0]["size"] = {120, 12, 14}; }, "/blocks/0/landmarks/0: landmark \"Tower3\""},
+        {"anchor inside a building", [](auto& j) { j["anchors"][0] = {{"name", "Inside"}, {"block", {0, 0}}, {"at", {0.15, 0.12}}}; },
+         "/anchors/0: anchor \"Inside\""},
+        {"bays that do not fit", [](auto& j) { j["blocks"][3]["bays"] = 400; }, "has room for"},
+        {"shallow docks", [](auto& j) { j["docks"]["depth"] = 14; }, "/docks/depth: the quay ends"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json j = ReadDescription();
+        c.change(j);
+        engine::Log::Clear();
+        CityBuilder* b = BuildFrom(j);
+        EXPECT_FALSE(b->IsBuilt()) << c.what;
+        EXPECT_NE(b->LastError().find((dir_ / "city/Test.json").string()), std::string::npos) << c.what << ": " << b->LastError();
+        EXPECT_NE(b->LastError().find(c.message), std::string::npos) << c.what << ": " << b->LastError();
+        EXPECT_EQ(b->Root(), nullptr);
+        engine_->Step(1.0 / 60.0);  // the half-built district goes at the end of the frame
+        EXPECT_EQ(engine_->FindObjectOfType<traffic::RoadNetwork>(), nullptr) << c.what;
+        EXPECT_TRUE(engine_->FindGameObjectsWithTag("Crash").empty()) << c.what;
+        engine::Destroy(&b->gameObject());
+        engine_->Step(1.0 / 60.0);
+    }
+}
+
+TEST_F(CityFiles, UnreadableDescriptionsSayWhichFileAndWhere) {
+    CityBuilder* b = BuildFrom({}, "{\"name\": \"Broken\",\n \"streets\": [}");
+    EXPECT_FALSE(b->IsBuilt());
+    EXPECT_NE(b->LastError().find("city/Test.json"), std::string::npos) << b->LastError();
+    EXPECT_NE(b->LastError().find("line 2"), std::string::npos) << b->LastError();
+
+    auto* o = engine_->CreateObject("Elsewhere");
+    auto* c = o->AddComponent<CityBuilder>();  // the default description is not in this folder
+    EXPECT_FALSE(c->IsBuilt());
+    EXPECT_NE(c->LastError().find("city/Quellwick.json"), std::string::npos) << c->LastError();
+    c->description = "../secrets.json";
+    EXPECT_FALSE(c->Build());
+    EXPECT_NE(c->LastError().find("not a path inside the content folder"), std::string::npos);
+}
+
+// ---- streets ---------------------------------------------------------------------------
+
+TEST_F(City, EveryLaneReachesEveryOtherLane) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    const traffic::RoadNetwork& n = *c->Network();
+    const std::vector<int>& roads = n.RoadLanes();
+    ASSERT_FALSE(roads.empty());
+    // From every road lane, following the lanes that may come next, a car reaches all of them.
+    for (int start : {roads.front(), roads[roads.size() / 2], roads.back()}) {
+        std::set<int> seen{start};
+        std::queue<int> open;
+        open.push(start);
+        while (!open.empty()) {
+            const int id = open.front();
+            open.pop();
+            for (int next : n.GetLane(id)->next)
+                if (seen.insert(next).second) open.push(next);
+        }
+        for (int id : roads) EXPECT_TRUE(seen.count(id)) << "lane " << id << " cannot be reached from lane " << start;
+    }
+}
+
+TEST_F(City, TrafficCarDrivesAcrossTheDistrict) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    traffic::RoadNetwork& n = *c->Network();
+    const game::CityDescription& d = c->Description();
+    // Along the avenue (row 1) from the west edge to the east edge, through both lights.
+    const int row = 1;
+    const int from = row * d.columns, to = row * d.columns + 1;
+    const int start = LaneBetween(n, from, to);
+    ASSERT_GE(start, 0);
+    engine::GameObject* car = TrafficCar(n, start, 5);
+    auto* nav = car->GetComponent<traffic::TrafficNavigation>();
+    nav->turns = std::vector<int>(static_cast<std::size_t>(d.columns), 0);
+    nav->Place(start, 5);
+    const float east = (d.columns - 1) * d.block.x - 15;
+    for (int f = 0; f < 60 * 90 && car->transform().position().x < east; ++f) {
+        E().Step(1.0 / 60.0);
+        ASSERT_GT(car->transform().up().y, 0.9f) << "the car rolled over at " << car->transform().position().x;
+    }
+    EXPECT_GE(car->transform().position().x, east) << "stopped at " << car->transform().position().x << " after " << E().Time() << " s";
+    std::printf("[ city     ] across the avenue in %.1f s\n", E().Time());
+    EXPECT_NEAR(car->transform().position().z, row * d.block.y, 8.f);
+}
+
+// ---- anchors ---------------------------------------------------------------------------
+
+TEST_F(City, EveryAnchorStandsOnSomethingWithRoomAbove) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    const std::vector<engine::GameObject*> anchors = c->Anchors();
+    EXPECT_GE(anchors.size(), 12u);
+    for (const char* name : {"Spawn.Plaza", "Roof.Tower1", "Roof.Tower2", "Roof.Tower3", "Docks.Point", "Alley.East",
+                             "Parking.Entrance", "Park.Centre"})
+        EXPECT_NE(c->Anchor(name), nullptr) << name;
+    std::set<std::string> names;
+    for (engine::GameObject* a : anchors) {
+        EXPECT_TRUE(names.insert(a->name).second) << a->name << " twice";
+        const Vec3 p = a->transform().position();
+        engine::RaycastHit hit;
+        ASSERT_TRUE(engine::Physics::Raycast(p + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), hit, 0.75f)) << a->name << " stands on nothing";
+        EXPECT_LE(std::abs(hit.point.y - p.y), 0.5f) << a->name;
+        EXPECT_TRUE(HitsAlong(p + Vec3(0, 0.3f, 0), p + Vec3(0, 2.2f, 0)).empty()) << a->name << " has something over its head";
+        std::printf("[ anchor   ] %-18s (%7.2f, %6.2f, %7.2f)\n", a->name.c_str(), p.x, p.y, p.z);
+    }
+    // The roofs are for the jetpack: low enough to reach.
+    for (const char* roof : {"Roof.Tower1", "Roof.Tower2", "Roof.Tower3"}) {
+        const float y = c->Anchor(roof)->transform().position().y;
+        EXPECT_GE(y, 8.f) << roof;
+        EXPECT_LE(y, 15.5f) << roof;
+    }
+}
+
+// ---- obstacles -------------------------------------------------------------------------
+
+TEST_F(City, CrashObstaclesNeverCloseALane) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    const traffic::RoadNetwork& n = *c->Network();
+    EXPECT_TRUE(LanesHittingCrash(n).empty());
+    // Each obstacle stands where a car that leaves its lane meets it: within a few metres
+    // of a lane.
+    const std::vector<engine::GameObject*> crash = E().FindGameObjectsWithTag("Crash");
+    ASSERT_FALSE(crash.empty());
+    // The check sees a crash object on a lane (it is not blind to what it looks for).
+    const traffic::Lane& lane = *n.GetLane(n.RoadLanes()[3]);
+    engine::GameObject* block = E().CreateObject("Fallen");
+    block->tag = "Crash";
+    block->transform().SetPosition(lane.PointAt(lane.length * 0.5f) + Vec3(0, 0.5f, 0));
+    block->AddComponent<engine::BoxCollider>()->size = Vec3(1, 1, 1);
+    const std::vector<int> blocked = LanesHittingCrash(n);
+    ASSERT_EQ(blocked.size(), 1u);
+    EXPECT_EQ(blocked[0], lane.id);
+}
+
+// ---- time ------------------------------------------------------------------------------
+
+TEST_F(City, BuildsInUnderAThirdOfASecond) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    const double first = c->BuildMilliseconds();
+    E().Step(1.0 / 60.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c->Build());
+    E().Step(1.0 / 60.0);  // the physics world takes in the new colliders
+    const double again = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("[ city     ] built in %.1f ms (first), %.1f ms (again; %.1f ms with its first physics step)%s\n", first,
+                c->BuildMilliseconds(), again, kOptimised ? "" : " [not an optimised build: not checked]");
+    if (kOptimised) {
+        EXPECT_LT(first, 300);
+        EXPECT_LT(again, 300);
+    }
+    // Building again replaces the district: one network, one set of anchors.
+    E().Step(1.0 / 60.0);
+    EXPECT_EQ(E().FindObjectsOfType<traffic::RoadNetwork>().size(), 1u);
+    EXPECT_EQ(c->Anchors().size(), c->Description().anchors.size());
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+// Renders docs/city-*.png when QW_CITY_SHOTS names the folder (not part of a normal run).
+
+TEST(CityShots, Render) {
+    const char* dir = std::getenv("QW_CITY_SHOTS");
+    if (!dir) GTEST_SKIP() << "set QW_CITY_SHOTS=DIR to render the city's pictures";
+    engine::Engine e(engine::EngineConfig{});
+    e.AddSubsystem(std::make_unique<engine::PhysicsWorld>());
+    ASSERT_TRUE(e.LoadSceneNow("CityPreview")) << e.LastLoadError();
+    auto* builder = e.FindObjectOfType<CityBuilder>();
+    ASSERT_TRUE(builder && builder->IsBuilt());
+    traffic::RoadNetwork& n = *builder->Network();
+    // Cars on the avenue and by the docks for the street pictures.
+    const char* cars[] = {"Vehicles/BlueSedan", "Vehicles/YellowHatchback", "Vehicles/GreyHatchback", "Vehicles/SUV", "Vehicles/BlueSedan"};
+    int k = 0;
+    for (int id : n.RoadLanes()) {
+        const traffic::Lane& l = *n.GetLane(id);
+        if (l.length < 40 || (k++ % 2)) continue;
+        for (float t : {8.f, 30.f}) {
+            engine::GameObject* tmpl = e.LoadTemplate(cars[(id + static_cast<int>(t)) % 5]);
+            if (!tmpl) continue;
+            const Vec3 d = l.DirectionAt(t);
+            engine::GameObject* car = e.Instantiate(tmpl, l.PointAt(t) + Vec3(0, 0.5f, 0), engine::QuatFromEuler({0, glm::degrees(std::atan2(d.x, d.z)), 0}));
+            if (auto* nav = car->GetComponent<traffic::TrafficNavigation>()) nav->Place(id, t);
+        }
+    }
+    e.RunFrames(240);
+    engine::GameObject* cam = e.Find("Main Camera");
+    ASSERT_NE(cam, nullptr);
+    struct Shot {
+        const char* file;
+        Vec3 at, euler;
+        float near;
+    };
+    const Shot shots[] = {
+        {"city-overview.png", {-60, 170, -95}, {40, 38, 0}, 4},
+        {"city-street.png", {120, 2.2f, 78}, {3, 90, 0}, 0.3f},
+        {"city-docks.png", {125, 16, 168}, {18, -62, 0}, 0.5f},
+        {"city-parking.png", {48, 34, 182}, {48, 180, 0}, 0.5f},
+    };
+    for (const Shot& s : shots) {
+        cam->transform().SetPosition(s.at);
+        cam->transform().SetEulerAngles(s.euler);
+        cam->GetComponent<engine::Camera>()->nearClipPlane = s.near;
+        e.Step(1.0 / 60.0);
+        std::string error;
+        const auto file = std::filesystem::path(dir) / s.file;
+        EXPECT_TRUE(engine::Renderer::CaptureFrame(e, file, 1600, 900, &error)) << error;
+        if (auto* r = e.GetSubsystem<engine::Renderer>())
+            std::printf("%s: %d draw calls (%d scene)\n", file.string().c_str(), r->LastStats().drawCalls, r->LastStats().sceneDrawCalls);
+    }
+}
+
+}  // namespace
+}  // namespace citytest
