@@ -1,5 +1,6 @@
 #include "engine/content/ContentLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,22 @@ void LoadTransform(GameObject& o, const nlohmann::json& t, LoadContext& ctx) {
             ctx.Error("unknown transform key '" + it.key() + "' (position, rotation, scale)");
         }
         ctx.Pop();
+    }
+}
+
+// The parts of an instance are named by the instance's id and their object names below it
+// ("car/Body/MirrorL"), so the components and children added beside "instance" can point
+// into the copy. A name that two siblings share names neither of them (nor anything below),
+// and an id the file gives itself keeps its meaning.
+void RegisterInstanceParts(const GameObject& object, const std::string& prefix, LoadContext& ctx) {
+    const auto& children = object.transform().Children();
+    for (GameObject* child : children) {
+        const auto sameName = std::count_if(children.begin(), children.end(),
+                                            [&](const GameObject* c) { return c->name == child->name; });
+        if (sameName != 1 || child->name.empty()) continue;
+        const std::string path = prefix + "/" + child->name;
+        ctx.Ids().emplace(path, child);
+        RegisterInstanceParts(*child, path, ctx);
     }
 }
 
@@ -143,6 +160,17 @@ GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* par
         ctx.Pop();
         if (!tmpl) return nullptr;
         o = engine.CloneForLoad(tmpl, parent);
+    } else if (auto part = j.find("part"); part != j.end()) {
+        // An object the parent already has (a part of an instance), given more components and
+        // children by the keys beside "part" instead of a new object.
+        ctx.Push("part");
+        if (!part->is_string() || part->get<std::string>().empty())
+            ctx.Error("expected the path of a part such as \"Body/Mirror\", got " + JsonKindName(*part));
+        else if (!parent) ctx.Error("only an object inside another names one of its parts");
+        else if (!(o = parent->transform().Find(part->get<std::string>())))
+            ctx.Error("'" + parent->name + "' has no part '" + part->get<std::string>() + "'");
+        ctx.Pop();
+        if (!o) return nullptr;
     } else {
         const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "GameObject";
         o = engine.NewObjectForLoad(name, parent);
@@ -151,7 +179,8 @@ GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* par
         const std::string& key = it.key();
         ctx.Push(key);
         const nlohmann::json& v = it.value();
-        if (key == "instance") {
+        if (key == "instance" || key == "part") {
+            if (key == "part" && j.contains("instance")) ctx.Error("\"part\" and \"instance\" exclude each other");
             // handled above
         } else if (key == "name") {
             if (v.is_string()) o->name = v.get<std::string>();
@@ -161,7 +190,10 @@ GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* par
                 ctx.Error("expected a text or whole number id, got " + JsonKindName(v));
             } else {
                 const std::string id = v.is_string() ? v.get<std::string>() : std::to_string(v.get<long long>());
-                if (!ctx.Ids().emplace(id, o).second) ctx.Error("duplicate id '" + id + "'");
+                if (!ctx.Ids().emplace(id, o).second)
+                    ctx.Error("duplicate id '" + id + "'" +
+                              (id.find('/') != std::string::npos ? " (an id with '/' may name a part of an instance)" : ""));
+                else if (j.contains("instance")) RegisterInstanceParts(*o, id, ctx);
             }
         } else if (key == "tag") {
             if (v.is_string()) o->tag = v.get<std::string>();
@@ -197,7 +229,7 @@ GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* par
         } else if (key == "comment") {
             // free text for the people who edit the file
         } else {
-            ctx.Error("unknown key '" + key + "' (id, name, tag, layer, active, transform, components, children, instance)");
+            ctx.Error("unknown key '" + key + "' (id, name, tag, layer, active, transform, components, children, instance, part)");
         }
         ctx.Pop();
     }
