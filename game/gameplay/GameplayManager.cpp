@@ -18,6 +18,7 @@
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/CarEventListener.h"
+#include "game/shell/Show.h"
 #include "packages/bike/BikeCamera.h"
 #include "packages/bike/BikeController.h"
 #include "packages/character/Ability.h"
@@ -44,9 +45,6 @@ constexpr float kLevelCompleteAdDelay = 1.5f;
 // Which entry marks a reported objective.
 constexpr const char* kDone = "Done";
 
-void SetActiveIfAny(const engine::Ref<engine::GameObject>& o, bool on) {
-    if (o) o->SetActive(on);
-}
 
 template <class T>
 void EnableIfAny(T* c, bool on) {
@@ -233,7 +231,7 @@ void GameplayManager::UpdateScore(int score) {
 Level* GameplayManager::missionStatement() { return CurrentLevel(); }
 
 void GameplayManager::showTutorial() {
-    if (hud) SetActiveIfAny(hud->tutorialPanel, true);
+    if (hud) SetActive(hud->tutorialPanel, true);
 }
 
 void GameplayManager::UIStartOk() {
@@ -318,8 +316,8 @@ void GameplayManager::PutPlayerInCar() {
     if (hud) {
         hud->ChangeControls(false, car ? car->GetComponent<vehicle::VehicleController>() : nullptr);
         hud->OnClickStopJetPack();
-        SetActiveIfAny(hud->jetPackOn, false);
-        SetActiveIfAny(hud->jetPackOff, false);
+        SetActive(hud->jetPackOn, false);
+        SetActive(hud->jetPackOff, false);
     }
 }
 
@@ -330,7 +328,7 @@ void GameplayManager::PutPlayerOutOfCar() {
     disableArrow();
     ChangeCameraStatus(player ? &player->transform() : nullptr, true, false);
     if (hud) {
-        SetActiveIfAny(hud->carEnterBtn, false);
+        SetActive(hud->carEnterBtn, false);
         hud->ChangeControls(true, nullptr);
     }
     if (engine::GameObject* car = playerVehicle.Get()) {
@@ -340,7 +338,7 @@ void GameplayManager::PutPlayerOutOfCar() {
         playerVehicle = nullptr;
     }
     EnablePlayerInput(true);
-    if (hud) SetActiveIfAny(hud->jetPackOn, true);
+    if (hud) SetActive(hud->jetPackOn, true);
 }
 
 void GameplayManager::PutPlayerInBike() {
@@ -356,7 +354,7 @@ void GameplayManager::PutPlayerInBike() {
     ChangeCameraStatus(&playerBike->transform(), false, true);
     if (hud) {
         hud->SetMobileControlImages(false);
-        SetActiveIfAny(hud->jetPackOn, false);
+        SetActive(hud->jetPackOn, false);
     }
     enableArrow();
     if (playerBike)
@@ -386,7 +384,7 @@ void GameplayManager::PutPlayerOutOfBike() {
     ChangeCameraStatus(player ? &player->transform() : nullptr, true, true);
     if (hud) {
         hud->SetMobileControlImages(true);
-        SetActiveIfAny(hud->jetPackOn, true);
+        SetActive(hud->jetPackOn, true);
     }
     if (playerBike)
         if (auto* ride = playerBike->GetComponent<bike::BikeController>()) {
@@ -411,7 +409,7 @@ void GameplayManager::JetPackON() {
     }
     if (auto* controller = player->GetComponent<character::CharacterController>())
         controller->airSpeed = engine::Vec3(0.25f, 0, 0.25f);
-    if (events) SetActiveIfAny(events->jetpack, true);
+    if (events) SetActive(events->jetpack, true);
 }
 
 void GameplayManager::JetPackOFF() {
@@ -426,7 +424,7 @@ void GameplayManager::JetPackOFF() {
         events->speedChange->speedChangeMultiplier = 4;
         events->speedChange->maxSpeedChangeValue = 4;
     }
-    if (events) SetActiveIfAny(events->jetpack, false);
+    if (events) SetActive(events->jetpack, false);
 }
 
 QW_COMPONENT(GameplayManager) {

@@ -13,15 +13,13 @@
 #include "game/shell/Constants.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
+#include "game/shell/Show.h"
 #include "packages/vehicle/VehicleController.h"
 
 namespace game {
 
 namespace {
 
-void SetActive(const engine::Ref<engine::GameObject>& o, bool on) {
-    if (engine::GameObject* g = o.Get()) g->SetActive(on);
-}
 
 bool ActiveSelf(const engine::Ref<engine::GameObject>& o) {
     engine::GameObject* g = o.Get();

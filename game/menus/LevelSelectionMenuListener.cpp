@@ -9,15 +9,13 @@
 #include "game/shell/Constants.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
+#include "game/shell/Show.h"
 
 namespace game {
 
 using GS = GameManager::GameStates;
 
 namespace {
-void SetActive(const engine::Ref<engine::GameObject>& o, bool active) {
-    if (o) o->SetActive(active);
-}
 
 // The level number a button passes: its text in decimal, 1 to 10. Anything else is a
 // layout error and starts nothing.

@@ -8,16 +8,12 @@
 #include "game/shell/Constants.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
+#include "game/shell/Show.h"
 
 namespace game {
 
 using GS = GameManager::GameStates;
 
-namespace {
-void SetActive(const engine::Ref<engine::GameObject>& o, bool active) {
-    if (o) o->SetActive(active);
-}
-}  // namespace
 
 void PausePopupEventListener::Start() {
     // 1.

@@ -7,15 +7,13 @@
 #include "engine/core/TypeRegistry.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
+#include "game/shell/Show.h"
 
 namespace game {
 
 using GS = GameManager::GameStates;
 
 namespace {
-void SetActive(const engine::Ref<engine::GameObject>& o, bool active) {
-    if (o) o->SetActive(active);
-}
 constexpr int kSlots = static_cast<int>(std::tuple_size_v<decltype(UserPrefs::UnlockedVehicles)>);
 }  // namespace
 

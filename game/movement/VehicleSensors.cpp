@@ -9,6 +9,7 @@
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/SetCarsinParking.h"
+#include "game/shell/Show.h"
 #include "packages/bike/BikeController.h"
 
 namespace game {
@@ -33,9 +34,6 @@ namespace {
     return true;
 }();
 
-void SetActive(const engine::Ref<engine::GameObject>& o, bool on) {
-    if (engine::GameObject* g = o.Get()) g->SetActive(on);
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/vehicles/CarDestroy.h"
+#include "game/shell/Show.h"
 
 namespace game {
 
@@ -20,11 +21,6 @@ QW_COMPONENT(CarDamage) {
         .Op("ImmediateBlastPoliceCars", &CarDamage::ImmediateBlastPoliceCars);
 }
 
-namespace {
-void Show(const engine::Ref<engine::GameObject>& o, bool on) {
-    if (engine::GameObject* g = o.Get()) g->SetActive(on);
-}
-}  // namespace
 
 void CarDamage::Start() {
     health = GetEngine().Rng().Range(kMinHealth, kMaxHealth);
@@ -39,16 +35,16 @@ void CarDamage::DecreaseHealth() {
 void CarDamage::ProceedForBlast() {
     // A car hit before it started has no full health yet: it counts as untouched.
     const float ratio = HealthSaved > 0 ? health / HealthSaved : (health > 0 ? 1.f : 0.f);
-    if (ratio < 0.75f) Show(smoke, true);
-    if (ratio < 0.5f) Show(spark, true);
-    if (ratio < 0.25f) Show(fire, true);
+    if (ratio < 0.75f) SetActive(smoke, true);
+    if (ratio < 0.5f) SetActive(spark, true);
+    if (ratio < 0.25f) SetActive(fire, true);
     if (ratio > 0) return;
 
     health = 0;
     if (GameplayManager* m = manager.Get())
         if (HudMenuEventListener* hud = m->hud.Get()) {
-            Show(hud->carEnterBtn, false);
-            Show(hud->carExitBtn, false);
+            SetActive(hud->carEnterBtn, false);
+            SetActive(hud->carExitBtn, false);
         }
     engine::Ref<CarDamage> self(this);
     engine::GameObject& car = gameObject();
@@ -56,9 +52,9 @@ void CarDamage::ProceedForBlast() {
     if (engine::GameObject* wreck = DestroyedModel.Get())
         GetEngine().Instantiate(wreck, car.transform().position(), car.transform().rotation());
     if (!self || !carRef) return;  // the wreck's own start-up took the car away
-    Show(smoke, false);
-    Show(spark, false);
-    Show(fire, false);
+    SetActive(smoke, false);
+    SetActive(spark, false);
+    SetActive(fire, false);
     car.transform().SetPosition({kParkedAway, kParkedAway, kParkedAway});
     health = GetEngine().Rng().Range(kMinHealth, kMaxHealth);
     car.SetActive(false);
