@@ -178,8 +178,10 @@ class CityFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::Clear();
-        dir_ = std::filesystem::temp_directory_path() / ("qw-city-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        // A folder of its own: the tests of this file run side by side in separate processes.
+        std::string pattern = (std::filesystem::temp_directory_path() / "qw-city-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
         std::filesystem::create_directories(dir_ / "city");
         engine::EngineConfig config;
         config.contentDir = dir_;
