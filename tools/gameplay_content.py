@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 # Writes the gameplay content: the HUD layout, the player/marker/arrow templates, the
-# motorbike with its sensor, and the gameplay scene with its test levels. The written files
-# are committed; change this script and run it again rather than editing them by hand:
+# motorbike with its sensor, the gameplay scene with the episode's ten levels on the city
+# (each level in tools/levels/levelNN.py), and the small test district with its test levels
+# that the gameplay end-to-end tests play (tests/fixtures/gameplay/Gameplay.json). The
+# written files are committed; change this script or a level file and run it again rather
+# than editing them by hand:
 #   python3 tools/gameplay_content.py content
-import json, sys, os
+import copy, importlib, json, sys, os
 
 root = sys.argv[1]
+here = os.path.dirname(os.path.abspath(__file__))
+fixture_scene = os.path.join(here, "..", "tests", "fixtures", "gameplay", "Gameplay.json")
+sys.path.insert(0, here)
 os.makedirs(f"{root}/resources/Gameplay", exist_ok=True)
 
 def rect(anchor, pos, size, pivot=None, amax=None):
@@ -428,9 +434,18 @@ if "--no-cars" not in sys.argv:
 district["children"].append(car)
 district["children"].append({"id": "bike", "instance": "Gameplay/Motorbike", "name": "Motorbike", "transform": {"position": [8, 0.1, 10]}})
 
-scene = {
-    "comment": "The gameplay scene: the mission controller with the ten level records, the player manager, the ad glue, the main camera with its three camera behaviours, the HUD and a small test district (street, buildings, a parked car, a motorbike, two delivery points). The levels are small test missions.",
-    "objects": [
+def write_json(path, doc):
+    # Written whole to a side file first, so a reader never sees half a scene.
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        json.dump(doc, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+    os.replace(tmp, path)
+
+def controller_objects(camera):
+    """The mission controller, the player manager, the ad glue, the main camera, the HUD and
+    the delivery bar: what every gameplay scene has."""
+    return [
         {"id": "gm", "name": "GameplayManager",
          "components": [{"type": "GameplayManager", "AdsObj": "ads", "playerPrefab": {"template": "Gameplay/Player"},
                          "destinationTrigger": {"template": "Gameplay/DestinationMarker"},
@@ -438,22 +453,73 @@ scene = {
                          "ARROW": {"template": "Gameplay/Arrow"}, "fill_img": "fill", "playerManager": "pm"}]},
         {"id": "pm", "name": "PlayerManager", "components": [{"type": "PlayerManager", "m_ImageFader": "cam"}]},
         {"id": "ads", "name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]},
-        {"id": "cam", "instance": "Characters/CameraRig", "name": "Main Camera",
-         "components": [{"type": "VehicleCamera", "enabled": False}, {"type": "BikeCamera", "enabled": False}]},
-        {"name": "Sun", "transform": {"rotation": [50, 30, 0]},
-         "components": [{"type": "Light", "color": "#fff1dc", "intensity": 1.0, "shadows": True}]},
-        {"name": "Sky", "components": [{"type": "RenderSettings", "skyTopColor": "#3d6fc4", "skyHorizonColor": "#bcd6f0",
-                                         "skyBottomColor": "#6a7a88", "fog": True, "fogColor": "#b8cbe0", "fogStart": 80,
-                                         "fogEnd": 400, "ambientColor": "#9fb0cc", "ambientGroundColor": "#5a5448"}]},
+        camera,
         {"id": "hud", "instance": "Gameplay/HUD", "name": "HUD"},
         {"name": "DeliveryProgress", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1, "sortOrder": 6}],
          "children": [{"id": "fill", "name": "Fill",
                        "components": [rect([0.5, 1], [0, -170], [420, 26]),
                                       {"type": "UiImage", "color": "#3ddc6a", "cornerRadius": 13, "fillMethod": 1, "fillAmount": 0, "raycastTarget": False}]}]},
+    ]
+
+test_camera = {"id": "cam", "instance": "Characters/CameraRig", "name": "Main Camera",
+               "components": [{"type": "VehicleCamera", "enabled": False}, {"type": "BikeCamera", "enabled": False}]}
+
+test_scene = {
+    "comment": "The small test district of the gameplay end-to-end tests: the mission controller with ten short test levels, the player manager, the ad glue, the main camera with its three camera behaviours, the HUD, a street with buildings, a parked car, a motorbike and two delivery points.",
+    "objects": controller_objects(test_camera) + [
+        {"name": "Sun", "transform": {"rotation": [50, 30, 0]},
+         "components": [{"type": "Light", "color": "#fff1dc", "intensity": 1.0, "shadows": True}]},
+        {"name": "Sky", "components": [{"type": "RenderSettings", "skyTopColor": "#3d6fc4", "skyHorizonColor": "#bcd6f0",
+                                         "skyBottomColor": "#6a7a88", "fog": True, "fogColor": "#b8cbe0", "fogStart": 80,
+                                         "fogEnd": 400, "ambientColor": "#9fb0cc", "ambientGroundColor": "#5a5448"}]},
         district,
         {"name": "Levels", "children": levels},
     ],
 }
-with open(f"{root}/scenes/Gameplay.json", "w") as f:
-    json.dump(scene, f, indent=1, ensure_ascii=False)
-    f.write("\n")
+os.makedirs(os.path.dirname(fixture_scene), exist_ok=True)
+write_json(fixture_scene, test_scene)
+
+# ---------------------------------------------------------------------------------------
+# The episode on the city
+
+# The main camera carries the character rig and, through its monitor, the level's three
+# traffic spawners (the level's flags choose which one runs).
+with open(f"{root}/resources/Characters/CameraRig.json") as f:
+    city_camera = json.load(f)["object"]
+city_camera.update({"id": "cam", "name": "Main Camera"})
+for comp in city_camera["components"]:
+    if comp["type"] == "CameraMonitor":
+        comp.update({"TrafficPedestrianSpawner": "trafficAndPeople", "TrafficSpawner": "trafficOnly",
+                     "PedestrianSpawner": "peopleOnly"})
+city_camera["components"] += [{"type": "VehicleCamera", "enabled": False}, {"type": "BikeCamera", "enabled": False}]
+
+TRAFFIC_CARS = [{"template": t} for t in ("Cars/BlueSedan", "Cars/YellowHatchback", "Cars/GreyHatchback", "Cars/SUV",
+                                          "Cars/BlueSedan", "Cars/GreyHatchback", "Cars/PoliceCar")]
+PASSERS_BY = [{"template": t} for t in ("Characters/Pedestrians/Innocent", "Characters/Pedestrians/Innocent",
+                                        "Characters/Pedestrians/Innocent", "Characters/Pedestrians/Attacker")]
+# How many live around the player at once: enough to make the streets busy, few enough to
+# leave a phone's frame time to spare.
+POPULATION = {"maxCars": 16, "maxPedestrians": 24, "spawnRadius": 120, "despawnRadius": 150, "minSpawnDistance": 35}
+
+def spawner(oid, name, kind):
+    comp = {"type": kind, "carTemplates": TRAFFIC_CARS, "pedestrianTemplates": PASSERS_BY}
+    comp.update(POPULATION)
+    return {"id": oid, "name": name, "active": False, "components": [comp]}
+
+episode = [importlib.import_module(f"levels.level{n:02d}").build() for n in range(1, 11)]
+for n, lvl in enumerate(episode, 1):
+    assert lvl["id"] == f"level{n}", f"tools/levels/level{n:02d}.py builds {lvl['id']}"
+
+city_scene = {
+    "comment": "The gameplay scene: the mission controller with the episode's ten levels (tools/levels/), the player manager, the ad glue, the main camera with its three camera behaviours and the level's traffic spawners, the HUD, and the city of Quellwick with its sun, sky and fog.",
+    "objects": controller_objects(city_camera) + [
+        {"instance": "City/Quellwick"},
+        {"name": "Traffic", "children": [
+            spawner("trafficAndPeople", "TrafficAndPedestrians", "TrafficPedestrianSpawner"),
+            spawner("trafficOnly", "TrafficOnly", "TrafficSpawner"),
+            spawner("peopleOnly", "PedestriansOnly", "PedestrianSpawner"),
+        ]},
+        {"name": "Levels", "children": episode},
+    ],
+}
+write_json(f"{root}/scenes/Gameplay.json", city_scene)
