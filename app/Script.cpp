@@ -670,7 +670,29 @@ std::string ScriptParseResult::ErrorText() const {
     return text;
 }
 
+namespace {
+
+// Included scripts may include others, but a chain this deep is a loop.
+constexpr int kMaxIncludeDepth = 8;
+
+ScriptParseResult ParseScriptAt(std::string_view source, std::string_view fileName, const ScriptParseOptions& options,
+                                int depth);
+ScriptParseResult ParseScriptFileAt(const std::string& path, const ScriptParseOptions& options, int depth);
+
+}  // namespace
+
 ScriptParseResult ParseScript(std::string_view source, std::string_view fileName, const ScriptParseOptions& options) {
+    return ParseScriptAt(source, fileName, options, 0);
+}
+
+ScriptParseResult ParseScriptFile(const std::string& path, const ScriptParseOptions& options) {
+    return ParseScriptFileAt(path, options, 0);
+}
+
+namespace {
+
+ScriptParseResult ParseScriptAt(std::string_view source, std::string_view fileName, const ScriptParseOptions& options,
+                                int depth) {
     ScriptParseResult result;
     result.program.file = std::string(fileName);
     const std::span<const CommandSpec> table =
@@ -697,6 +719,38 @@ ScriptParseResult ParseScript(std::string_view source, std::string_view fileName
         const std::string tokenError = Tokenize(line, tokens);
         if (tokens.empty() && tokenError.empty()) continue;
 
+        // `include FILE`: the lines of another script (a path relative to this one) in place,
+        // so one level's play serves both its own test and a run of the whole episode.
+        if (tokenError.empty() && !tokens[0].quoted && tokens[0].text == "include") {
+            if (tokens.size() != 2) {
+                fail("usage: include FILE (one script file, relative to this one)");
+                continue;
+            }
+            if (depth + 1 >= kMaxIncludeDepth) {
+                fail("include " + Shown(tokens[1]) + ": scripts include each other more than " +
+                     std::to_string(kMaxIncludeDepth) + " deep (a loop?)");
+                continue;
+            }
+            const std::filesystem::path target = std::filesystem::path(file).parent_path() / tokens[1].text;
+            ScriptParseResult inner = ParseScriptFileAt(target.string(), options, depth + 1);
+            if (!inner.ok()) {
+                for (std::string& e : inner.errors) result.errors.push_back(file + ":" + std::to_string(lineNumber) + ": in " + e);
+                continue;
+            }
+            for (ScriptCommand& command : inner.program.commands) {
+                if (command.phase == Phase::Setup && playLine > 0) {
+                    fail("the included " + command.file + ":" + std::to_string(command.line) + " (" + command.name +
+                         ") is set-up, but play started on line " + std::to_string(playLine) + " (" + playCommand + ")");
+                    break;
+                }
+                if (command.phase == Phase::Play && playLine == 0) {
+                    playLine = lineNumber;
+                    playCommand = command.name;
+                }
+                result.program.commands.push_back(std::move(command));
+            }
+            continue;
+        }
         const CommandSpec* entry = nullptr;
         if (!tokens.empty() && !tokens[0].quoted)
             for (const CommandSpec& s : table)
@@ -753,7 +807,7 @@ ScriptParseResult ParseScript(std::string_view source, std::string_view fileName
     return result;
 }
 
-ScriptParseResult ParseScriptFile(const std::string& path, const ScriptParseOptions& options) {
+ScriptParseResult ParseScriptFileAt(const std::string& path, const ScriptParseOptions& options, int depth) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         ScriptParseResult result;
@@ -776,8 +830,10 @@ ScriptParseResult ParseScriptFile(const std::string& path, const ScriptParseOpti
         result.errors.push_back(path + ": cannot read the script");
         return result;
     }
-    return ParseScript(text.str(), path, options);
+    return ParseScriptAt(text.str(), path, options, depth);
 }
+
+}  // namespace
 
 std::string ToScriptLine(const ScriptCommand& command) {
     std::string line = command.name;

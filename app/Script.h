@@ -1,7 +1,9 @@
 #pragma once
 // The script language that plays the real game: tests, benchmarks, bug reports and
 // replays are all scripts. One command a line, `#` at the start of a word begins a
-// comment (so `comp.Type#2.field` keeps its `#`), blank lines are ignored.
+// comment (so `comp.Type#2.field` keeps its `#`), blank lines are ignored. A line
+// `include FILE` puts the commands of another script (its path relative to the including
+// file) in its place; their messages name the included file and its lines.
 //
 // A script is parsed whole before any frame runs: a typo on line 40 must not leave a
 // half-played run behind, so the parser reports every bad line at once and the driver

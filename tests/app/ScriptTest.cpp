@@ -489,6 +489,42 @@ TEST(ScriptParse, FromFile) {
     std::filesystem::remove_all(dir);
 }
 
+// One level's play is kept in a file of its own and included by the level's test and by
+// the run of the whole episode: the commands come in place, with their own file and line.
+TEST(ScriptParse, IncludeSplicesAnotherFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qw-script-include-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "parts");
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+    write("parts/play.script", "# the play\nframes 2\nexpect state == Gameplay\n");
+    write("main.script", "prefs selectedLevel 3\ninclude parts/play.script\nframes 1\n");
+    write("parts/setup.script", "prefs selectedLevel 2\n");
+    write("late.script", "frames 1\ninclude parts/setup.script\n");
+    write("broken.script", "include parts/missing.script\ninclude\n");
+    write("loop.script", "frames 1\ninclude loop.script\n");
+
+    app::ScriptParseResult r = app::ParseScriptFile((dir / "main.script").string());
+    ASSERT_TRUE(r.ok()) << r.ErrorText();
+    ASSERT_EQ(r.program.commands.size(), 4u);
+    EXPECT_EQ(r.program.commands[1].name, "frames");
+    EXPECT_EQ(r.program.commands[1].file, (dir / "parts/play.script").string());
+    EXPECT_EQ(r.program.commands[1].line, 2);
+    EXPECT_EQ(r.program.commands[3].file, (dir / "main.script").string());
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"late.script", "late.script:2: the included"},          // set-up after play started
+        {"broken.script", "broken.script:1: in "},                // the missing file, named by the line including it
+        {"broken.script", "broken.script:2: usage: include FILE"},
+        {"loop.script", "more than 8 deep"},
+    };
+    for (const auto& [file, message] : bad) {
+        app::ScriptParseResult b = app::ParseScriptFile((dir / file).string());
+        EXPECT_FALSE(b.ok()) << file;
+        EXPECT_NE(b.ErrorText().find(message), std::string::npos) << file << ": " << b.ErrorText();
+        EXPECT_TRUE(b.program.commands.empty()) << file;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ScriptRun, FramesForSeconds) {
     const std::pair<double, int64_t> cases[] = {
         {0, 0}, {-1, 0}, {std::nan(""), 0}, {1, 60}, {0.5, 30}, {1.0 / 60.0, 1}, {0.01, 1}, {0.05, 3},
