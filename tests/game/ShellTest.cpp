@@ -188,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(States, MusicTable,
                                            MusicCase{GS::LevelFailPopup, "menu-music", false},
                                            MusicCase{GS::DisplayAd, "menu-music", true},
                                            MusicCase{GS::MainMenu, "menu-music", true},
-                                           MusicCase{GS::OutOfTime, "menu-music", true}));
+                                           MusicCase{GS::OutOfTime, "menu-music", true}),
+                         // Named by the state: the default name would print the case's bytes,
+                         // padding included, and change from one listing to the next.
+                         [](const ::testing::TestParamInfo<MusicCase>& info) { return std::string(GameManager::StateName(info.param.state)); });
 
 TEST_F(Shell, MenuStateWithTheMenuClipStoppedStaysSilent) {
     StartMenu();
