@@ -596,6 +596,14 @@ const std::vector<CommandSpec>& BuiltinCommands() {
         within.optional = true;
         within.keyword = "within";
         within.defaultValue = 30;
+        // The play macros give a level's worth of play a minute by default.
+        ArgSpec macroWithin = within;
+        macroWithin.defaultValue = 60;
+        // Cruise speed of drive-to: a crawl at least, and no faster than a car goes.
+        ArgSpec cruise = Ranged(ArgKind::Number, "V", 1, 60);
+        cruise.optional = true;
+        cruise.keyword = "speed";
+        cruise.defaultValue = 12;
         ArgSpec dumpPath = Arg(ArgKind::Path, "PATH");
         dumpPath.optional = true;
         return std::vector<CommandSpec>{
@@ -649,6 +657,21 @@ const std::vector<CommandSpec>& BuiltinCommands() {
             // test uses it to set a scene up, never to play what it checks.
             {"teleport", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y"), Arg(ArgKind::Number, "Z")}, Phase::Any,
              "test set-up only: put the player character at X Y Z at once, at rest"},
+            // Play macros: they read the state and give only a player's inputs (movement,
+            // look, keys, fire) frame by frame until done; a stall fails early. They run
+            // frames, but only once a level is on screen, which a play line gets to first,
+            // so they are allowed anywhere rather than starting play themselves.
+            {"walk-to", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Z"), macroWithin}, Phase::Any,
+             "on foot: face the point and run to it (done within 1.2 m); default within 60 s"},
+            {"drive-to", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Z"), cruise, macroWithin}, Phase::Any,
+             "in a car or on a bike: steer, throttle and brake to a stop within 4 m of the point "
+             "(cruise at V m/s, default 12; speed before within)"},
+            {"fly-to", {Arg(ArgKind::Number, "X"), Arg(ArgKind::Number, "Y"), Arg(ArgKind::Number, "Z"), macroWithin},
+             Phase::Any, "with the jetpack on: thrust and fly over the point and land there (within 2 m)"},
+            {"aim-at", {Arg(ArgKind::Text, "NAME")}, Phase::Any,
+             "turn the view so the crosshair lies on the object (a character's upper body); one frame"},
+            {"shoot", {Arg(ArgKind::Text, "NAME"), macroWithin}, Phase::Any,
+             "aim at the object and hold fire until it is dead, destroyed or inactive; default within 60 s"},
         };
     }();
     return table;

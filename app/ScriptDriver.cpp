@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "app/PackageCommands.h"
+#include "app/PlayMacros.h"
 #include "app/Recorder.h"
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
@@ -176,6 +177,7 @@ bool ScriptDriver::Execute(const ScriptCommand& c) {
     if (c.phase == Phase::Setup) return true;  // applied before the first scene
     if (std::string error; ExecuteInputCommand(game_, c, &error)) return error.empty() || Fail(c, error);
     if (std::string error; ExecutePackageCommand(game_, c, &error)) return error.empty() || Fail(c, error);
+    if (std::string error; ExecutePlayMacro(game_, c, &error)) return error.empty() || Fail(c, error);
     if (n == "frames") {
         for (int64_t i = 0; i < c.Int(0) && !e.QuitRequested(); ++i) e.Step(kStep);
         return true;
