@@ -261,8 +261,21 @@ void HudMenuEventListener::enableMissionStatement() {
 void HudMenuEventListener::SetMobileControlImages(bool on) {
     engine::GameObject* set = mobileControls.Get();
     if (!set) return;
-    for (engine::GameObject* child : set->transform().Children())
+    for (engine::GameObject* child : set->transform().Children()) {
         for (engine::UiImage* image : child->GetComponents<engine::UiImage>()) image->SetEnabled(on);
+        // Without this the captions and faces of the hidden buttons float on screen.
+        if (on) continue;
+        for (engine::GameObject* part : child->transform().Children())
+            for (engine::UiGraphic* g : part->GetComponentsInChildren<engine::UiGraphic>(true))
+                if (g->enabled()) {
+                    g->SetEnabled(false);
+                    hiddenControlParts_.emplace_back(g);
+                }
+    }
+    if (!on) return;
+    for (const engine::Ref<engine::UiGraphic>& g : hiddenControlParts_)
+        if (engine::UiGraphic* live = g.Get()) live->SetEnabled(true);
+    hiddenControlParts_.clear();
 }
 
 void HudMenuEventListener::SetCrosshair(bool on) {

@@ -4,6 +4,7 @@
 // set (on foot, car, bike, flying) that fits how the player moves. While the player drives,
 // it turns the held pedal and steering buttons into the car's inputs every frame.
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -87,6 +88,9 @@ public:
     void enableMissionStatement();
 
     // Switches the image of every direct child of the on-foot set; the set stays active.
+    // What those controls draw over their own image (a button's face and caption, the
+    // joystick's knob) is hidden with them, and exactly that comes back on restoring, so a
+    // part that was off before stays off.
     void SetMobileControlImages(bool on);
     // The countdown's label for t seconds left ("2 : 20").
     static std::string FormatTime(float t);
@@ -111,6 +115,7 @@ private:
     int tuts = 0;
     float time = 0;
     bool isPlayerVehicle = false;
+    std::vector<engine::Ref<engine::UiGraphic>> hiddenControlParts_;  // see SetMobileControlImages
 };
 
 // A press-and-hold relay on one car pedal or steering button: keeps the HUD's held flag

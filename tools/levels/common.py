@@ -122,10 +122,11 @@ def car_point(name, oid, pos, yaw=0, size=(6, 3, 8)):
             "transform": {"position": list(pos), "rotation": [0, yaw, 0]},
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(size), "center": [0, size[1] / 2, 0]}],
             "children": [
-                {"name": "Pad", "transform": {"position": [0, 0.04, 0]},
+                # The pad lies over the slightly larger white frame, which shows as its border.
+                {"name": "Pad", "transform": {"position": [0, 0.05, 0]},
                  "components": [{"type": "MeshRenderer", "mesh": "box", "size": [size[0], 0.02, size[2]], "color": "#2fd3c4",
                                  "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]},
-                {"name": "Frame", "transform": {"position": [0, 0.05, 0]},
+                {"name": "Frame", "transform": {"position": [0, 0.035, 0]},
                  "components": [{"type": "MeshRenderer", "mesh": "box", "size": [size[0] + 0.4, 0.02, size[2] + 0.4], "color": "#f4f4f4",
                                  "castShadows": False}]},
             ]}

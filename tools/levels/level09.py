@@ -1,21 +1,36 @@
-# Level 9: hunted on the docks. Four enemies come for the player at once.
+# Level 9: hunted on the docks. The player stands on the open quay between the two gantry
+# cranes; a second after the level starts four hired men come for him in two pairs: a
+# pistol along the quay from the west and a bat up from the street, then, from farther off,
+# a bat from the street to the east and a pistol along the quay from the east. Each gives
+# up once he is 20 m from the player, so they all start closer than that; they walk
+# straight at him, so the quay between them and the start is left open (no containers,
+# crane legs or barriers in the way).
+#
+# The quay runs along z 175-201 north of the docks road (z = 168); the crash barriers on
+# its water edge (z ~199, x 109-179) end the level at a touch, so the fight stays well south
+# of them. Pedestrians are off: only the hunters' deaths count.
 from . import common as c
+
+SX, SZ = 150.0, 186.0  # the start, facing west along the quay
 
 
 def build():
-    ids = ["hunt9a", "hunt9b", "hunt9c", "hunt9d"]
     return c.level(
         9,
-        "You are hunted. Four men with pistols and bats are coming for you along the docks. Stand your "
-        "ground between the crates and shoot them before they reach you.",
+        "You are hunted! Four men are coming for you across the docks: two with pistols, two with "
+        "bats. The first pair comes from the west (in front of you), the second from the east (behind "
+        "you). Hold the right mouse button to aim, shoot the bats first before they reach you, and "
+        "grab the cash on the quay between fights.",
         ["Enemy", "Enemy", "Enemy", "Enemy"],
         [
-            c.start(9, c.at("Docks.Point"), 270),
-            c.enemy("Hunter1", ids[0], "pistol", c.at("Docks.Point", dx=-30), 90, hunt=True),
-            c.enemy("Hunter2", ids[1], "melee", c.at("Docks.Point", dx=-26, dz=3), 90, hunt=True),
-            c.enemy("Hunter3", ids[2], "pistol", c.at("Docks.Point", dx=30), 270, hunt=True),
-            c.enemy("Hunter4", ids[3], "melee", c.at("Docks.Point", dx=26, dz=-3), 270, hunt=True),
-            c.money("Cash1", c.at("Docks.Point", dx=-8)),
-            c.money("Cash2", c.at("Docks.Point", dx=8)),
+            c.start(9, [SX, 0.0, SZ], 270),
+            c.enemy("Hunter1", "hunt9a", "pistol", [SX - 15.0, 0.0, SZ + 4.0], 100, hunt=True),
+            c.enemy("Hunter2", "hunt9b", "melee", [SX - 9.0, 0.0, SZ - 10.0], 40, hunt=True),
+            c.enemy("Hunter3", "hunt9c", "pistol", [SX + 18.0, 0.0, SZ + 5.0], 250, hunt=True),
+            c.enemy("Hunter4", "hunt9d", "melee", [SX + 11.0, 0.0, SZ - 14.0], 320, hunt=True),
+            c.money("Cash1", [SX - 4.0, 0.0, SZ]),
+            c.money("Cash2", [SX + 2.0, 0.0, SZ - 5.0]),
+            c.money("Cash3", [SX + 5.0, 0.0, SZ + 3.0]),
         ],
+        pedestrians=False,
     )
