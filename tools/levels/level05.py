@@ -1,5 +1,5 @@
-# Level 5: the jetpack. The briefcase lies on the flat roof of Tower1, the 12 m block at the
-# north end of the plaza; there is no way up but the air. The hero starts on the plaza's
+# Level 5: the jetpack. The finish line stands on the flat roof of Tower1, the 12 m block at
+# the north end of the plaza; there is no way up but the air. The hero starts on the plaza's
 # south side, picks up cash on the walk north, climbs straight up through a bundle that
 # hangs over the launch spot, and lands on the roof by the last bundle.
 from . import common as c
@@ -23,14 +23,15 @@ def build():
     roof = c.at("Roof.Tower1")
     return c.level(
         5,
-        "The briefcase is on the roof of the tower at the north end of the plaza. Walk past the "
+        "The finish line is on the roof of the tower at the north end of the plaza. Walk past the "
         "fountain and stand under the floating cash. Press J for the JETPACK, hold U to THRUST up, "
         "then push forward onto the roof.",
-        ["Briefcase"],
+        ["FinishLine"],
         [
             c.start(5, c.at("Spawn.Plaza", dx=0, dz=-2), 0),
             c.point("Goal", "goal5", roof),
-            c.briefcase("Briefcase", roof, "case5"),
+            # Across the roof, short of the marker: the run from the landing spot crosses it.
+            c.finish_line("FinishLine", [144.0, ROOF_Y, 153.0], width=12),
             # On the walk, on the paving east of the fountain's benches.
             c.money("Cash1", [151.9, 0.0, 120.0]),
             # Hanging in the air over the launch spot: collected on the climb.
