@@ -227,7 +227,9 @@ arrow_doc = {
         "name": "Arrow",
         "components": [{"type": "Indicator"}],
         "children": [
-            {"name": "Head", "transform": {"position": [0, 0, -0.6]},
+            # Tipped up, like an arrow painted on the road seen from behind: flat, it would show
+            # only its edge to the camera behind the hero, which is at about its own height.
+            {"name": "Head", "transform": {"position": [0, 0, -0.6], "rotation": [28, 0, 0]},
              "components": [{"type": "Pointer", "initPosition": [0, 0, -0.6], "finalPosition": [0, 0, -0.1]},
                             {"type": "MeshRenderer", "mesh": "arrow", "size": [0.5, 0.12, 0.9], "color": "#ffd23f",
                              "emissive": [0.5, 0.38, 0.05, 1], "castShadows": False}]},
