@@ -12,6 +12,7 @@ root = sys.argv[1]
 here = os.path.dirname(os.path.abspath(__file__))
 fixture_scene = os.path.join(here, "..", "tests", "fixtures", "gameplay", "Gameplay.json")
 sys.path.insert(0, here)
+from levels import common
 os.makedirs(f"{root}/resources/Gameplay", exist_ok=True)
 
 def rect(anchor, pos, size, pivot=None, amax=None):
@@ -332,21 +333,7 @@ def box(name, pos, size, color, tag=None, solid=True, rot=None, rounding=None, o
     return o
 
 def finish_line(z, oid=None, x=0, width=12):
-    o = {"name": "FinishLine", "tag": "FinishLine", "transform": {"position": [x, 0, z]},
-         "components": [{"type": "BoxCollider", "isTrigger": True, "size": [width, 4, 1.5], "center": [0, 2, 0]}],
-         "children": [
-             {"name": "Stripe", "transform": {"position": [0, 0.03, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "box", "size": [width, 0.04, 1.2], "color": "#f4f4f4", "castShadows": False}]},
-             {"name": "PostL", "transform": {"position": [-width / 2, 1.6, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.2, 3.2, 0.2], "color": "#e04040"}]},
-             {"name": "PostR", "transform": {"position": [width / 2, 1.6, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.2, 3.2, 0.2], "color": "#e04040"}]},
-             {"name": "Banner", "transform": {"position": [0, 3.1, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "box", "size": [width, 0.5, 0.1], "color": "#ffd23f",
-                              "emissive": [0.3, 0.25, 0.02, 1]}]},
-         ]}
-    if oid: o["id"] = oid
-    return o
+    return common.finish_line("FinishLine", [x, 0, z], 0, width, oid)
 
 def barrier(name, pos, width=4):
     return {"name": name, "tag": "Crash", "transform": {"position": pos},
