@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Subsystem.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
@@ -56,9 +58,13 @@ bool Set(const char* variable) {
     return v && *v;
 }
 
-}  // namespace
+struct OpenedWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
 
-int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
+// The window and its context, made current; 0, or the exit status after one line on stderr.
+int OpenWindow(const WindowLoopConfig& config, OpenedWindow& out) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     const bool driverChosen = Set("SDL_VIDEODRIVER");
 #ifdef __linux__
@@ -82,8 +88,8 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
 
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (config.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    SDL_Window*& window = out.window;
+    SDL_GLContext& context = out.context;
     std::string contextError;
     for (bool gles : {false, true}) {
         engine::render_detail::SetContextAttributes(gles);
@@ -106,6 +112,38 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
         return 2;
     }
     SDL_GL_MakeCurrent(window, context);
+    return 0;
+}
+
+void CloseWindow(OpenedWindow& w) {
+    SDL_GL_DeleteContext(w.context);
+    SDL_DestroyWindow(w.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    w = {};
+}
+
+// A scripted run in a window: the script steps the engine itself, so each frame the
+// renderer drew is shown here, at the end of the frame. What the window gets from the desk
+// (keys, the mouse) is dropped: the script is the player. Closing the window ends the run.
+class ScriptedPresenter : public engine::Subsystem {
+public:
+    SDL_Window* window = nullptr;
+    void OnFrameEnd(engine::Engine& engine, double) override {
+        if (!window) return;
+        SDL_GL_SwapWindow(window);
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                engine.RequestQuit();
+    }
+};
+
+}  // namespace
+
+int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
+    OpenedWindow opened;
+    if (const int status = OpenWindow(config, opened); status != 0) return status;
+    SDL_Window* window = opened.window;
 
     // With a target frame rate the loop paces itself; otherwise the display does (vsync,
     // adaptive where offered). Without either, it holds 60 frames a second by sleeping.
@@ -199,10 +237,32 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
     renderer->DetachWindow();
     engine.SetRenderEnabled(false);
     engine::Application::SetLive(false);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    CloseWindow(opened);
     return 0;
+}
+
+int RunScriptInWindow(engine::Engine& engine, const WindowLoopConfig& config, const std::function<int()>& play) {
+    OpenedWindow opened;
+    if (const int status = OpenWindow(config, opened); status != 0) return status;
+    SDL_GL_SetSwapInterval(0);  // the script's fixed steps set the pace, not the display
+    engine::Renderer* renderer = engine::Renderer::Install(engine);
+    renderer->SetMsaaSamples(config.msaaSamples);
+    renderer->AttachWindow(opened.window);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(opened.window, &w, &h);
+    engine::Screen::SetSize(w, h);
+    if (engine::Input* input = engine::Input::Get()) input->SetWindowSize(w, h);
+    if (config.onResize) config.onResize(w, h);
+    auto* presenter = engine.GetSubsystem<ScriptedPresenter>();
+    if (!presenter) presenter = engine.AddSubsystem(std::make_unique<ScriptedPresenter>());
+    presenter->window = opened.window;
+    engine.SetRenderEnabled(true);
+    const int status = play();
+    presenter->window = nullptr;
+    renderer->DetachWindow();
+    engine.SetRenderEnabled(false);
+    CloseWindow(opened);
+    return status;
 }
 
 }  // namespace app

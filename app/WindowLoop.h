@@ -1,6 +1,7 @@
 #pragma once
 // Live play: a resizable window with an OpenGL 3.3 core context, the frame loop on real
-// time, SDL events to input and to the platform, F11 for full screen.
+// time, SDL events to input and to the platform, F11 for full screen. Or a script played
+// in such a window.
 #include <functional>
 #include <string>
 
@@ -27,5 +28,10 @@ struct WindowLoopConfig {
 // Runs until the window is closed or the game asks to quit; returns 0 then. Without a
 // display it prints one line and returns 2 (the caller flushes the stores either way).
 int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config);
+
+// A scripted run in a real window: opens it as RunWindowLoop does, then `play` steps the
+// engine (the script driver's fixed steps) and every frame drawn is shown; returns what
+// `play` returns, or 2 without a display. For measuring what a windowed game costs.
+int RunScriptInWindow(engine::Engine& engine, const WindowLoopConfig& config, const std::function<int()>& play);
 
 }  // namespace app

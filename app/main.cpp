@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log::SetEcho(opt.verbose);
-    // Advertising: requests are logged headless; in the window stand-in cards show too.
-    adnet::Mode adsMode = opt.headless ? adnet::Mode::Log : adnet::Mode::Show;
+    // Advertising: requests are logged headless and in scripted runs (a card over the game
+    // would take the script's clicks); in the window stand-in cards show too.
+    adnet::Mode adsMode = opt.headless || opt.script ? adnet::Mode::Log : adnet::Mode::Show;
     if (!opt.ads.empty()) adnet::ParseMode(opt.ads, adsMode);  // already checked by the parser
     adnet::SetMode(adsMode);
     engine::Log::SetEchoErrors(true);
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
     if (!driver.ApplySetup()) return 1;
     if (!game.Start()) return 1;  // the engine's error line (always echoed) says why
 
+    if (!opt.headless && opt.script) {
+        app::WindowLoopConfig window;
+        window.width = opt.width;
+        window.height = opt.height;
+        return app::RunScriptInWindow(game.Engine(), window, [&driver] { return driver.Run(); });
+    }
     if (!opt.headless) {
         app::WindowLoopConfig window;
         window.width = opt.width;
