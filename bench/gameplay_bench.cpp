@@ -1,13 +1,19 @@
-// A gameplay frame, headless, with a full population, against a bare Bullet world stepping
-// the same bodies; the scene loads; a rendered frame of the level on software GL.
+// A gameplay frame, headless, on the busiest level with its own population, against a
+// bare Bullet world stepping the same bodies; the scene loads; a rendered frame of the
+// level on software GL.
 //
 //   gameplay_bench [--scene NAME] [--level N] [--cars N] [--walkers N] [--enemies N]
 //                  [benchmark flags]
 //
 // The scene (default "Gameplay") is loaded as the game loads it, with UserPrefs'
-// selected level set to --level first. Its own population counts; when it has fewer
-// traffic cars, pedestrians or enemies than asked for, a district of roads is built away
-// from the level's ground and the rest are put there, from the game's templates.
+// selected level set first. Without --level (or with --level 0) every level of the scene
+// is played for a while first, each in a fresh game, and the one with the most traffic
+// cars, pedestrians and enemies about is measured. The level is started as a player
+// starts it (the tutorial pages turned, the mission statement confirmed) and played
+// until its spawners have filled the streets. Its own population is what is measured;
+// --cars, --walkers and --enemies raise it: what the level lacks is put on its roads, or
+// on a district of roads built away from its ground when it has none, from the game's
+// templates.
 //
 // BM_GameplayFrame steps the game one 1/60 s frame per iteration and, right after, a bare
 // btDiscreteDynamicsWorld holding copies of every body of the game's physics world (same
@@ -28,12 +34,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/Game.h"
@@ -48,9 +56,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/HudMenuEventListener.h"
 #include "game/shell/UserPrefs.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
+#include "packages/traffic/Spawners.h"
 #include "packages/traffic/TrafficCar.h"
 #include "packages/vehicle/WheelCollider.h"
 
@@ -64,12 +75,21 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 struct Options {
     std::string scene = "Gameplay";
-    int level = 1;
-    int cars = 100;
-    int walkers = 200;
-    int enemies = 12;
+    int level = 0;  // 0: the busiest
+    int cars = 0;   // at least this many (0: the level's own), and so on
+    int walkers = 0;
+    int enemies = 0;
 };
 Options g_options;
+
+// What each level had about when it was surveyed (the busiest is measured).
+struct Census {
+    int level = 0;
+    int cars = 0, walkers = 0, enemies = 0;
+    int spawnerCars = 0, spawnerWalkers = 0;  // what its running spawners aim for
+    int Total() const { return cars + walkers + enemies; }
+};
+std::vector<Census> g_survey;
 
 std::filesystem::path NewDataDir(const char* what) {
     static int serial = 0;
@@ -105,6 +125,83 @@ int CountObjectsWith(engine::Engine& e, std::initializer_list<const char*> prefi
         },
         false);
     return n;
+}
+
+int CountCars(engine::Engine& e) { return static_cast<int>(e.FindObjectsOfType<traffic::TrafficCar>().size()); }
+int CountWalkers(engine::Engine& e) { return static_cast<int>(e.FindObjectsOfType<traffic::PedestrianAI>().size()); }
+int CountEnemies(engine::Engine& e) { return CountObjectsWith(e, {"Enemy"}); }
+
+// What the running spawners keep about at most.
+void SpawnerAims(engine::Engine& e, int& cars, int& walkers) {
+    cars = walkers = 0;
+    for (traffic::TrafficSpawnerBase* s : e.FindObjectsOfType<traffic::TrafficSpawnerBase>()) {
+        if (s->spawnCars) cars += std::max(s->maxCars, 0);
+        if (s->spawnPedestrians) walkers += std::max(s->maxPedestrians, 0);
+    }
+}
+
+// A level as the player starts it: the tutorial pages turned and the mission statement
+// confirmed (it holds the game still until then), then played until the spawners have
+// filled the streets: the population has not grown for four seconds, or is what the
+// spawners aim for, or `most` seconds have passed. Returns the seconds played.
+double StartLevel(engine::Engine& e, double most) {
+    const double dt = 1.0 / 60.0;
+    int best = -1;
+    double played = 0, grewAt = 0;
+    const int frames = static_cast<int>(most * 60.0) * 2;  // a game held still for good ends it too
+    for (int frame = 0; played < most && frame < frames; ++frame) {
+        e.Step(dt);
+        if (auto* hud = e.FindObjectOfType<game::HudMenuEventListener>()) {
+            engine::GameObject* tutorial = hud->tutorialPanel.Get();
+            if (tutorial && tutorial->activeSelf() && frame % 20 == 19) hud->OnClickNextTutorial();
+            engine::GameObject* mission = hud->missionInfo.Get();
+            if (mission && mission->activeSelf() && e.TimeScale() == 0) hud->OnClickOk();
+        }
+        if (e.TimeScale() == 0) continue;  // still held (a popup the bench does not know)
+        played += dt;
+        if (frame % 30 != 0) continue;
+        int aimCars = 0, aimWalkers = 0;
+        SpawnerAims(e, aimCars, aimWalkers);
+        const int cars = CountCars(e), walkers = CountWalkers(e);
+        if (cars + walkers > best) {
+            best = cars + walkers;
+            grewAt = played;
+        }
+        const bool full = (aimCars + aimWalkers) > 0 && cars >= aimCars && walkers >= aimWalkers;
+        if (played > 2.0 && (full || played - grewAt > 4.0)) break;
+    }
+    return played;
+}
+
+int LevelCount(engine::Engine& e) {
+    auto* gm = e.FindObjectOfType<game::GameplayManager>();
+    return gm ? static_cast<int>(gm->levels.size()) : 0;
+}
+
+// Plays every level of the scene, each in a fresh game, and keeps what it had about.
+void Survey() {
+    int levels = 1;
+    for (int level = 1; level <= levels; ++level) {
+        const auto dir = NewDataDir("survey");
+        {
+            app::GameConfig gc = HeadlessConfig(dir);
+            gc.startScene = g_options.scene;
+            app::Game game(gc);
+            game::UserPrefs::selectedLevel = level;
+            if (!game.Start()) break;
+            engine::Engine& e = game.Engine();
+            StartLevel(e, 30.0);
+            if (level == 1) levels = std::max(LevelCount(e), 1);
+            Census c;
+            c.level = level;
+            c.cars = CountCars(e);
+            c.walkers = CountWalkers(e);
+            c.enemies = CountEnemies(e);
+            SpawnerAims(e, c.spawnerCars, c.spawnerWalkers);
+            g_survey.push_back(c);
+        }
+        std::filesystem::remove_all(dir);
+    }
 }
 
 // ---- loading (first: each makes a game of its own, before the gameplay world exists) -----
@@ -156,7 +253,10 @@ public:
         auto* physics = e.GetSubsystem<engine::PhysicsWorld>();
         if (!physics || !physics->Bullet()) return;
         const btCollisionObjectArray& objects = physics->Bullet()->getCollisionObjectArray();
-        for (int i = 0; i < objects.size(); ++i) Copy(objects[i]);
+        for (int i = 0; i < objects.size(); ++i) {
+            signature_.emplace_back(objects[i], objects[i]->getCollisionShape());
+            Copy(objects[i]);
+        }
         // A raycast vehicle per car, with the wheels the game's car hangs from its body.
         std::map<const btRigidBody*, std::vector<vehicle::WheelCollider*>> wheelsOf;
         for (vehicle::WheelCollider* w : e.FindObjectsOfType<vehicle::WheelCollider>())
@@ -205,6 +305,21 @@ public:
         for (auto& c : cars_) c->TakeInputs();
     }
     void Step(float dt) { world_.stepSimulation(dt, 0, dt); }
+
+    // The game's world has gained or lost objects (a car went back to its spawner's pool,
+    // a new one came out) or swapped a shape since the copies were made: the copies must
+    // be made again before the next step, as they share the game's shapes.
+    bool Stale(engine::Engine& e) const {
+        auto* physics = e.GetSubsystem<engine::PhysicsWorld>();
+        if (!physics || !physics->Bullet()) return !signature_.empty();
+        const btCollisionObjectArray& objects = physics->Bullet()->getCollisionObjectArray();
+        if (static_cast<std::size_t>(objects.size()) != signature_.size()) return true;
+        for (int i = 0; i < objects.size(); ++i) {
+            const auto& [object, shape] = signature_[static_cast<std::size_t>(i)];
+            if (objects[i] != object || objects[i]->getCollisionShape() != shape) return true;
+        }
+        return false;
+    }
 
     int Bodies() const { return static_cast<int>(twins_.size()); }
     int MovingBodies() const {
@@ -318,6 +433,7 @@ private:
     std::unordered_map<const btCollisionObject*, btCollisionObject*> twinOf_;
     std::vector<std::unique_ptr<Car>> cars_;
     int wheelCount_ = 0;
+    std::vector<std::pair<const btCollisionObject*, const btCollisionShape*>> signature_;
 };
 
 // ---- the gameplay world ------------------------------------------------------------------
@@ -332,16 +448,14 @@ struct World {
     int sceneCars = 0, sceneWalkers = 0, sceneEnemies = 0;  // the scene's own
     int cars = 0, walkers = 0, enemies = 0;                 // in all
     Vec3 districtOrigin{0, 0, 0};
+    bool district = false;  // a district of roads was built for the benchmark
+    double played = 0;      // seconds of the level played before measuring
     std::unique_ptr<BareMirror> bare;
 
     engine::Engine& E() { return game->Engine(); }
 };
 
 std::unique_ptr<World> g_world;
-
-int CountCars(engine::Engine& e) { return static_cast<int>(e.FindObjectsOfType<traffic::TrafficCar>().size()); }
-int CountWalkers(engine::Engine& e) { return static_cast<int>(e.FindObjectsOfType<traffic::PedestrianAI>().size()); }
-int CountEnemies(engine::Engine& e) { return CountObjectsWith(e, {"Enemy"}); }
 
 World& TheWorld() {
     if (g_world) return *g_world;
@@ -355,7 +469,7 @@ World& TheWorld() {
     w.sceneLoaded = w.game->Start();
     if (!w.sceneLoaded) w.loadError = w.E().LastLoadError();
     engine::Engine& e = w.E();
-    e.RunFrames(30);  // the level sets itself up
+    w.played = StartLevel(e, 30.0);  // as a player starts it, until the streets are full
     w.sceneObjects = static_cast<int>(e.LiveObjectCount());
     w.sceneCars = CountCars(e);
     w.sceneWalkers = CountWalkers(e);
@@ -366,11 +480,12 @@ World& TheWorld() {
     const int moreCars = std::max(0, g_options.cars - w.sceneCars);
     const int moreWalkers = std::max(0, g_options.walkers - w.sceneWalkers);
     const int moreEnemies = std::max(0, g_options.enemies - w.sceneEnemies);
+    w.city.network = e.FindObjectOfType<traffic::RoadNetwork>();
     if (moreCars + moreWalkers + moreEnemies > 0) {
-        w.city.network = e.FindObjectOfType<traffic::RoadNetwork>();
         if (!w.city.network) {
             w.districtOrigin = Vec3(1000, 0, 1000);
             w.city.network = bench::BuildNetwork(e, std::max(moreCars, 20), false, w.districtOrigin);
+            w.district = true;
         } else {
             w.districtOrigin = w.city.network->transform().position();
         }
@@ -385,7 +500,7 @@ World& TheWorld() {
             e.Instantiate(t, p + Vec3(0, 0.05f, 0), engine::QuatFromEuler({0, static_cast<float>(i * 47 % 360), 0}));
         }
     }
-    e.RunFrames(60 * 4);  // settle on the wheels and get going
+    if (moreCars + moreWalkers + moreEnemies > 0) e.RunFrames(60 * 4);  // the additions settle and get going
     w.cars = CountCars(e);
     w.walkers = CountWalkers(e);
     w.enemies = CountEnemies(e);
@@ -397,6 +512,17 @@ void Describe(benchmark::State& state, World& w) {
     std::string label = g_options.scene + (w.sceneLoaded ? "" : " (did not load: " + w.loadError + ")") + ", level " +
                         std::to_string(g_options.level);
     state.SetLabel(label);
+    state.counters["level"] = g_options.level;
+    state.counters["district"] = w.district ? 1 : 0;
+    state.counters["played_s"] = w.played;
+    for (const Census& c : g_survey) {
+        const std::string k = "survey_" + std::to_string(c.level) + "_";
+        state.counters[k + "cars"] = c.cars;
+        state.counters[k + "pedestrians"] = c.walkers;
+        state.counters[k + "enemies"] = c.enemies;
+        state.counters[k + "spawner_cars"] = c.spawnerCars;
+        state.counters[k + "spawner_pedestrians"] = c.spawnerWalkers;
+    }
     state.counters["cars"] = w.cars;
     state.counters["pedestrians"] = w.walkers;
     state.counters["enemies"] = w.enemies;
@@ -419,7 +545,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     auto* physics = e.GetSubsystem<engine::PhysicsWorld>();
     const float fixed = e.FixedDeltaTime();
     double frame = 0, bare = 0;
-    long long frames = 0, steps = 0;
+    long long frames = 0, steps = 0, rebuilds = 0;
     FrameProfile::Reset();
     FrameProfile::Enable(true, false);  // phases and modules only: a few clock reads a frame
     for (auto _ : state) {
@@ -429,6 +555,11 @@ void BM_GameplayFrame(benchmark::State& state) {
         const auto t1 = Clock::now();
         frame += Seconds(t0, t1);
         const std::uint64_t taken = physics ? physics->StepCount() - before : 0;
+        if (taken > 0 && w.bare->Stale(e)) {  // not timed, as the game's own set-up is not
+            w.bare.reset();
+            w.bare = std::make_unique<BareMirror>(e);
+            ++rebuilds;
+        }
         for (std::uint64_t k = 0; k < taken; ++k) {
             w.bare->Follow();
             const auto b0 = Clock::now();
@@ -449,6 +580,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.counters["physics_world_over_bare"] = bare > 0 ? physicsStep / bare : 0;
     state.counters["realtime_x"] = frame > 0 ? (n / 60.0) / frame : 0;
     state.counters["fixed_steps_per_frame"] = static_cast<double>(steps) / n;
+    state.counters["bare_rebuilds"] = static_cast<double>(rebuilds);
     state.counters["bodies"] = w.bare->Bodies();
     state.counters["moving_bodies"] = w.bare->MovingBodies();
     state.counters["vehicles"] = w.bare->Vehicles();
@@ -514,8 +646,10 @@ void BM_GameplaySplit(benchmark::State& state) {
     state.counters["physics_%"] = frame > 0 ? 100 * share[0] / frame : 0;
     state.counters["ai_%"] = frame > 0 ? 100 * share[1] / frame : 0;
     state.counters["logic_%"] = frame > 0 ? 100 * share[2] / frame : 0;
-    // The five dearest component calls, for the report.
+    // The five dearest component calls, for the report (all of them on stderr with QW_BENCH_ALL_CALLS set).
     std::sort(top.begin(), top.end(), std::greater<>());
+    if (std::getenv("QW_BENCH_ALL_CALLS"))
+        for (const auto& [seconds, name] : top) std::fprintf(stderr, "%8.4f ms  %s\n", seconds / n * 1e3, name.c_str());
     std::string label;
     for (std::size_t i = 0; i < top.size() && i < 5; ++i) {
         char buf[160];
@@ -623,6 +757,17 @@ int main(int argc, char** argv) {
         return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (g_options.level == 0) {
+        // The busiest level: the most cars, pedestrians and enemies about (the first of equals).
+        Survey();
+        g_options.level = 1;
+        int most = -1;
+        for (const Census& c : g_survey)
+            if (c.Total() > most) {
+                most = c.Total();
+                g_options.level = c.level;
+            }
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_world) {

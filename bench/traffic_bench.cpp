@@ -7,17 +7,21 @@
 //   traffic_bench --screenshots DIR    writes DIR/traffic-street.png and DIR/car-behind.png
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "bench/BenchCity.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Subsystem.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -92,13 +96,24 @@ std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
     return d;
 }
 
+// One district per population, built at its first use and kept for the benchmark's later
+// rounds (Google Benchmark calls a benchmark several times while it finds its iteration
+// count; building a 400-car district each time would cost more than the measuring).
+std::map<std::pair<int, int>, std::unique_ptr<District>> g_districts;
+
+District& DistrictFor(int cars, int walkers) {
+    auto& d = g_districts[{cars, walkers}];
+    if (!d) d = Build(cars, walkers, false);
+    return *d;
+}
+
 void BM_TrafficFrame(benchmark::State& state) {
     const int cars = static_cast<int>(state.range(0));
     const int walkers = static_cast<int>(state.range(1));
     state.SetLabel(std::to_string(cars) + " cars, " + std::to_string(walkers) + " pedestrians");
-    auto d = Build(cars, walkers, false);
-    engine::Engine& e = *d->engine;
-    d->clock.seconds = 0;
+    District& d = DistrictFor(cars, walkers);
+    engine::Engine& e = *d.engine;
+    d.clock.seconds = 0;
     double total = 0;
     long long frames = 0;
     for (auto _ : state) {
@@ -107,15 +122,15 @@ void BM_TrafficFrame(benchmark::State& state) {
         total += std::chrono::duration<double>(Clock::now() - t0).count();
         ++frames;
     }
-    const double perFrame = total / std::max(frames, 1LL);
+    const double perFrame = total / static_cast<double>(std::max(frames, 1LL));
     state.counters["ms_per_frame"] = perFrame * 1e3;
-    state.counters["physics_share_%"] = total > 0 ? 100.0 * d->clock.seconds / total : 0;
+    state.counters["physics_share_%"] = total > 0 ? 100.0 * d.clock.seconds / total : 0;
     state.counters["us_per_car"] = perFrame * 1e6 / cars;
     // Agents as placed (a small district may hold fewer walkers than asked for).
-    const double agents = static_cast<double>(d->cars.size() + d->walkers.size());
+    const double agents = static_cast<double>(d.cars.size() + d.walkers.size());
     state.counters["agents"] = agents;
     state.counters["us_per_agent"] = agents > 0 ? perFrame * 1e6 / agents : 0;
-    state.counters["cars_moving"] = static_cast<double>(std::count_if(d->cars.begin(), d->cars.end(), [](engine::GameObject* c) {
+    state.counters["cars_moving"] = static_cast<double>(std::count_if(d.cars.begin(), d.cars.end(), [](engine::GameObject* c) {
         return std::abs(c->GetComponent<traffic::TrafficCar>()->speed()) > 1.f;
     }));
 }
@@ -124,6 +139,38 @@ void BM_TrafficFrame(benchmark::State& state) {
 BENCHMARK(BM_TrafficFrame)->Args({100, 200})->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Growth with the district: cars and two pedestrians per car.
 BENCHMARK(BM_TrafficFrame)->Args({50, 100})->Args({200, 400})->Args({400, 800})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Where the time per agent goes at each population: every component call timed by type
+// (which costs a little itself), in microseconds per agent and frame, plus the physics
+// world's step. A part that grows from row to row is what breaks the flat line.
+void BM_TrafficSplit(benchmark::State& state) {
+    const int cars = static_cast<int>(state.range(0));
+    const int walkers = static_cast<int>(state.range(1));
+    District& d = DistrictFor(cars, walkers);
+    engine::Engine& e = *d.engine;
+    d.clock.seconds = 0;
+    long long frames = 0;
+    engine::FrameProfile::Reset();
+    engine::FrameProfile::Enable(true, true);
+    for (auto _ : state) {
+        e.Step(1.0 / 60.0);
+        ++frames;
+    }
+    engine::FrameProfile::Enable(false);
+    const double agents = static_cast<double>(std::max<std::size_t>(d.cars.size() + d.walkers.size(), 1));
+    const double per = 1e6 / (static_cast<double>(std::max(frames, 1LL)) * agents);
+    static const char* const kLists[] = {".FixedUpdate", ".Update", ".LateUpdate"};
+    for (const auto& c : engine::FrameProfile::Components())
+        if (c.seconds * per >= 0.02) {
+            state.counters["us_" + c.type + kLists[std::clamp(c.list, 0, 2)]] = c.seconds * per;
+            state.counters["ns_call_" + c.type + kLists[std::clamp(c.list, 0, 2)]] = c.seconds * 1e9 / static_cast<double>(std::max<std::uint64_t>(c.calls, 1));
+        }
+    state.counters["us_PhysicsWorld.step"] = d.clock.seconds * per;
+    state.counters["agents"] = agents;
+    state.counters["objects"] = static_cast<double>(e.LiveObjectCount());
+    state.SetLabel(std::to_string(cars) + " cars, " + std::to_string(walkers) + " pedestrians");
+}
+BENCHMARK(BM_TrafficSplit)->Args({50, 100})->Args({400, 800})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ---- screenshots -------------------------------------------------------------------------
 
@@ -221,5 +268,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_districts.clear();  // while the engine's process-wide tables still stand
     return 0;
 }

@@ -6,19 +6,22 @@
 #   tools/bench-all.sh [BUILD_DIR]        (default: build/ in the source tree)
 #
 # Settings (environment):
-#   QW_BENCH_SCENE=Gameplay QW_BENCH_LEVEL=1   the scene and level of the gameplay frame
-#   QW_BENCH_CARS=100 QW_BENCH_WALKERS=200 QW_BENCH_ENEMIES=12   its population
-#   QW_BENCH_PLAY="tests/e2e/gameplay/*.script"   the playthroughs measured for memory
+#   QW_BENCH_SCENE=Gameplay QW_BENCH_LEVEL=0   the scene and level of the gameplay frame
+#                                              (0: the busiest, found by playing each level)
+#   QW_BENCH_CARS=0 QW_BENCH_WALKERS=0 QW_BENCH_ENEMIES=0   raise its population to at least
+#                                              this many (0: the level's own)
+#   QW_BENCH_PLAY="tests/e2e/playthrough/*.script"   the playthroughs measured for memory (the
+#                                              real levels on the real content)
 #   QW_BENCH_OUT=DIR   keeps the JSON results there (default: a temporary folder)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 scene=${QW_BENCH_SCENE:-Gameplay}
-level=${QW_BENCH_LEVEL:-1}
-cars=${QW_BENCH_CARS:-100}
-walkers=${QW_BENCH_WALKERS:-200}
-enemies=${QW_BENCH_ENEMIES:-12}
-play=${QW_BENCH_PLAY:-"tests/e2e/gameplay/*.script"}  # relative to the source tree
+level=${QW_BENCH_LEVEL:-0}
+cars=${QW_BENCH_CARS:-0}
+walkers=${QW_BENCH_WALKERS:-0}
+enemies=${QW_BENCH_ENEMIES:-0}
+play=${QW_BENCH_PLAY:-"tests/e2e/playthrough/*.script"}  # relative to the source tree
 out=${QW_BENCH_OUT:-}
 if [[ -z $out ]]; then
   out=$(mktemp -d -t qw-bench-XXXXXX)
@@ -37,8 +40,10 @@ bench() {  # name binary [args...]
   echo "== $name"
   "$build/bench/$bin" --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$name.json" "$@" >/dev/null
 }
-bench gameplay gameplay_bench --scene "$scene" --level "$level" --cars "$cars" --walkers "$walkers" --enemies "$enemies"
-bench traffic traffic_bench --benchmark_filter='BM_TrafficFrame'
+# Three rounds of each: the report takes the middle one and shows the spread.
+bench gameplay gameplay_bench --scene "$scene" --level "$level" --cars "$cars" --walkers "$walkers" --enemies "$enemies" \
+  --benchmark_repetitions=3
+bench traffic traffic_bench --benchmark_filter='BM_Traffic(Frame|Split)'
 bench physics physics_bench --benchmark_filter='BM_LayerOverBare'
 
 echo "== memory"

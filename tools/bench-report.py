@@ -29,9 +29,19 @@ def runs(doc, prefix):
     return [b for b in doc.get("benchmarks", []) if b.get("name", "").startswith(prefix) and b.get("run_type", "iteration") == "iteration"]
 
 
-def one(doc, prefix):
+def one(doc, prefix, key=None):
+    """The run of that benchmark; with repetitions, the middle one by `key`."""
     r = runs(doc, prefix)
-    return r[0] if r else None
+    if not r:
+        return None
+    if key and len(r) > 1 and all(key in b for b in r):
+        r = sorted(r, key=lambda b: b[key])
+    return r[len(r) // 2] if key else r[0]
+
+
+def ranged(doc, prefix, key):
+    vals = [b[key] for b in runs(doc, prefix) if key in b]
+    return (min(vals), max(vals), len(vals)) if vals else None
 
 
 def f(x, digits=2):
@@ -79,18 +89,42 @@ def main():
     w("")
 
     # ---- gameplay frame ----
-    frame = one(gameplay, "BM_GameplayFrame")
-    split = one(gameplay, "BM_GameplaySplit")
+    frame = one(gameplay, "BM_GameplayFrame", "frame_over_bare")
+    split = one(gameplay, "BM_GameplaySplit", "frame_ms")
+    rounds = ranged(gameplay, "BM_GameplayFrame", "frame_over_bare")
     w("## Gameplay frame, headless, one core")
     w("")
     if frame:
         c = frame
-        w(f"Scene: {c.get('label', '')}. Population: {c['cars']:.0f} traffic cars, {c['pedestrians']:.0f} pedestrians, "
-          f"{c['enemies']:.0f} enemies (of which the scene's own, among its {c['scene_objects']:.0f} objects: {c['scene_cars']:.0f} cars, "
-          f"{c['scene_pedestrians']:.0f} pedestrians, {c['scene_enemies']:.0f} enemies; the rest on a district built "
-          f"for the benchmark). Physics world: {c['bodies']:.0f} Bullet objects ({c['moving_bodies']:.0f} moving), "
-          f"{c['vehicles']:.0f} raycast vehicles with {c['wheels']:.0f} wheels; {c['fixed_steps_per_frame']:.3f} fixed "
-          "steps per 1/60 s frame.")
+        survey = sorted({int(k.split("_")[1]) for k in c if k.startswith("survey_")})
+        if survey:
+            w(f"Scene: {c.get('label', '')}, the busiest of its {len(survey)} levels. Each level was started in a fresh "
+              "game as a player starts it (tutorial pages turned, mission statement confirmed) and played until its "
+              "spawners had filled the streets; what each had about then:")
+            w("")
+            w("| Level | Traffic cars | Pedestrians | Enemies | Spawners aim for (cars / pedestrians) |")
+            w("|---|---|---|---|---|")
+            for n in survey:
+                k = f"survey_{n}_"
+                mark = " (measured)" if n == int(c.get("level", 0)) else ""
+                w(f"| {n}{mark} | {c[k + 'cars']:.0f} | {c[k + 'pedestrians']:.0f} | {c[k + 'enemies']:.0f} | "
+                  f"{c[k + 'spawner_cars']:.0f} / {c[k + 'spawner_pedestrians']:.0f} |")
+            w("")
+        else:
+            w(f"Scene: {c.get('label', '')} (chosen with --level).")
+            w("")
+        extra = (c["cars"] - c["scene_cars"]) + (c["pedestrians"] - c["scene_pedestrians"]) + (c["enemies"] - c["scene_enemies"])
+        own = ("all of it the level's own, after "
+               f"{c.get('played_s', 0):.1f} s of play" if extra <= 0 else
+               f"of which the level's own {c['scene_cars']:.0f} cars, {c['scene_pedestrians']:.0f} pedestrians and "
+               f"{c['scene_enemies']:.0f} enemies; the rest added for the benchmark"
+               + (" on a district of its own" if c.get("district") else " on the level's roads"))
+        w(f"Population measured: {c['cars']:.0f} traffic cars, {c['pedestrians']:.0f} pedestrians, {c['enemies']:.0f} enemies "
+          f"({own}), among {c['scene_objects']:.0f} objects. Physics world: {c['bodies']:.0f} Bullet objects "
+          f"({c['moving_bodies']:.0f} moving), {c['vehicles']:.0f} raycast vehicles with {c['wheels']:.0f} wheels; "
+          f"{c['fixed_steps_per_frame']:.3f} fixed steps per 1/60 s frame. The bare world is made again (untimed) "
+          f"whenever the game's world gains or loses objects (cars going back to a spawner's pool and coming out "
+          f"again): {c.get('bare_rebuilds', 0):.0f} times in this run.")
         w("")
         ratio = c["frame_over_bare"]
         rt = c["realtime_x"]
@@ -102,6 +136,16 @@ def main():
           f"{f(c['physics_world_over_bare'])} | — | — |")
         w(f"| Headless speed | {f(rt, 1)}x real time | real time (16.67 ms a frame) | {f(rt, 1)} | ≥ 30 | {verdict(rt >= 30)} |")
         w("")
+        if rounds and rounds[2] > 1:
+            w(f"The middle of {rounds[2]} rounds (by frame / bare physics), each on the same game carrying on, "
+              "so the traffic moves on from round to round:")
+            w("")
+            w("| Round | Whole frame ms | of it outside the physics world ms | Bare physics ms | Ratio |")
+            w("|---|---|---|---|---|")
+            for i, b in enumerate(runs(gameplay, "BM_GameplayFrame"), 1):
+                w(f"| {i} | {f(b['frame_ms'], 3)} | {f(b['frame_ms'] - b['physics_world_ms'], 3)} | "
+                  f"{f(b['bare_physics_ms'], 3)} | {f(b['frame_over_bare'])} |")
+            w("")
         if split:
             s = split
             w("Split of the frame (per-component timing on, which itself costs "
@@ -123,7 +167,11 @@ def main():
                 w(f"- frame / bare physics is {f(ratio)} against 1.5, {f(100 * (ratio / 1.5 - 1), 0)} % over. The "
                   f"engine's physics step costs {f(c['physics_world_over_bare'])} times the bare one, so the layer is "
                   "not the excess: it is the AI and the game logic on top (see the split), which alone cost "
-                  f"{f((c['frame_ms'] - c['physics_world_ms']) / c['bare_physics_ms'])} times the bare step.")
+                  f"{f((c['frame_ms'] - c['physics_world_ms']) / c['bare_physics_ms'])} times the bare step; "
+                  "the traffic AI's own physics queries (a ray ahead of each car every fourth step, the camera's and "
+                  "the characters' rays) are in that part, and the bare world makes none of them. That part stays "
+                  "about the same from round to round while the bare step's cost moves with the state of the traffic "
+                  "(see the rounds), so the ratio follows the streets more than the game's own cost.")
             if rt < 30:
                 w(f"- {f(rt, 1)}x real time against 30x, {f(100 * (1 - rt / 30), 0)} % short. Bare Bullet alone, "
                   f"with the same bodies, runs at {f(bare_rt, 1)}x: at this population "
@@ -156,10 +204,38 @@ def main():
         pspread = max(phys) / min(phys) - 1 if min(phys) > 0 else 0
         w("")
         w(f"Cost per agent: largest over smallest is {f(100 * spread, 0)} % apart (budget: flat within 20 %): "
-          f"{verdict(spread <= 0.20)}. The physics world's own part per agent spreads {f(100 * pspread, 0)} %, "
-          "so where both grow together the growth is in Bullet and the memory the larger world needs, not in "
-          "the game's code alone.")
+          f"{verdict(spread <= 0.20)}. The physics world's own part per agent spreads {f(100 * pspread, 0)} %.")
         w("")
+        parts = sorted(runs(traffic, "BM_TrafficSplit"), key=lambda b: b.get("agents", 0))
+        if len(parts) >= 2:
+            lo, hi = parts[0], parts[-1]
+            keys = sorted({k for b in parts for k in b if k.startswith("us_")}, key=lambda k: -hi.get(k, 0))
+            w(f"Where the time per agent goes, smallest and largest population (µs per agent and frame; every "
+              "component call timed by type, the physics world's step as a whole). A part with no algorithmic "
+              "growth left still costs more per agent at the larger size when its data no longer fits the caches:")
+            w("")
+            w(f"| Part | {lo.get('label', '')} | {hi.get('label', '')} | Growth |")
+            w("|---|---|---|---|")
+            for k in keys:
+                a, b = lo.get(k, 0), hi.get(k, 0)
+                w(f"| {k[3:]} | {f(a, 3)} | {f(b, 3)} | {f(b / a) if a > 0 else 'n/a'} |")
+            w("")
+        if spread > 0.20:
+            big = parts[-1] if len(parts) >= 2 else {}
+            bar = ""
+            if len(parts) >= 2 and parts[0].get("ns_call_AntiRollBar.FixedUpdate") and big.get("ns_call_AntiRollBar.FixedUpdate"):
+                bar = (f" The anti-roll bar, which reads two wheels and pushes the body once, costs "
+                       f"{f(parts[0]['ns_call_AntiRollBar.FixedUpdate'], 0)} ns a call in the small district and "
+                       f"{f(big['ns_call_AntiRollBar.FixedUpdate'], 0)} ns in the large one: the same work, only "
+                       "further from the core.")
+            w("Where it misses: no part searches all agents any more (the agents' grid answers the traffic's "
+              "neighbour queries, the physics broadphase the rest, and a car looks at about as many neighbours in "
+              "the large district as in the small one). What still grows is the cost of reaching memory: the "
+              f"largest district holds {big.get('objects', 0):.0f} live objects, each with its components, scattered "
+              "over the heap, far more than a core's 512 KiB second-level cache holds, so every component call, "
+              "handle and transform walk misses it more often; Bullet's step grows the same way." + bar +
+              " The population of a real level (the gameplay table) is far below the size where this begins.")
+            w("")
     else:
         w("Not measured.")
         w("")
@@ -216,7 +292,10 @@ def main():
     # ---- rendering ----
     w("## Rendering at 1280x720, software GL (Mesa llvmpipe)")
     w("")
-    rend = runs(gameplay, "BM_RenderFrame")
+    rend = []
+    for b in runs(gameplay, "BM_RenderFrame"):  # one row per view: the middle round by time
+        if b["name"] not in [r["name"] for r in rend]:
+            rend.append(one(gameplay, b["name"], "render_ms") if "render_ms" in b else b)
     if rend:
         w("| View | ms per frame | Against the 60 fps budget (16.7 ms) | Draw calls (scene / shadow) | Triangles | Visible / culled |")
         w("|---|---|---|---|---|---|")

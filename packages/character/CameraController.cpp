@@ -140,13 +140,22 @@ float CameraController::FreeLength(const Vec3& from, const Vec3& dir, float leng
     const Vec3 right = view * engine::kRight, up = view * engine::kUp;
     const Vec3 starts[5] = {from, from + right * r, from - right * r, from + up * r, from - up * r};
     float nearest = length + r;
-    for (const Vec3& s : starts)
-        for (const engine::RaycastHit& h :
-             RaycastAll(s, dir, length + r, obstructionLayers)) {
+    for (const Vec3& s : starts) {
+        // Mostly the nearest hit is what blocks (a wall) or there is none: one closest-hit
+        // ray answers that. Only when the nearest is something the camera looks through
+        // (the character itself) are all hits along the ray needed.
+        engine::RaycastHit first;
+        if (!Raycast(s, dir, length + r, obstructionLayers, &first)) continue;
+        if (first.collider && BlocksCamera(*first.collider, own)) {
+            nearest = std::min(nearest, first.distance);
+            continue;
+        }
+        for (const engine::RaycastHit& h : RaycastAll(s, dir, length + r, obstructionLayers)) {
             if (!h.collider || !BlocksCamera(*h.collider, own)) continue;
             nearest = std::min(nearest, h.distance);
             break;  // nearest first
         }
+    }
     return std::clamp(nearest - r, 0.f, length);
 }
 

@@ -51,9 +51,11 @@ float AgentAI::CurrentSpeed() const {
     float v = std::nanf("");
     if (!speed_.Empty()) const_cast<vehicle::CallbackList<float&>&>(speed_).Call(v);
     if (std::isfinite(v)) return v;
-    if (auto* rb = GetComponent<engine::Rigidbody>()) return glm::dot(rb->velocity(), transform().forward());
+    if (auto* rb = Body()) return glm::dot(rb->velocity(), transform().forward());
     return 0;
 }
+
+engine::Rigidbody* AgentAI::Body() const { return body_.Get(*this); }
 
 bool AgentAI::UpsideDown() const { return transform().up().y < 0.2f; }
 

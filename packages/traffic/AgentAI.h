@@ -13,6 +13,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "packages/vehicle/CallbackList.h"
+#include "packages/vehicle/SiblingCache.h"
+
+namespace engine {
+class Rigidbody;
+}
 
 namespace traffic {
 
@@ -46,6 +51,8 @@ protected:
     void Unregister();
     void Report(float steering, float brake, float throttle, bool upsideDown);
     bool UpsideDown() const;
+    // The agent's own body (looked up once, not every step).
+    engine::Rigidbody* Body() const;
 
 private:
     vehicle::CallbackList<float, float, float, bool> update_;
@@ -54,6 +61,7 @@ private:
     bool upsideDown_ = false;
     double lastLookup_ = -1e9;
     engine::Ref<RoadNetwork> registeredWith_;
+    mutable vehicle::SiblingCache<engine::Rigidbody> body_;
 };
 
 }  // namespace traffic

@@ -121,7 +121,7 @@ void PedestrianAI::FixedUpdate() {
     EnsureRegistered(static_cast<int>(AgentKind::Pedestrian), radius, 0);
     RoadNetwork* n = Network();
     const bool upside = UpsideDown();
-    auto* rb = GetComponent<engine::Rigidbody>();
+    auto* rb = Body();
     auto stand = [&]() {
         if (moveBody && rb && !rb->isKinematic) {
             const Vec3 v = rb->velocity();
@@ -159,7 +159,7 @@ void PedestrianAI::FixedUpdate() {
     const float steering = std::clamp(turn / 1.5707963f, -1.f, 1.f);
     float pace = waiting_ ? 0.f : 1.f;
     if (!waiting_) {
-        std::vector<const AgentState*> near;
+        std::vector<const AgentState*>& near = scratch_;
         n->Near(pos + desired * 0.8f, 0.5f, near);
         for (const AgentState* a : near)
             if (a->key != this && a->kind == AgentKind::Pedestrian) pace = std::min(pace, 0.35f);

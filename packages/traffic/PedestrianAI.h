@@ -10,11 +10,15 @@
 // callbacks, and moves its body itself at `walkSpeed` × throttle (through the rigid body's
 // velocity, or the transform when it has none) unless `moveBody` is off. With `walking`
 // cleared it stands still and reports a full brake.
+#include <vector>
+
 #include "packages/traffic/AgentAI.h"
 
 #include "engine/core/Math.h"
 
 namespace traffic {
+
+struct AgentState;
 
 class PedestrianAI : public AgentAI {
 public:
@@ -48,6 +52,7 @@ private:
     int toPoint_ = -1;
     int pendingEdge_ = -1;  // chosen at the last point, waiting to be walked
     bool waiting_ = false;
+    std::vector<const AgentState*> scratch_;  // walkers just ahead, kept to spare allocations
 };
 
 }  // namespace traffic

@@ -725,9 +725,10 @@ void RoadNetwork::Register(const engine::Entity* key, engine::GameObject& object
     for (Registered& r : registered_)
         if (r.key == key) {
             r.object = &object, r.kind = kind, r.radius = radius, r.halfLength = halfLength;
+            r.body.Reset();
             return;
         }
-    registered_.push_back({key, &object, kind, radius, halfLength});
+    registered_.push_back(Registered{key, &object, kind, radius, halfLength, {}});
     stamp_ = ~std::uint64_t(0);
 }
 
@@ -756,7 +757,10 @@ const std::vector<AgentState>& RoadNetwork::Agents() const {
 
 void RoadNetwork::Refresh() const {
     const engine::Engine& e = GetEngine();
-    const auto* physics = e.GetSubsystem<engine::PhysicsWorld>();
+    // Asked before every query: the physics world (which stays once it is there) is
+    // looked for until found, not every time.
+    if (!physics_) physics_ = e.GetSubsystem<engine::PhysicsWorld>();
+    const engine::PhysicsWorld* physics = physics_;
     const std::uint64_t stamp = physics ? physics->StepCount() : (e.FrameCount() | (std::uint64_t(1) << 63));
     if (stamp == stamp_) return;
     stamp_ = stamp;
@@ -765,30 +769,43 @@ void RoadNetwork::Refresh() const {
 
 void RoadNetwork::RefreshNow() const {
     agents_.clear();
-    auto add = [&](const engine::Entity* key, engine::GameObject& o, AgentKind kind, float radius, float halfLength) {
+    auto add = [&](const engine::Entity* key, engine::GameObject& o, AgentKind kind, float radius, float halfLength,
+                   engine::Rigidbody* rb) {
         AgentState s;
         s.key = key;
         s.object = &o;
+        s.self = &o;
         s.kind = kind;
         const engine::Transform& t = o.transform();
         s.position = t.position();
         s.heading = FlatDir(t.forward());
-        if (auto* rb = o.GetComponent<engine::Rigidbody>()) s.speed = glm::length(Flat(rb->velocity()));
+        if (rb) s.speed = glm::length(Flat(rb->velocity()));
         s.radius = radius;
         s.halfLength = halfLength;
         agents_.push_back(s);
     };
     for (const Registered& r : registered_) {
         engine::GameObject* o = r.object.Get();
-        if (o && o->activeInHierarchy()) add(r.key, *o, r.kind, r.radius, r.halfLength);
+        if (o && o->activeInHierarchy()) add(r.key, *o, r.kind, r.radius, r.halfLength, r.body.Get(*o));
     }
     // The player and whatever else is tagged to be avoided.
     const engine::Engine& e = GetEngine();
     if (e.Time() - taggedAt_ > 1.0 || e.Time() < taggedAt_) {
         taggedAt_ = e.Time();
         tagged_.clear();
-        for (const std::string& tag : obstacleTags)
-            for (engine::GameObject* o : e.FindGameObjectsWithTag(tag)) tagged_.push_back(o);
+        // One walk over the scene for all the tags (a city holds thousands of objects),
+        // keeping the order of one search per tag: tag by tag, each in scene order.
+        std::vector<std::vector<engine::GameObject*>> byTag(obstacleTags.size());
+        if (!obstacleTags.empty())
+            e.ForEachObject(
+                [&](engine::GameObject& o) {
+                    for (std::size_t k = 0; k < obstacleTags.size(); ++k)
+                        if (o.tag == obstacleTags[k]) byTag[k].push_back(&o);
+                    return true;
+                },
+                false);
+        for (const auto& found : byTag)
+            for (engine::GameObject* o : found) tagged_.push_back(o);
     }
     for (const auto& ref : tagged_) {
         engine::GameObject* o = ref.Get();
@@ -804,7 +821,7 @@ void RoadNetwork::RefreshNow() const {
         } else if (auto* cap = o->GetComponent<engine::CapsuleCollider>(); cap && cap->enabled()) {
             radius = std::max(cap->radius, 0.2f);
         }
-        add(o, *o, AgentKind::Player, radius, half);
+        add(o, *o, AgentKind::Player, radius, half, o->GetComponent<engine::Rigidbody>());
     }
     // Counting sort of the agents into the cells of the network's box.
     const Vec3 lo = boundsMin_ - Vec3(60, 0, 60), hi = boundsMax_ + Vec3(60, 0, 60);

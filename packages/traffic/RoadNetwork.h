@@ -26,11 +26,14 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
 class Engine;
 class GameObject;
 class MeshRenderer;
+class PhysicsWorld;
+class Rigidbody;
 }  // namespace engine
 
 namespace traffic {
@@ -135,6 +138,7 @@ enum class AgentKind { Car = 0, Pedestrian = 1, Player = 2 };
 struct AgentState {
     const engine::Entity* key = nullptr;  // the registering component (identity only)
     engine::Ref<engine::GameObject> object;
+    const engine::GameObject* self = nullptr;  // the same object, for identity tests only (never followed)
     AgentKind kind = AgentKind::Car;
     engine::Vec3 position{0, 0, 0};
     engine::Vec3 heading{0, 0, 1};
@@ -243,6 +247,7 @@ private:
         engine::Ref<engine::GameObject> object;
         AgentKind kind;
         float radius, halfLength;
+        mutable vehicle::SiblingCache<engine::Rigidbody> body{};  // the object's, for its speed
     };
     struct SignalHead {
         int node, approach;
@@ -295,6 +300,7 @@ private:
     mutable engine::Vec3 gridOrigin_{0, 0, 0};
     mutable std::uint64_t stamp_ = ~std::uint64_t(0);
     mutable std::vector<engine::Ref<engine::GameObject>> tagged_;
+    mutable const engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once there is one
     mutable double taggedAt_ = -1e9;
 };
 

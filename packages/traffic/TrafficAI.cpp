@@ -142,8 +142,8 @@ bool TrafficAI::DecideEntry(TrafficNavigation& nav, float v, float gapToLine) {
 }
 
 void TrafficAI::FixedUpdate() {
-    auto* nav = GetComponent<TrafficNavigation>();
-    auto* car = GetComponent<TrafficCar>();
+    auto* nav = nav_.Get(*this);
+    auto* car = car_.Get(*this);
     EnsureRegistered(static_cast<int>(AgentKind::Car), halfWidth, std::max(halfLength - halfWidth, 0.f));
     RoadNetwork* n = Network();
     if (n && !n->IsBuilt()) n = nullptr;
@@ -275,27 +275,36 @@ void TrafficAI::FixedUpdate() {
     n->Near((lo + hi) * 0.5f, glm::length(Flat(hi - lo)) * 0.5f + 3.f, near);
     const float reach = halfWidth + 1.4f;
     for (const AgentState* ag : near) {
-        if (ag->key == this || ag->object.Get() == &gameObject()) continue;
+        if (ag->key == this || ag->self == &gameObject()) continue;
         // Well clear of the path's box: nothing to look at closely.
         const float around = ag->radius + ag->halfLength + reach;
         if (ag->position.x < lo.x - around || ag->position.x > hi.x + around || ag->position.z < lo.z - around ||
             ag->position.z > hi.z + around)
             continue;
-        // Nearest approach of the agent (its centre and its two ends) to the path.
+        const bool walker = ag->kind == AgentKind::Pedestrian || (ag->kind == AgentKind::Player && ag->radius < 0.6f);
+        const float allowed = walker ? halfWidth + 1.4f : halfWidth + 0.3f;
+        // Nearest approach of the agent (its centre and its two ends) to the path. Only an
+        // approach within `allowed` of the agent's side matters, so a piece of the path
+        // whose box (grown by that much) leaves the point out cannot be the answer and is
+        // not measured: most agents near a path drive beside it, in the other lane.
+        const float matters = allowed + ag->radius + 0.05f;
         float best = 1e9f, along = 0;
         const Vec3 ends[3] = {ag->position, ag->position + ag->heading * ag->halfLength, ag->position - ag->heading * ag->halfLength};
         for (const Vec3& p : ends)
             for (int i = 0; i + 1 < count; ++i) {
+                const Vec3& a = path[i];
+                const Vec3& b = path[i + 1];
+                if (p.x < std::min(a.x, b.x) - matters || p.x > std::max(a.x, b.x) + matters ||
+                    p.z < std::min(a.z, b.z) - matters || p.z > std::max(a.z, b.z) + matters)
+                    continue;
                 float t;
-                const float d = PointSegment(p, path[i], path[i + 1], t);
+                const float d = PointSegment(p, a, b, t);
                 if (d < best) {
                     best = d;
                     along = pathAt[i] + (pathAt[i + 1] - pathAt[i]) * t;
                 }
             }
         const float lateral = best - ag->radius;
-        const bool walker = ag->kind == AgentKind::Pedestrian || (ag->kind == AgentKind::Player && ag->radius < 0.6f);
-        const float allowed = walker ? halfWidth + 1.4f : halfWidth + 0.3f;
         if (lateral > allowed) continue;
         if (walker && !n->IsOnRoad(ag->position)) continue;  // on the sidewalk: none of our business
         if (along < 0.5f) continue;                          // level with or behind us

@@ -62,6 +62,8 @@ private:
     float probeGap_ = -1;
     float lostTimer_ = 0;
     std::vector<const AgentState*> scratch_;  // agents near the path, kept to spare allocations
+    vehicle::SiblingCache<TrafficNavigation> nav_;
+    vehicle::SiblingCache<TrafficCar> car_;
 };
 
 }  // namespace traffic

@@ -41,7 +41,7 @@ QW_COMPONENT(TrafficCar) {
 
 vehicle::WheelCollider* TrafficWheel::Collider() const {
     if (vehicle::WheelCollider* w = wheelCollider.Get()) return w;
-    return GetComponent<vehicle::WheelCollider>();
+    return own_.Get(*this);
 }
 
 void TrafficWheel::OnDisable() {
@@ -79,7 +79,7 @@ void TrafficCar::SetInputs(float throttle, float brake, float steering) {
 }
 
 float TrafficCar::speed() const {
-    auto* rb = GetComponent<engine::Rigidbody>();
+    auto* rb = body_.Get(*this);
     return rb ? glm::dot(rb->velocity(), transform().forward()) : 0.f;
 }
 
@@ -144,6 +144,17 @@ void TrafficCar::Sort(engine::Rigidbody& rb) {
     radius_ = drivenCount_ ? radius / float(drivenCount_) : 0.34f;
 }
 
+bool TrafficCar::SameWheels() const {
+    std::size_t i = 0;
+    for (const auto& w : wheels) {
+        TrafficWheel* p = w.Get();
+        if (!p) continue;
+        if (i >= sorted_.size() || sorted_[i] != p) return false;
+        ++i;
+    }
+    return i == sorted_.size();
+}
+
 void TrafficCar::FixedUpdate() {
     if (!found_) FindWheels();
     if (playerControlled) {
@@ -153,14 +164,14 @@ void TrafficCar::FixedUpdate() {
         return;
     }
     letGo_ = false;
-    auto* rb = GetComponent<engine::Rigidbody>();
+    auto* rb = body_.Get(*this);
     if (!rb) return;
-    std::vector<TrafficWheel*> all = Wheels();
+    if (!SameWheels()) Sort(*rb);
+    const std::vector<TrafficWheel*>& all = sorted_;
     if (all.empty()) return;
-    if (all != sorted_) Sort(*rb);
     const float radius = radius_;
     const float mass = std::max(rb->mass, 1.f);
-    const float v = speed();
+    const float v = glm::dot(rb->velocity(), transform().forward());
 
     float drive = 0;       // total wheel torque
     float brakeEach = 0;   // per wheel
@@ -185,7 +196,7 @@ void TrafficCar::FixedUpdate() {
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i]->Apply(driven_[i] ? share : 0.f, brakeEach, steers_[i] ? steerAngle : 0.f);
     braking_ = brakeEach > perWheelDecel * 1.f;
-    if (auto* lights = GetComponent<vehicle::VehicleLights>()) lights->SetSignals(braking_, false);
+    if (auto* lights = lights_.Get(*this)) lights->SetSignals(braking_, false);
     if ((drive > 0 || steer_ != 0) && rb->IsSleeping()) rb->WakeUp();
 }
 

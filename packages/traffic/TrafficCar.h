@@ -14,12 +14,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
 class Rigidbody;
 }
 
 namespace vehicle {
+class VehicleLights;
 class WheelCollider;
 }
 
@@ -38,6 +40,9 @@ public:
     // Applies the car's values if this wheel is enabled.
     void Apply(float motorTorque, float brakeTorque, float steerAngle);
     void OnDisable() override;
+
+private:
+    mutable vehicle::SiblingCache<vehicle::WheelCollider> own_;
 };
 
 // Keeps a car's body from rolling: the same bar as the player's controller has built in.
@@ -76,6 +81,8 @@ public:
 
 private:
     void FindWheels();
+    // The live wheels in `wheels` equal the ones sorted last (no allocation).
+    bool SameWheels() const;
     void LetGo();
     void Sort(engine::Rigidbody& rb);
     float throttle_ = 0, brake_ = 0, steer_ = 0;
@@ -87,6 +94,9 @@ private:
     std::vector<char> steers_, driven_;
     float radius_ = 0.34f;
     std::size_t drivenCount_ = 0;
+    // Looked up once, not every physics step.
+    mutable vehicle::SiblingCache<engine::Rigidbody> body_;
+    vehicle::SiblingCache<vehicle::VehicleLights> lights_;
 };
 
 }  // namespace traffic

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Rigidbody.h"
+#include "packages/vehicle/Sight.h"
 
 namespace traffic {
 
@@ -23,7 +24,9 @@ QW_COMPONENT(WalkCycle) {
 
 void WalkCycle::LateUpdate() {
     float speed = 0;
-    if (auto* rb = GetComponent<engine::Rigidbody>()) {
+    engine::Rigidbody* rb = body_.Get(*this);
+    if (vehicle::OutOfSight(GetEngine(), rb ? rb->position() : transform().position(), 1.f)) return;
+    if (rb) {
         const engine::Vec3 v = rb->velocity();
         speed = std::sqrt(v.x * v.x + v.z * v.z);
     }

@@ -1,11 +1,14 @@
 #pragma once
 // Swings a walker's legs and arms with its walking speed: a cheap walk cycle for the
-// traffic package's simple passers-by (the body's horizontal speed sets the pace).
+// traffic package's simple passers-by (the body's horizontal speed sets the pace). Far
+// from the cameras and outside their view the limbs rest where they are until seen.
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
 class GameObject;
+class Rigidbody;
 }
 
 namespace traffic {
@@ -23,6 +26,7 @@ public:
 
 private:
     float phase_ = 0;
+    vehicle::SiblingCache<engine::Rigidbody> body_;
 };
 
 }  // namespace traffic

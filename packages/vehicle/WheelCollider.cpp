@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "packages/vehicle/Sight.h"
 
 namespace vehicle {
 
@@ -351,15 +352,47 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
 void WheelCollider::UpdateModel() {
     engine::GameObject* model = wheelModel.Get();
     if (!model) return;
+    engine::Transform& mt = model->transform();
+    const engine::Transform& wt = transform();
+    const engine::Rigidbody* rb = body_.Get();
+    // The usual build: the model hangs from this wheel's object, which hangs from the
+    // body's, nothing scaled. Then the pose is worked out in the body's space and set as
+    // the model's local pose: the same placement as through world space, without
+    // walking the chain of parents up to the scene's root four times over.
+    const auto unscaled = [](const engine::Transform& t) {
+        const Vec3 d = glm::abs(t.localScale() - Vec3(1));
+        return d.x < 1e-6f && d.y < 1e-6f && d.z < 1e-6f;
+    };
+    if (rb && mt.Parent() == &gameObject() && wt.Parent() == &rb->gameObject() && unscaled(wt) &&
+        unscaled(rb->gameObject().transform())) {
+        // The body's own scale counts only through its parents; none of the usual ones scale.
+        const engine::GameObject* up = rb->gameObject().transform().Parent();
+        bool plain = true;
+        for (; up && plain; up = up->transform().Parent()) plain = unscaled(up->transform());
+        if (plain) {
+            const float length = rig_ ? suspensionLength_ : suspensionDistance;
+            const Vec3 inBody = localConnection_ + Vec3(0, -length, 0);
+            const Quat turnInBody =
+                glm::angleAxis(glm::radians(steerAngle), Vec3(0, 1, 0)) * glm::angleAxis(spin_, Vec3(1, 0, 0));
+            const Quat toWheel = glm::inverse(wt.localRotation());
+            mt.SetLocalPosition(toWheel * (inBody - wt.localPosition()));
+            mt.SetLocalRotation(toWheel * turnInBody);
+            return;
+        }
+    }
     Vec3 p;
     Quat q;
     GetWorldPose(p, q);
-    model->transform().SetPositionAndRotation(p, q);
+    mt.SetPositionAndRotation(p, q);
 }
 
 void WheelCollider::LateUpdate() {
     // Nothing moved since the model was last placed (a parked, sleeping car): leave it.
     if (rig_ && lastStep_ == placedStep_ && steerAngle == placedSteer_) return;
+    if (!wheelModel) return;
+    // Far from every camera and outside its view nobody sees the wheel turn: the model
+    // waits and is placed as soon as it can be seen (it rides on the car meanwhile).
+    if (const engine::Rigidbody* rb = body_.Get(); rb && OutOfSight(GetEngine(), rb->position(), 3.f)) return;
     placedStep_ = lastStep_;
     placedSteer_ = steerAngle;
     UpdateModel();
