@@ -12,6 +12,9 @@
 #                                              this many (0: the level's own)
 #   QW_BENCH_PLAY="tests/e2e/playthrough/*.script"   the playthroughs measured for memory (the
 #                                              real levels on the real content)
+#   QW_BENCH_WINDOW_PLAY=tests/e2e/playthrough/episode.script   the playthrough also played in
+#                                              a window on software GL ("" skips it: it takes
+#                                              minutes), at QW_BENCH_WINDOW_SIZE=640x360
 #   QW_BENCH_OUT=DIR   keeps the JSON results there (default: a temporary folder)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,6 +25,8 @@ cars=${QW_BENCH_CARS:-0}
 walkers=${QW_BENCH_WALKERS:-0}
 enemies=${QW_BENCH_ENEMIES:-0}
 play=${QW_BENCH_PLAY:-"tests/e2e/playthrough/*.script"}  # relative to the source tree
+window_play=${QW_BENCH_WINDOW_PLAY-tests/e2e/playthrough/episode.script}
+window_size=${QW_BENCH_WINDOW_SIZE:-640x360}
 out=${QW_BENCH_OUT:-}
 if [[ -z $out ]]; then
   out=$(mktemp -d -t qw-bench-XXXXXX)
@@ -49,6 +54,7 @@ bench physics physics_bench --benchmark_filter='BM_LayerOverBare'
 echo "== memory"
 play_args=()
 for s in $(cd "$root" && echo $play); do play_args+=(--play "$s"); done
+[[ -n $window_play ]] && play_args+=(--window-play "$window_play" --window-size "$window_size")
 (cd "$root" && python3 tools/bench-memory.py "$build/app/quellwick" "$out/memory.json" \
   --baseline tests/e2e/boot.script "${play_args[@]}")
 

@@ -2,13 +2,15 @@
 """Peak resident size of the game binary, headless and windowed.
 
     bench-memory.py GAME OUT.json --baseline SCRIPT --play SCRIPT [--play SCRIPT ...]
-                    [--window-seconds S]
+                    [--window-seconds S] [--window-play SCRIPT] [--window-size WxH]
 
 Each run gets a fresh data folder. The peak is the kernel's high-water mark of the child
 (ru_maxrss from wait4), so it covers the whole run. Headless: the baseline script (start-up
 to the main menu) and each playthrough script. Windowed: the real window loop on the
 software GL (SDL's offscreen video driver over Mesa), left on the menus for S seconds and
-then asked to close with SIGTERM (which SDL turns into a quit).
+then asked to close with SIGTERM (which SDL turns into a quit); and a playthrough script
+played in the window, every frame drawn and shown (--window-play; the software renderer
+makes this slow, so a smaller --window-size keeps the run short).
 """
 import argparse
 import json
@@ -55,6 +57,8 @@ def main():
     ap.add_argument("--baseline", required=True)
     ap.add_argument("--play", action="append", default=[])
     ap.add_argument("--window-seconds", type=float, default=6.0)
+    ap.add_argument("--window-play", default=None)
+    ap.add_argument("--window-size", default="640x360")
     a = ap.parse_args()
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
@@ -69,6 +73,11 @@ def main():
     wenv["SDL_VIDEODRIVER"] = "offscreen"
     result["windowed"] = run([a.game, "--seed", "1"], wenv, seconds=a.window_seconds)
     result["windowed"]["seconds_asked"] = a.window_seconds
+    if a.window_play:
+        r = run([a.game, "--seed", "1", "--size", a.window_size, "--script", a.window_play], wenv)
+        r["script"] = a.window_play
+        r["size"] = a.window_size
+        result["windowed_play"] = r
     with open(a.out, "w") as f:
         json.dump(result, f, indent=1)
 

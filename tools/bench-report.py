@@ -276,11 +276,14 @@ def main():
         win = memory.get("windowed")
         if win:
             row(f"windowed on software GL, menus for {win['seconds_asked']:.0f} s", win)
+        wplay = memory.get("windowed_play")
+        if wplay:
+            row(f"windowed on software GL at {wplay['size']}, `{wplay['script']}` ({wplay['seconds']:.0f} s)", wplay)
         w("")
         short = [r for r in memory["play"] if r["exit"] != 0]
-        w("Peaks from the kernel's high-water mark (ru_maxrss) of each run. The windowed run is the real "
-          "window loop on SDL's offscreen driver, sitting on the menus and closed with SIGTERM: scripts drive "
-          "only headless runs, so it is no playthrough.")
+        w("Peaks from the kernel's high-water mark (ru_maxrss) of each run. The windowed runs use a real "
+          "window on SDL's offscreen driver: one sits on the menus in the live loop and is closed with SIGTERM, "
+          "the other plays a script in the window with every frame drawn and shown.")
         if short:
             w("")
             w(f"{len(short)} of {len(memory['play'])} playthrough scripts stopped at a failing check, so they cover "
