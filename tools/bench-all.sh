@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the game's benchmarks and writes docs/performance.md: the gameplay frame against a
 # bare Bullet world, scaling with the population, scene loading, peak memory of the game
-# binary headless and windowed, and a rendered frame with its draw calls.
+# binary headless and windowed, a rendered frame with its draw calls, and the soak.
 #
 #   tools/bench-all.sh [BUILD_DIR]        (default: build/ in the source tree)
 #
@@ -57,6 +57,9 @@ for s in $(cd "$root" && echo $play); do play_args+=(--play "$s"); done
 [[ -n $window_play ]] && play_args+=(--window-play "$window_play" --window-size "$window_size")
 (cd "$root" && python3 tools/bench-memory.py "$build/app/quellwick" "$out/memory.json" \
   --baseline tests/e2e/boot.script "${play_args[@]}")
+
+echo "== soak (30 minutes of game time)"
+"$root/tools/soak.sh" "$build/app/quellwick" >"$out/soak.txt" || true  # the report shows a FAIL as it is
 
 command="tools/bench-all.sh"
 [[ $# -gt 0 ]] && command+=" $1"

@@ -292,6 +292,19 @@ def main():
               ("; ..." if len(short) > 3 else "") + ".")
         w("")
 
+    # ---- soak ----
+    soak_file = os.path.join(out_dir, "soak.txt")
+    if os.path.exists(soak_file):
+        line = next((l.strip() for l in open(soak_file) if l.startswith("soak: ")), "")
+        w("## Soak: half an hour of game time in the city")
+        w("")
+        w("`tools/soak.sh` (headless, seed 1): laps of levels 2 and 4 with the traffic running, a drive, walks, "
+          "restarts and trips home to the menus. Budget: resident size within 5 % of its warm-up peak after "
+          "the warm-up, no error line in the log.")
+        w("")
+        w(f"    {line[len('soak: '):] if line else 'no summary: the soak did not finish'}")
+        w("")
+
     # ---- rendering ----
     w("## Rendering at 1280x720, software GL (Mesa llvmpipe)")
     w("")
