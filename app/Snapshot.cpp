@@ -55,7 +55,8 @@ json StoreOnDisk() {
     if (!key) return out;
     auto values = engine::SecureStore::ReadFile(engine::Stores::DataDir() / engine::SecureStore::kFileName, *key);
     if (!values) return out;
-    for (const auto& [k, v] : *values) std::visit([&](auto x) { out[k] = x; }, v);
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    for (const auto& entry : *values) std::visit([&](auto x) { out[entry.first] = x; }, entry.second);
     return out;
 }
 

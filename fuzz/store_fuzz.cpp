@@ -22,13 +22,30 @@ const engine::StoreKey& FuzzKey() {
     return key;
 }
 
-std::filesystem::path ScratchFile() {
-    static const std::filesystem::path file = [] {
+// A folder of this process's own, removed again when the run ends normally (a crash leaves
+// it, with the input that caused it saved by the fuzzer).
+class ScratchFolder {
+public:
+    ScratchFolder() {
         char dir[] = "/tmp/qw-fuzz-store-XXXXXX";
         if (!mkdtemp(dir)) std::abort();
-        return std::filesystem::path(dir) / "progress.dat";
-    }();
-    return file;
+        dir_ = dir;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::filesystem::path ScratchFile() {
+    static const ScratchFolder folder;
+    return folder.path() / "progress.dat";
 }
 
 // Header "QWPS" + format (little endian), a zero nonce, then the sealed contents.
