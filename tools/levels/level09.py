@@ -17,10 +17,9 @@ SX, SZ = 150.0, 186.0  # the start, facing west along the quay
 def build():
     return c.level(
         9,
-        "You are hunted! Four men are coming for you across the docks: two with pistols, two with "
-        "bats. The first pair comes from the west (in front of you), the second from the east (behind "
-        "you). Hold the right mouse button to aim, shoot the bats first before they reach you, and "
-        "grab the cash on the quay between fights.",
+        "You are hunted! Four men come along the docks, two from the west (ahead), two from the east "
+        "(behind). Aim with the right mouse button, shoot the men with bats first, grab the cash "
+        "between fights.",
         ["Enemy", "Enemy", "Enemy", "Enemy"],
         [
             c.start(9, [SX, 0.0, SZ], 270),

@@ -27,10 +27,9 @@ def delivery_point(name, oid, pos, size=(6, 3, 8)):
 def build():
     return c.level(
         10,
-        "The finale! The boss's black SUV is parked at the east edge of the plaza, in front of you, "
-        "and two gunmen guard it. Shoot both guards (hold the right mouse button to aim), pick up the "
-        "cash, then walk to the SUV and press E to get in. Drive it north to the docks and stop on the "
-        "green delivery point on the quay: the arrow over the car shows the way.",
+        "The finale! Two gunmen guard the boss's black SUV ahead of you. Shoot both (the right mouse "
+        "button aims), take the cash, get in with E and drive to the green point on the quay: the "
+        "arrow shows the way.",
         ["Enemy", "Enemy", "Vehicle", "CarPoint"],
         [
             c.start(10, [158.0, 0.0, 104.0], 80),
