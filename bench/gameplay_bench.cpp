@@ -87,8 +87,33 @@ struct Census {
     int level = 0;
     int cars = 0, walkers = 0, enemies = 0;
     int spawnerCars = 0, spawnerWalkers = 0;  // what its running spawners aim for
+    // A frame of the level at 1280x720 as its main camera sees it then (render_ms < 0: no
+    // software GL here).
+    double renderMs = -1;
+    int drawCalls = 0, sceneDrawCalls = 0, shadowDrawCalls = 0;
+    long long triangles = 0;
     int Total() const { return cars + walkers + enemies; }
 };
+
+// Renders the level's current view a few times at 1280x720 and keeps the mean time and the
+// last frame's statistics.
+void RenderCensus(engine::Engine& e, Census& c) {
+    engine::Renderer* r = engine::Renderer::Install(e);
+    if (!r->RenderOffscreen(e, 1280, 720)) return;  // the first frame also builds the GPU objects
+    engine::Image pixels;
+    constexpr int kFrames = 3;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        r->RenderOffscreen(e, 1280, 720);
+        r->ReadPixels(pixels);  // waits for the frame to finish
+    }
+    c.renderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+    const auto& s = r->LastStats();
+    c.drawCalls = s.drawCalls;
+    c.sceneDrawCalls = s.sceneDrawCalls;
+    c.shadowDrawCalls = s.shadowDrawCalls;
+    c.triangles = static_cast<long long>(s.triangles);
+}
 std::vector<Census> g_survey;
 
 std::filesystem::path NewDataDir(const char* what) {
@@ -198,6 +223,7 @@ void Survey() {
             c.walkers = CountWalkers(e);
             c.enemies = CountEnemies(e);
             SpawnerAims(e, c.spawnerCars, c.spawnerWalkers);
+            RenderCensus(e, c);
             g_survey.push_back(c);
         }
         std::filesystem::remove_all(dir);
@@ -522,6 +548,11 @@ void Describe(benchmark::State& state, World& w) {
         state.counters[k + "enemies"] = c.enemies;
         state.counters[k + "spawner_cars"] = c.spawnerCars;
         state.counters[k + "spawner_pedestrians"] = c.spawnerWalkers;
+        state.counters[k + "render_ms"] = c.renderMs;
+        state.counters[k + "draw_calls"] = c.drawCalls;
+        state.counters[k + "scene_draw_calls"] = c.sceneDrawCalls;
+        state.counters[k + "shadow_draw_calls"] = c.shadowDrawCalls;
+        state.counters[k + "triangles"] = static_cast<double>(c.triangles);
     }
     state.counters["cars"] = w.cars;
     state.counters["pedestrians"] = w.walkers;

@@ -323,6 +323,22 @@ def main():
               f"{b['draw_calls']:.0f} ({b['scene_draw_calls']:.0f} / {b['shadow_draw_calls']:.0f}) | {b['triangles']:.0f} | "
               f"{b['visible']:.0f} / {b['culled']:.0f} |")
         w("")
+    levels = sorted({int(k.split("_")[1]) for k in (frame or {}) if k.startswith("survey_") and k.endswith("_render_ms")})
+    if levels:
+        w("Each level as its main camera sees it a few seconds after the start (from the level survey above):")
+        w("")
+        w("| Level | ms per frame | Against the 60 fps budget (16.7 ms) | Draw calls (scene / shadow) | Triangles |")
+        w("|---|---|---|---|---|")
+        for n in levels:
+            k = f"survey_{n}_"
+            if frame[k + "render_ms"] < 0:
+                w(f"| {n} | no software GL | | | |")
+                continue
+            w(f"| {n} | {f(frame[k + 'render_ms'], 1)} | {f(frame[k + 'render_ms'] / (1000 / 60))} | "
+              f"{frame[k + 'draw_calls']:.0f} ({frame[k + 'scene_draw_calls']:.0f} / {frame[k + 'shadow_draw_calls']:.0f}) | "
+              f"{frame[k + 'triangles']:.0f} |")
+        w("")
+    if rend or levels:
         w("Software rasterising on the CPU: the time says little about a phone's GPU; the draw calls do.")
         w("")
 
