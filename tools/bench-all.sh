@@ -35,7 +35,7 @@ fi
 mkdir -p "$out"
 
 echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target gameplay_bench traffic_bench physics_bench quellwick
 
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
