@@ -46,6 +46,7 @@
 
 #include "app/Game.h"
 #include "bench/BenchCity.h"
+#include "bench/RenderCounters.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
@@ -736,12 +737,7 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SetLabel(state.range(0) == 1 ? "street with traffic" : g_options.scene + " level " + std::to_string(g_options.level));
     state.counters["render_ms"] = ms;
     state.counters["over_60fps_budget"] = ms / (1000.0 / 60.0);
-    state.counters["draw_calls"] = s.drawCalls;
-    state.counters["scene_draw_calls"] = s.sceneDrawCalls;
-    state.counters["shadow_draw_calls"] = s.shadowDrawCalls;
-    state.counters["triangles"] = static_cast<double>(s.triangles);
-    state.counters["visible"] = s.visibleRenderers;
-    state.counters["culled"] = s.culledRenderers;
+    bench::PutRenderCounters(state, s);
 }
 BENCHMARK(BM_RenderFrame)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 

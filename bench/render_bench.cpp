@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/RenderCounters.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
@@ -118,12 +119,7 @@ void BM_CityFrame(benchmark::State& state) {
         r->ReadPixels(pixels);  // waits for the frame to finish
     }
     const auto& s = r->LastStats();
-    state.counters["draw_calls"] = s.drawCalls;
-    state.counters["scene_draw_calls"] = s.sceneDrawCalls;
-    state.counters["shadow_draw_calls"] = s.shadowDrawCalls;
-    state.counters["triangles"] = static_cast<double>(s.triangles);
-    state.counters["visible"] = s.visibleRenderers;
-    state.counters["culled"] = s.culledRenderers;
+    bench::PutRenderCounters(state, s);
 }
 BENCHMARK(BM_CityFrame)
     ->ArgNames({"msaa", "rounded"})

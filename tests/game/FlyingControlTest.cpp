@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Dormant.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
@@ -69,12 +70,7 @@ protected:
     engine::Engine& E() { return *engine_; }
     template <class T>
     T* Dormant(const std::string& name) {
-        engine::GameObject* o = E().CreateObject(name);
-        o->SetActive(false);
-        T* c = o->AddComponent<T>();
-        c->SetEnabled(false);
-        o->SetActive(true);
-        return c;
+        return gametest::Dormant<T>(E(), name);
     }
     // Whole physics steps of 0.02 s, one per frame.
     void Steps(int n) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Dormant.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
@@ -80,15 +81,9 @@ protected:
         for (int i = 0; i < n; ++i) E().Step(dt);
     }
 
-    // A component on an active object that never runs its handlers beyond Awake.
     template <class T>
     T* Dormant(const std::string& name) {
-        engine::GameObject* o = E().CreateObject(name);
-        o->SetActive(false);
-        T* c = o->AddComponent<T>();
-        c->SetEnabled(false);
-        o->SetActive(true);
-        return c;
+        return gametest::Dormant<T>(E(), name);
     }
 
     std::shared_ptr<engine::AnimatorController> Controller() {
