@@ -67,6 +67,15 @@ void HudMenuEventListener::Start() {
 }
 
 void HudMenuEventListener::Update() {
+    // The mission statement and the hint hold the game frozen until they are closed. Pausing
+    // over one and resuming (the popup sets time running as it closes), or opening and
+    // closing the hint over the statement, would otherwise run the game and the countdown
+    // behind a panel that is still up.
+    if (GetEngine().TimeScale() != 0 && (ActiveSelf(missionInfo) || ActiveSelf(levelHintPanel))) {
+        GetEngine().SetTimeScale(0);
+        return;
+    }
+
     if (isPlayerVehicle) {
         vehicle::VehicleController* car = vehicleTarget.Get();
         // In a car without a controller the HUD drives nothing, and the countdown waits.

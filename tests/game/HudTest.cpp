@@ -598,6 +598,78 @@ TEST_F(Hud, ResumeHidesThePopupShowsTheHudAndRestoresTime) {
     EXPECT_EQ(E().TimeScale(), 1);
 }
 
+// ---- pause ----------------------------------------------------------------------------
+
+// Pause from the HUD hides it behind the popup and the countdown waits; resuming (the popup
+// sets time running as it closes, then the state machine shows the HUD) lets it run on,
+// unless the mission statement or the hint is still up: that panel keeps the game frozen
+// until it is closed.
+TEST_F(Hud, PauseAndResumeFromTheHudLeaveTheCountdownWhereItWas) {
+    const struct {
+        const char* name;
+        bool statement, hint;
+    } cases[] = {{"playing", false, false}, {"under the mission statement", true, false}, {"under the hint", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        hud->manager = Manager({"", "Reach the docks"});
+        Frames(30);
+        ASSERT_TRUE(missionInfo->activeSelf());
+        if (!c.statement) {
+            hud->OnClickOk();
+            Frames(5);
+        }
+        if (c.hint) hud->OnClickLevelHint();
+        GameManager* gm = GameManager::Instance();
+        const float t = hud->timeLeft();
+
+        hud->OnClickPause();
+        EXPECT_EQ(gm->currentGameState, GameManager::GameStates::PausePopup);
+        EXPECT_FALSE(root->activeSelf());
+        Frames(50);
+        EXPECT_EQ(hud->timeLeft(), t);
+
+        E().SetTimeScale(1);  // the popup closing
+        gm->ChangeState(GameManager::GameStates::Gameplay);
+        EXPECT_TRUE(root->activeSelf());
+        Frames(10);
+        if (!c.statement && !c.hint) {
+            EXPECT_NEAR(hud->timeLeft(), t - 10 * kFrame, 1e-4);
+        } else {
+            EXPECT_EQ(hud->timeLeft(), t);
+            EXPECT_EQ(E().TimeScale(), 0);
+            EXPECT_EQ(missionInfo->activeSelf(), c.statement);
+            EXPECT_EQ(hintPanel->activeSelf(), c.hint);
+            if (c.statement) hud->OnClickOk();
+            else hud->OnClickLevelHint();
+            EXPECT_EQ(E().TimeScale(), 1);
+            Frames(1);
+            EXPECT_NEAR(hud->timeLeft(), t - kFrame, 1e-4);
+        }
+        root->SetActive(false);
+        engine::Destroy(root);
+        gm->hud = nullptr;
+        Frames(1);
+    }
+}
+
+TEST_F(Hud, HintOpenedAndClosedOverTheMissionStatementKeepsItFrozen) {
+    Build();
+    hud->manager = Manager({"", "Reach the docks"});
+    Frames(30);
+    ASSERT_TRUE(missionInfo->activeSelf());
+    const float t = hud->timeLeft();
+    hud->OnClickLevelHint();
+    hud->OnClickLevelHint();
+    Frames(20);
+    EXPECT_TRUE(missionInfo->activeSelf());
+    EXPECT_EQ(E().TimeScale(), 0);
+    EXPECT_EQ(hud->timeLeft(), t);
+    hud->OnClickOk();
+    Frames(1);
+    EXPECT_LT(hud->timeLeft(), t);
+}
+
 // ---- keyboard and gamepad -------------------------------------------------------------
 
 class HudKeysTest : public Hud {
@@ -669,14 +741,30 @@ TEST_F(HudKeysTest, JSwitchesTheJetpackThroughTheMissionController) {
     m->hud = hud;
     hud->manager = m;
     PastStatement();
-    Tap(SDLK_j);
-    EXPECT_FALSE(jetOn->activeSelf());
-    EXPECT_TRUE(jetOff->activeSelf());
-    EXPECT_TRUE(flying->activeSelf());
-    Tap(SDLK_j);
-    EXPECT_TRUE(jetOn->activeSelf());
-    EXPECT_FALSE(jetOff->activeSelf());
-    EXPECT_FALSE(flying->activeSelf());
+    const struct {
+        const char* name;
+        std::function<void()> tap;
+    } inputs[] = {
+        {"J", [&] { Tap(SDLK_j); }},
+        {"left shoulder",
+         [&] {
+             input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+             Frames(1);
+             input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+             Frames(1);
+         }},
+    };
+    for (const auto& i : inputs) {
+        SCOPED_TRACE(i.name);
+        i.tap();
+        EXPECT_FALSE(jetOn->activeSelf());
+        EXPECT_TRUE(jetOff->activeSelf());
+        EXPECT_TRUE(flying->activeSelf());
+        i.tap();
+        EXPECT_TRUE(jetOn->activeSelf());
+        EXPECT_FALSE(jetOff->activeSelf());
+        EXPECT_FALSE(flying->activeSelf());
+    }
 }
 
 TEST_F(HudKeysTest, PedalKeysDriveWhileTheCarControlsAreShown) {
@@ -793,6 +881,33 @@ TEST_F(HudKeysTest, PauseKeysActOnlyWithNoPanelUp) {
     Frames(1);
     EXPECT_EQ(gm->currentGameState, GameManager::GameStates::PausePopup);
     EXPECT_FALSE(root->activeSelf());  // the state machine hides the HUD behind the popup
+}
+
+TEST_F(HudKeysTest, EscapePAndStartEachPause) {
+    BuildWithKeys();
+    PastStatement();
+    GameManager* gm = GameManager::Instance();
+    const struct {
+        const char* name;
+        std::function<void(bool)> hold;
+    } inputs[] = {
+        {"Escape", [&](bool d) { Key(SDLK_ESCAPE, d); }},
+        {"P", [&](bool d) { Key(SDLK_p, d); }},
+        {"Start", [&](bool d) { input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_START, d); }},
+    };
+    for (const auto& i : inputs) {
+        SCOPED_TRACE(i.name);
+        gm->ChangeState(GameManager::GameStates::Gameplay);
+        ASSERT_TRUE(root->activeSelf());
+        const float t = hud->timeLeft();
+        i.hold(true);
+        Frames(1);
+        i.hold(false);
+        EXPECT_EQ(gm->currentGameState, GameManager::GameStates::PausePopup);
+        EXPECT_FALSE(root->activeSelf());
+        Frames(5);
+        EXPECT_NEAR(hud->timeLeft(), t - kFrame, 1e-4);  // the pausing frame ran, then nothing
+    }
 }
 
 }  // namespace
