@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
+#include "game/gameplay/PlayerManager.h"
 
 namespace game {
 
@@ -75,6 +76,26 @@ void FlyingControl::Update() {
 void FlyingControl::OnDisable() {
     // Presses made while the set was shown do not fire when it is shown again.
     pendingThrustKeys_.clear();
+    if (!thrustHeld_) return;
+    // A thrust held while the set goes away would never see its release here (the U key is
+    // read only while the set steps), leaving the hero thrusting or hovering.
+    if (!FlightOff()) {
+        // Hidden with the HUD under a popup: let go, as the on-screen button is let go.
+        ThrustButtonUp();
+        return;
+    }
+    // The jetpack went off with thrust held: the thrust ends with it and gravity comes back,
+    // but the jetpack-off drag stays. A character hidden in a vehicle keeps gravity off (it
+    // has no collider; getting out gives gravity back).
+    thrust = false;
+    thrustHeld_ = false;
+    if (!PlayerInVehicle())
+        if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->useGravity = true;
+}
+
+bool FlyingControl::PlayerInVehicle() const {
+    const PlayerManager* players = manager ? manager->playerManager.Get() : nullptr;
+    return players && players->isPlayerInCar;
 }
 
 void FlyingControl::ReadThrustKey() {
@@ -92,6 +113,8 @@ void FlyingControl::ReadThrustKey() {
 }
 
 void FlyingControl::ThrustButtonDown() {
+    if (FlightOff()) return;
+    thrustHeld_ = true;
     if (up) thrust = true;
     if (engine::Rigidbody* rb = BodyOf(player.Get())) {
         rb->useGravity = false;
@@ -101,6 +124,10 @@ void FlyingControl::ThrustButtonDown() {
 
 void FlyingControl::ThrustButtonUp() {
     thrust = false;
+    thrustHeld_ = false;
+    // A release the UI delivers after the jetpack went off: flight already let go, and the
+    // hero on foot (or hidden in a car) keeps the jetpack-off drag and its gravity.
+    if (FlightOff()) return;
     if (engine::Rigidbody* rb = BodyOf(player.Get())) {
         rb->useGravity = true;
         rb->drag = kHoverDrag;
@@ -108,10 +135,12 @@ void FlyingControl::ThrustButtonUp() {
 }
 
 void FlyingControl::DeclineButtonDown() {
+    if (FlightOff()) return;
     if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->drag = 0;
 }
 
 void FlyingControl::DeclineButtonUp() {
+    if (FlightOff()) return;  // as for the thrust: no flight drag on the hero on foot
     if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->drag = kHoverDrag;
 }
 

@@ -45,11 +45,17 @@ private:
     // The thrust key's presses and releases of this frame, read once per frame; applied
     // on the next physics step, so a frame without one loses no press or release.
     void ReadThrustKey();
+    // The flying set itself switched off: the jetpack is off (hidden with the whole HUD
+    // under a popup, the jetpack is still on).
+    bool FlightOff() const { return !gameObject().activeSelf(); }
+    // The character hidden in a car or on a bike (no collider, gravity off until it gets out).
+    bool PlayerInVehicle() const;
 
     engine::Ref<engine::GameObject> player;
     engine::Ref<GameplayManager> manager;
     std::vector<bool> pendingThrustKeys_;  // true: pressed, false: released, in order
     std::uint64_t keyFrameRead_ = ~std::uint64_t(0);
+    bool thrustHeld_ = false;  // a thrust press (button or key) not yet let go
 };
 
 }  // namespace game

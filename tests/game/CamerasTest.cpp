@@ -373,4 +373,36 @@ TEST_F(TouchCameraTest, WithoutACameraItWaitsForOne) {
     EXPECT_NE(bare->transform().position(), Vec3(0, 0, 0));
 }
 
+TEST_F(TouchCameraTest, TwoFingersOnOneSpotLeaveTheViewUsable) {
+    using P = engine::Touch::Phase;
+    // Two fingers landing on one spot, or pinched together, have no direction and no
+    // distance to divide by; the view waits for them to part instead of turning to NaN.
+    const Vec2 c(w * 0.5f, h * 0.5f);
+    Touch(1, c, P::Began);
+    Touch(2, c, P::Began);
+    Frames(1);
+    Touch(1, c + Vec2(-40, 0), P::Moved);
+    Touch(2, c + Vec2(40, 0), P::Moved);
+    Frames(1);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, 5.f) << "no distance to zoom from";
+    EXPECT_EQ(Pos(), Vec3(0, 0, 0));
+    // Once apart, the pinch works as usual: pinched back to one spot and apart again.
+    Touch(1, c + Vec2(-80, 0), P::Moved);
+    Touch(2, c + Vec2(80, 0), P::Moved);
+    Frames(1);
+    EXPECT_NEAR(cam->orthographicSize, 2.5f, 1e-4f);
+    Touch(1, c, P::Moved);
+    Touch(2, c, P::Moved);
+    Frames(1);
+    Touch(1, c + Vec2(0, -30), P::Moved);
+    Touch(2, c + Vec2(0, 30), P::Moved);
+    Frames(1);
+    const Vec3 p = Pos();
+    const Quat r = obj->transform().rotation();
+    EXPECT_TRUE(std::isfinite(cam->orthographicSize) && cam->orthographicSize > 0);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_TRUE(std::isfinite(r.w) && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z));
+    EXPECT_NEAR(cam->orthographicSize, 2.5f, 1e-4f) << "the pinched-together frames zoom nothing";
+}
+
 }  // namespace

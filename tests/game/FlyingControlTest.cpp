@@ -20,6 +20,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
+#include "game/gameplay/PlayerManager.h"
 #include "game/movement/FlyingControl.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
@@ -238,6 +239,93 @@ TEST_F(game_Flying, KeysPressedWhileTheSetIsHiddenDoNothing) {
     Steps(3);
     EXPECT_FALSE(flying->thrust);
     EXPECT_TRUE(body->useGravity);
+}
+
+// Flight switched off (the jetpack-off button, car entry) or the whole HUD hidden under a
+// popup while thrust is held, by the U key or by the on-screen button (whose release the
+// UI delivers a frame later, to the hidden button). The hero must not go on thrusting or
+// hover on foot, a drag meant for flight must not stay on the hero on foot, and a
+// character hidden in a car must not get gravity back without its collider.
+TEST_F(game_Flying, ThrustHeldWhenTheFlyingSetGoesAway) {
+    struct Case {
+        const char* what;
+        bool byKey;       // U held, else the thrust button
+        bool jetpackOff;  // the set itself switched off, else hidden with the HUD
+        bool inCar;       // the character was hidden in a car just before (car entry)
+        bool gravity;     // afterwards, once the key or finger has let go
+        float drag;
+    };
+    const Case cases[] = {
+        {"U held, jetpack off", true, true, false, true, 0.f},
+        {"button held, jetpack off", false, true, false, true, 0.f},
+        {"U held, HUD under a popup", true, false, false, true, 26.f},
+        {"button held, HUD under a popup", false, false, false, true, 26.f},
+        {"U held, car entry", true, true, true, false, 0.f},
+        {"button held, car entry", false, true, true, false, 0.f},
+    };
+    engine::GameObject* hudRoot = E().CreateObject("HudRoot");
+    engine::GameObject& set = flying->gameObject();
+    set.transform().SetParent(hudRoot);
+    auto* players = gametest::Dormant<game::PlayerManager>(E(), "PlayerManager");
+    flying->HUD->manager->playerManager = players;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        players->isPlayerInCar = false;
+        body->useGravity = true;
+        body->drag = 0;
+        body->mass = 0.1f;
+        Hover();
+        if (c.byKey) {
+            input_->QueueKey(SDLK_u, true);
+            Steps(1);
+        } else {
+            flying->ThrustButtonDown();
+        }
+        Steps(10);
+        ASSERT_TRUE(flying->thrust);
+        if (c.inCar) {  // what hiding the character in a car does first
+            players->isPlayerInCar = true;
+            body->useGravity = false;
+        }
+        if (c.jetpackOff) {  // the jetpack-off values, then the set goes
+            body->mass = 1;
+            body->drag = 0;
+            set.SetActive(false);
+        } else {
+            hudRoot->SetActive(false);
+        }
+        Steps(2);
+        if (c.byKey) input_->QueueKey(SDLK_u, false);
+        else flying->ThrustButtonUp();
+        Steps(2);
+        EXPECT_FALSE(flying->thrust);
+        EXPECT_EQ(body->useGravity, c.gravity);
+        EXPECT_FLOAT_EQ(body->drag, c.drag);
+        // Shown again (the popup closes, or the jetpack goes back on): no thrust without a
+        // new press.
+        set.SetActive(true);
+        hudRoot->SetActive(true);
+        if (c.inCar) {
+            players->isPlayerInCar = false;
+            body->useGravity = true;
+        }
+        body->SetVelocity(Vec3(0));
+        Steps(25);
+        EXPECT_FALSE(flying->thrust);
+        EXPECT_TRUE(body->useGravity);
+        EXPECT_LT(Climb(), 0.f) << "falling or sinking, not climbing";
+    }
+}
+
+TEST_F(game_Flying, LettingGoOfDescendAfterTheJetpackWentOffLeavesTheDragAlone) {
+    Hover();
+    flying->DeclineButtonDown();
+    body->drag = 0;  // the jetpack-off values, then the set goes
+    body->mass = 1;
+    flying->gameObject().SetActive(false);
+    Steps(1);
+    flying->DeclineButtonUp();  // the UI lets go of the hidden button
+    EXPECT_FLOAT_EQ(body->drag, 0.f) << "on foot, no flight drag";
 }
 
 }  // namespace
