@@ -1,7 +1,8 @@
 #pragma once
 // The game's one door to the ad networks: it starts them and offers one operation per way
 // of showing an ad. Every operation shows an ad only if one is ready; nothing waits for an
-// ad or reads a result. Until the networks are wired in, each request is only recorded.
+// ad or reads a result. Each request is also written down with whether an ad showed
+// (AdRequestLog), for tests and the script driver.
 #include "engine/core/Component.h"
 
 namespace game {

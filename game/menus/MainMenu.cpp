@@ -2,21 +2,22 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/shell/SceneLookup.h"
 
 namespace game {
 
 void MainMenu::Start() { AdsObj = GetEngine().FindObjectOfType<AdsFacade>(); }
 
 void MainMenu::play() {
-    if (AdsObj) AdsObj->ShowInterstitialAd();
+    if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowInterstitialAd();
 }
 
 void MainMenu::restRT() {
-    if (AdsObj) AdsObj->ShowVideoElseSecondInterstitial();
+    if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowVideoElseSecondInterstitial();
 }
 
 void MainMenu::Exit() {
-    if (AdsObj) AdsObj->ShowCachedInterstitial();
+    if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowCachedInterstitial();
 }
 
 QW_COMPONENT(MainMenu) {

@@ -8,6 +8,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Settings.h"
 #include "game/menus/Adidspack.h"
+#include "game/shell/SceneLookup.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 
@@ -51,7 +52,7 @@ void MainMenuEventListener::Exit() {
         exitPanel->SetActive(true);
         PlayClick();
     }
-    if (fbads) fbads->ShowInterstitial();
+    if (InterstitialAdTest* ad = InCurrentScene(fbads)) ad->ShowInterstitial();
 }
 
 void MainMenuEventListener::NoExit() {

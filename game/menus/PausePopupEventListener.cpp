@@ -8,6 +8,7 @@
 #include "game/shell/Constants.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
+#include "game/shell/SceneLookup.h"
 #include "game/shell/Show.h"
 
 namespace game {
@@ -58,7 +59,7 @@ void PausePopupEventListener::Resume() {
 
 void PausePopupEventListener::Restart() {
     // 6. The gameplay scene loads again from the start.
-    if (AdsObj) AdsObj->ShowVideoElseInterstitial();
+    if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowVideoElseInterstitial();
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
     GameplayManager::mode = 0;
@@ -68,7 +69,7 @@ void PausePopupEventListener::Restart() {
 void PausePopupEventListener::Home() {
     // 7.
     AdsFacade::HideBanner();
-    if (AdsObj) AdsObj->ShowInterstitialAd();
+    if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowInterstitialAd();
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
     GetEngine().LoadScene(Constants::SCENE_NAMES[0]);

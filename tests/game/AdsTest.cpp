@@ -1,21 +1,31 @@
 // The advertising glue over the simulated networks: what the facade and the fourth
 // network's component start, what each show operation shows once the networks are ready,
-// the fall-backs, the modes and the script driver's view of the requests.
+// the fall-backs, the modes and the script driver's view of the requests; and, in the real
+// game, the menus' call points that no other test reaches.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "GameFixture.h"
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Stores.h"
+#include "engine/ui/Button.h"
 #include "game/ads/AdRequestLog.h"
 #include "game/ads/AdsFacade.h"
 #include "game/ads/InterstitialAdTest.h"
+#include "game/menus/MainMenu.h"
+#include "game/menus/MainMenuEventListener.h"
+#include "game/menus/PausePopupEventListener.h"
+#include "game/shell/GameManager.h"
 #include "packages/adnet/AdNetworks.h"
 
 namespace {
@@ -282,6 +292,147 @@ TEST_F(AdsGlue, TheScriptDriverListsEveryRequestWithItsNetworkAndWhetherItShowed
     EXPECT_EQ(all[all.size() - 2]["showed"], true);
     EXPECT_EQ(app::ReadSnapshot(E(), {"ads", "last", "showed"}, &why), false);
     EXPECT_EQ(app::ReadSnapshot(E(), {"ads", "asked", "ShowInterstitialAd"}, &why), 2);
+}
+
+// ---- the menus' call points, in the real game ------------------------------------------
+
+// The game's content in a throw-away folder, with a gameplay scene that holds only the
+// mission controller and the ad components (the popups need nothing more).
+class AdsStandInContent {
+public:
+    AdsStandInContent() {
+        namespace fs = std::filesystem;
+        const fs::path real = QW_CONTENT_DIR;
+        fs::create_directories(dir_.Path() / "scenes");
+        for (const auto& entry : fs::directory_iterator(real))
+            if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_.Path() / entry.path().filename());
+        // Linked one by one: the gameplay scene is written here, never through a link.
+        for (const auto& entry : fs::directory_iterator(real / "scenes"))
+            if (entry.path().filename() != "Gameplay.json")
+                fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
+        std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << R"({"objects": [
+            {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
+            {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
+    }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+
+private:
+    gametest::TempDir dir_;
+};
+
+class AdCallPoints : public ::testing::Test {
+protected:
+    using GS = game::GameManager::GameStates;
+
+    void SetUp() override { Boot(); }
+    void TearDown() override { game_.reset(); }
+    void Boot() {
+        game_.reset();
+        engine::Log::Clear();
+        adnet::SetMode(adnet::Mode::Log);
+        app::GameConfig config;
+        config.dataDir = data_.Path();
+        config.contentDir = content_.Path();
+        config.startScene = "MenuScene";
+        game_ = std::make_unique<app::Game>(config);
+        engine::Stores::Plain().SetInt("PrivacyPolicy", 1);
+        ASSERT_TRUE(game_->Start());
+    }
+    engine::Engine& E() { return game_->Engine(); }
+    game::GameManager& M() { return *game::GameManager::Instance(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) game_->Frame();
+    }
+    // Through the main-menu loading screen until the main menu is up and has run once.
+    void ToMainMenu() {
+        for (int i = 0; i < 1200 && !E().FindObjectOfType<game::MainMenuEventListener>(); ++i) Frames(1);
+        ASSERT_NE(E().FindObjectOfType<game::MainMenuEventListener>(), nullptr) << "the main menu never showed";
+        Frames(1);
+    }
+    // The gameplay scene playing, with the pause popup up and run once.
+    void Paused() {
+        ASSERT_TRUE(E().LoadSceneNow("Gameplay"));
+        M().ChangeState(GS::Gameplay);
+        Frames(1);
+        M().ChangeState(GS::PausePopup);
+        Frames(1);
+    }
+    // Calls an operation the way a button bound to it in a layout does.
+    template <class T>
+    void Press(const char* type, const char* operation) {
+        T* c = E().FindObjectOfType<T>();
+        ASSERT_NE(c, nullptr) << type;
+        ASSERT_TRUE((engine::UiBinding{&c->gameObject(), type, operation, ""}.Invoke())) << type << "." << operation;
+    }
+    static std::vector<Pair> Requests(std::size_t from = 0) {
+        std::vector<Pair> out;
+        const std::vector<AdRequest> all = AdRequestLog::Entries();
+        for (std::size_t i = from; i < all.size(); ++i) out.emplace_back(all[i].request, all[i].network);
+        return out;
+    }
+    static std::size_t Count() { return AdRequestLog::Entries().size(); }
+    static std::vector<Pair> SplashRequests() {
+        std::vector<Pair> out;
+        for (const Pair& p : Requests())
+            if (p.second == "splash") out.push_back(p);
+        return out;
+    }
+
+    gametest::TempDir data_;
+    AdsStandInContent content_;
+    std::unique_ptr<app::Game> game_;
+};
+
+TEST_F(AdCallPoints, TheMainMenuSetsUpTheSplashNetworkWhenItFirstRunsAndShowsTheSplashOnStart) {
+    Frames(1);
+    EXPECT_TRUE(SplashRequests().empty()) << "the main menu has not run yet";
+    ToMainMenu();
+    EXPECT_EQ(SplashRequests(), (std::vector<Pair>{{"Initialise", "splash"}, {"LoadAd", "splash"}}));
+    Press<game::MainMenuEventListener>("MainMenuEventListener", "OnClickStartButton");
+    EXPECT_EQ(Requests().back(), (Pair{"ShowSplash", "splash"}));
+    // Back to the main menu: it has run already, so the network is not set up again.
+    M().ChangeState(GS::MainMenu);
+    Frames(2);
+    EXPECT_EQ(SplashRequests().size(), 3u);
+}
+
+TEST_F(AdCallPoints, EachAdvertisementButtonOfTheMainMenuAsksItsOperation) {
+    struct Case {
+        const char* button;
+        std::vector<Pair> asked;
+    };
+    const Case cases[] = {
+        {"play", {{"ShowInterstitialAd", "first-interstitial"}}},
+        {"restRT", {{"ShowVideoElseSecondInterstitial", "video"}, {"ShowVideoElseSecondInterstitial", "second-interstitial"}}},
+        {"Exit", {{"ShowCachedInterstitial", "third-interstitial"}}},
+    };
+    ToMainMenu();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        const std::size_t at = Count();
+        Press<game::MainMenu>("MainMenu", k.button);
+        EXPECT_EQ(Requests(at), k.asked);
+    }
+}
+
+TEST_F(AdCallPoints, ThePausePopupAsksForItsAdBeforeLeavingTheLevel) {
+    struct Case {
+        const char* button;
+        std::vector<Pair> asked;
+    };
+    const Case cases[] = {
+        {"Restart", {{"ShowVideoElseInterstitial", "video"}, {"ShowVideoElseInterstitial", "first-interstitial"}}},
+        {"Home", {{"HideBanner", "first-interstitial"}, {"ShowInterstitialAd", "first-interstitial"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        Boot();
+        Frames(1);
+        Paused();
+        const std::size_t at = Count();
+        Press<game::PausePopupEventListener>("PausePopupEventListener", k.button);
+        EXPECT_EQ(Requests(at), k.asked);
+    }
 }
 
 }  // namespace
