@@ -108,6 +108,8 @@ void GameplayManager::StartLevel() {
     }
     InitializeTraffic();
     if (hud) hud->manager = this;
+    // The money label shows what the player has from the start, not only after a pickup.
+    if (hud && hud->moneyText) hud->moneyText->text = std::to_string(UserPrefs::totalMoney);
     amount = static_cast<int>(level->targets.size());
 
     if (playerManager)
@@ -353,6 +355,10 @@ void GameplayManager::PutPlayerInBike() {
         }
     ChangeCameraStatus(&playerBike->transform(), false, true);
     if (hud) {
+        // Mounting in flight lands the jetpack first, as getting into a car does: left on,
+        // its thrust would lift the hidden hero away from the bike, and the flying set
+        // would stay up beside the bike's.
+        if (JetpackOn()) hud->OnClickStopJetPack();
         hud->SetMobileControlImages(false);
         SetActive(hud->jetPackOn, false);
     }
@@ -410,6 +416,11 @@ void GameplayManager::JetPackON() {
     if (auto* controller = player->GetComponent<character::CharacterController>())
         controller->airSpeed = engine::Vec3(0.25f, 0, 0.25f);
     if (events) SetActive(events->jetpack, true);
+}
+
+bool GameplayManager::JetpackOn() const {
+    PlayerEventHandler* events = PlayerEvents();
+    return events && events->jetpack && events->jetpack->activeSelf();
 }
 
 void GameplayManager::JetPackOFF() {

@@ -437,8 +437,9 @@ TEST_F(MissionFlow, LevelCompleteAdWaitsInGameTime) {
 TEST_F(MissionFlow, MoneyIsShownAndSavedAtOnce) {
     gametest::TempDir dir;
     ASSERT_TRUE(engine::Stores::Open(dir.Path()));
-    Begin(1);
     UserPrefs::totalMoney = 50;
+    Begin(1);
+    EXPECT_EQ(hud->moneyText->text, "50") << "the money the player has shows from the start";
     engine::Log::Clear();
     gm->UpdateScore(50);
     EXPECT_EQ(UserPrefs::totalMoney, 100);
@@ -747,22 +748,6 @@ protected:
         speed = heroEvents->speedChange.Get();
         ASSERT_TRUE(body && speed);
     }
-    // Whether the HUD's stop button forwards to the mission controller yet.
-    bool HudStopsTheJetpack() {
-        gm->JetPackON();
-        hud->OnClickStopJetPack();
-        const bool forwarded = body->mass == 1.f;
-        gm->JetPackOFF();
-        return forwarded;
-    }
-    // Whether the player manager places the character yet.
-    bool ManagerPlacesTheCharacter() {
-        const Vec3 before = hero->transform().position();
-        manager->PutPlayerOutOfCar(before + Vec3(0, 0, 50), Quat(1, 0, 0, 0));
-        const bool placed = glm::length(hero->transform().position() - before) > 1.f;
-        hero->transform().SetPosition(before);
-        return placed;
-    }
 
     GameObject* hero = nullptr;
     PlayerEventHandler* heroEvents = nullptr;
@@ -808,16 +793,32 @@ TEST_F(MissionFlowWithHero, CarEntryWhileFlyingSwitchesTheJetpackOff) {
     gm->PutPlayerInCar();
     EXPECT_FALSE(hud->jetPackOn->activeSelf());
     EXPECT_FALSE(hud->jetPackOff->activeSelf());
-    if (body->mass != 1.f && !HudStopsTheJetpack())
-        GTEST_SKIP() << "the HUD's stop button does not switch the jetpack off yet";
     EXPECT_FLOAT_EQ(body->mass, 1.f);
     EXPECT_FLOAT_EQ(body->drag, 0.f);
     EXPECT_FLOAT_EQ(speed->speedChangeMultiplier, 4.f);
     EXPECT_FALSE(heroEvents->jetpack->activeSelf());
 }
 
+TEST_F(MissionFlowWithHero, BikeMountWhileFlyingLandsTheJetpackAndTheRideShowsNoJetpackButton) {
+    Begin(1);
+    gm->playerManager = manager;
+    gm->JetPackON();
+    hud->FlyingSwitchControls(true);
+    gm->playerBike = bike;
+    gm->PutPlayerInBike();
+    EXPECT_FALSE(heroEvents->jetpack->activeSelf());
+    EXPECT_FALSE(hud->jetPackOn->activeSelf());
+    EXPECT_FALSE(hud->jetPackOff->activeSelf());
+    EXPECT_FLOAT_EQ(body->mass, 1.f);
+    EXPECT_FLOAT_EQ(speed->speedChangeMultiplier, 4.f);
+    EXPECT_FALSE(body->useGravity) << "the hidden hero keeps gravity off while riding";
+    gm->PutPlayerOutOfBike();
+    EXPECT_TRUE(hud->jetPackOn->activeSelf());
+    EXPECT_FALSE(hud->jetPackOff->activeSelf());
+    EXPECT_TRUE(body->useGravity);
+}
+
 TEST_F(MissionFlowWithHero, ExitsPutTheCharacterAlongWorldX) {
-    if (!ManagerPlacesTheCharacter()) GTEST_SKIP() << "the player manager does not place the character yet";
     struct ExitCase {
         const char* label;
         bool isBike;
@@ -845,6 +846,33 @@ TEST_F(MissionFlowWithHero, ExitsPutTheCharacterAlongWorldX) {
         }
         ExpectNear(hero->transform().position(), Vec3(12 + c.offset, 3, -8), 1e-3f);
         EXPECT_TRUE(SameRotation(hero->transform().rotation(), Yaw(c.yaw)));
+        Frame();
+    }
+}
+
+// The pause popup's resume asks for the character's input back; in a vehicle it stays off
+// until the ride ends.
+TEST_F(MissionFlowWithHero, PauseAndResumeInAVehicleKeepTheCharacterInputOff) {
+    auto* controller = hero->GetComponent<character::CharacterController>();
+    ASSERT_NE(controller, nullptr);
+    Begin(1);
+    gm->playerManager = manager;
+    for (bool isBike : {false, true}) {
+        SCOPED_TRACE(isBike ? "bike" : "car");
+        if (isBike) {
+            gm->playerBike = bike;
+            gm->PutPlayerInBike();
+        } else {
+            gm->EnableCarEnterButton(true, car);
+            gm->PutPlayerInCar();
+        }
+        EXPECT_FALSE(controller->allowGameplayInput);
+        gm->EnablePlayerInput(false);  // pause
+        gm->EnablePlayerInput(true);   // resume
+        EXPECT_FALSE(controller->allowGameplayInput);
+        if (isBike) gm->PutPlayerOutOfBike();
+        else gm->PutPlayerOutOfCar();
+        EXPECT_TRUE(controller->allowGameplayInput);
         Frame();
     }
 }
