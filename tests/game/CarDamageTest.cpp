@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CarFixture.h"
+#include "engine/core/Random.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "game/GameHooks.h"
@@ -107,6 +109,30 @@ TEST_F(game_CarDamage, HealthIsDrawnFromFifteenToThirtyWhenTheCarStarts) {
         whole.insert(static_cast<int>(d->health));
     }
     EXPECT_GT(whole.size(), 5u) << "a draw, not a constant";
+}
+
+TEST_F(game_CarDamage, EveryDrawComesFromTheEnginesSeededSourceInOrder) {
+    // A replay with the same seed must give every car the same health and every shot the
+    // same damage: start-up draw, one draw per shot, the fresh draw when destroyed.
+    for (std::uint64_t seed : {1ull, 42ull, 977ull}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        E().Rng().Seed(seed);
+        engine::Random replay(seed);
+        Damaged d = Target();
+        Frames(1);
+        ASSERT_FLOAT_EQ(d.damage->health, replay.Range(15.f, 30.f));
+        for (int shot = 0; shot < 3; ++shot) {
+            const float before = d.damage->health;
+            d.damage->DecreaseHealth();
+            EXPECT_FLOAT_EQ(before - d.damage->health, static_cast<float>(replay.Range(2, 5))) << "shot " << shot;
+        }
+        d.damage->ImmediateBlast();
+        ASSERT_FALSE(d.object->activeSelf());
+        EXPECT_FLOAT_EQ(d.damage->health, replay.Range(15.f, 30.f)) << "the fresh health after the wreck";
+        E().Destroy(d.object);
+        for (engine::GameObject* w : Wrecks()) E().Destroy(w);
+        Frames(1);
+    }
 }
 
 TEST_F(game_CarDamage, EffectsComeOnStrictlyBelowTheirShareOfTheFullHealth) {

@@ -450,6 +450,48 @@ TEST_F(game_CarsParking, TheFirstThreeDeliveriesParkCopiesOnBaysZeroToTwoInOrder
     EXPECT_EQ(lot->lastColourIndex(), 2);
 }
 
+TEST_F(game_CarsParking, CarsDeliveredAtTheLevelSixPointParkOnTheBaysInDeliveryOrder) {
+    // The whole path: the lot sits on the delivery point, each car's CarName starts the
+    // routine on arrival, and the delivery itself runs as in any level but leaves the point.
+    game::UserPrefs::selectedLevel = 6;
+    engine::GameObject* point = DeliveryPoint({30, 0, 0});
+    auto* atPoint = point->AddComponent<game::SetCarsinParking>();
+    atPoint->cars = lot->cars;
+    atPoint->carParkingPoints = lot->carParkingPoints;
+    lot = atPoint;
+
+    // Colours in an order unlike the templates', so a bay filled from the wrong car shows.
+    const char* colours[4] = {"yellow", "black", "grey", "blue"};
+    std::vector<TestCar> cars;
+    for (int i = 0; i < 4; ++i) {
+        cars.push_back(Car(std::string("Car-") + colours[i], {-40.f - 20.f * static_cast<float>(i), 0, 0}));
+        cars.back().object->AddComponent<game::CarName>()->name = colours[i];
+        cars.back().sensor->manager = Manager();
+    }
+    Frames(1);
+    const char* expected[4] = {"Template-yellow", "Template-black", "Template-grey", ""};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(std::string("delivery ") + std::to_string(i + 1));
+        TestCar& car = cars[static_cast<std::size_t>(i)];
+        car.listener->PlayerEnteredCar();
+        car.object->transform().SetPosition({30, 0, 0});
+        Seconds(3.1f);
+        EXPECT_EQ(LogCount("PASSED"), i + 1);
+        EXPECT_TRUE(point->activeSelf()) << "the level 6 point serves every car";
+        EXPECT_EQ(lot->count, i) << "no copy before 9 s";
+        Seconds(6.1f);  // 9.2 s after arriving
+        EXPECT_EQ(lot->count, i + 1);
+        if (i < 3) {
+            EXPECT_EQ(OnBay(i), expected[i]);
+        }
+        Seconds(3.f);  // the delivered car is gone, the image empty again
+        EXPECT_FALSE(car.object->activeSelf());
+        EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    }
+    EXPECT_EQ(OnBay(3), "") << "a fourth delivery parks nothing";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(OnBay(i), expected[i]) << "bay " << i << " keeps its copy";
+}
+
 TEST_F(game_CarsParking, AnUnknownFirstNameParksABlackCopy) {
     Deliver("red");
     Seconds(9.1f);

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CombatFixture.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "game/characters/BodyPartHitPointDetect.h"
 #include "game/characters/EnemyAwareness.h"
 #include "game/characters/EnemyShooter.h"
+#include "game/shell/SoundManager.h"
 #include "packages/character/CharacterHealth.h"
 #include "packages/character/MeleeWeapon.h"
 #include "packages/character/ShootableWeapon.h"
@@ -203,6 +207,32 @@ TEST_F(game_Enemies, AttackCyclesByWeapon) {
         E().Destroy(t);
         E().Step(dt);
     }
+}
+
+TEST_F(game_Enemies, ShotScatterDrawsFromTheEnginesSeededSource) {
+    // Where a scattered burst goes, for one enemy engaged from the same spot.
+    auto burst = [&](std::uint64_t seed) {
+        E().Rng().Seed(seed);
+        EnemyShooter* e = Enemy({0, 0, 0});
+        auto* gun = e->shooterWeapon->GetComponent<character::ShootableWeapon>();
+        gun->spread = 3;
+        engine::GameObject* t = Dummy({0, 0, 4});
+        Engaged(e, t);
+        std::vector<Vec3> ends;
+        for (int i = 0; i < 100; ++i) {
+            E().Step(0.01f);
+            if (gun->shotsFired > static_cast<int>(ends.size())) ends.push_back(gun->lastShotEnd);
+        }
+        E().Destroy(&e->gameObject());
+        E().Destroy(t);
+        E().Step(0.01f);
+        return ends;
+    };
+    const std::vector<Vec3> first = burst(7);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0], first[1]) << "each shot scatters";
+    EXPECT_EQ(burst(7), first) << "a replay with the same seed fires the same shots";
+    EXPECT_NE(burst(8), first) << "another seed, other shots";
 }
 
 TEST_F(game_Enemies, FacesTheTargetBeforeEachAttackAndPlaysItsAttackState) {
@@ -418,6 +448,47 @@ TEST_F(game_Enemies, AnEnemyThatGaveUpIsReengagedByAHit) {
     const float z = e->transform().position().z;
     E().Step(0.01f);
     EXPECT_GT(e->transform().position().z, z) << "pursues again until 20 units away";
+}
+
+TEST_F(game_Enemies, AHitPlaysTheHurtSoundOnlyThroughASoundManagerThatIsAlreadyThere) {
+    E().AddSubsystem(std::make_unique<engine::AudioSystem>(true));
+    engine::GameObject* player = Player({0, 0, 10});
+    EnemyShooter* e = Enemy({0, 0, 0});
+    E().Step(0.01f);
+    auto hurts = [] {
+        int n = 0;
+        for (const std::string& s : engine::AudioSystem::Get()->OneShots()) n += s == "hurt";
+        return n;
+    };
+    // No sound manager in the scene: the hit stays silent and must not make one, or the
+    // scene's own manager below would give way to it.
+    Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, player);
+    EXPECT_EQ(hurts(), 0);
+
+    engine::GameObject* holder = E().CreateObject("SoundManager");
+    auto* sound = holder->AddComponent<game::SoundManager>();
+    sound->GameplayEffects = holder->AddComponent<engine::AudioSource>();
+    sound->HurtSound = engine::PlaceholderClip("hurt");
+    E().Step(0.01f);
+    ASSERT_TRUE(engine::Ref<game::SoundManager>(sound));
+    Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, player);
+    EXPECT_EQ(hurts(), 1);
+    EXPECT_EQ(e->GetComponent<engine::Animator>()->GetCurrentStateName(), "Hurt");
+}
+
+TEST_F(game_Enemies, ShotsThatKillThePlayerFailTheLevel) {
+    game::InstallPlayerHooks();
+    engine::GameObject* player = Player({0, 0, 4});
+    auto* health = player->AddComponent<character::CharacterHealth>();
+    health->maxHealth = health->health = 1;
+    EnemyShooter* e = Enemy({0, 0, 0});
+    Engaged(e, player);
+    Seconds(0.45f);
+    EXPECT_FALSE(peh->isLevelFinished) << "no shot before half a second";
+    Seconds(0.1f);
+    ASSERT_EQ(Uses(e), 1);
+    EXPECT_LE(health->health, 0) << "the first shot kills";
+    EXPECT_TRUE(peh->isLevelFinished) << "the player's death is the level's failure";
 }
 
 // ---- death ------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "CombatFixture.h"
@@ -51,6 +52,16 @@ protected:
         Seconds(0.05f);
     }
     static engine::Collider& ColliderOf(engine::GameObject* o) { return *o->GetComponent<engine::CapsuleCollider>(); }
+    // The money as the progress file holds it right now (-1: no file or no such key).
+    int MoneyOnDisk() const {
+        const auto key = engine::LoadStoreKey(dataDir);
+        if (!key) return -1;
+        const auto values = engine::SecureStore::ReadFile(dataDir / engine::SecureStore::kFileName, *key);
+        if (!values) return -1;
+        const auto it = values->find("totalMoney");
+        if (it == values->end() || !std::holds_alternative<int>(it->second)) return -1;
+        return std::get<int>(it->second);
+    }
 
     std::filesystem::path dataDir;
 };
@@ -136,6 +147,8 @@ TEST_F(game_Pickups, MoneyAddsFiftyAndIsSavedAtOnceEvenIfTheLevelThenFails) {
     EXPECT_EQ(game::UserPrefs::totalMoney, before + 50);
     EXPECT_FALSE(briefcase->activeSelf()) << "money is not the briefcase";
     EXPECT_EQ(DoneCount(), 0) << "money is no objective";
+    // Already in the file, before anything else of the level gets a chance to save.
+    EXPECT_EQ(MoneyOnDisk(), before + 50) << "saved the moment it was picked up";
 
     peh->LevelFailed();
     Seconds(2.5f);
