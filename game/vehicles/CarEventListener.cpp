@@ -10,6 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/UiImage.h"
 #include "game/gameplay/GameplayManager.h"
+#include "game/gameplay/HudMenuEventListener.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/PlayerSensor.h"
 #include "packages/traffic/TrafficAI.h"
@@ -38,7 +39,13 @@ QW_COMPONENT(CarEventListener) {
 }
 
 void CarEventListener::OnEnable() {
-    if (PlayerSensor* s = sensor.Get()) s->thisVehicle = this;
+    PlayerSensor* s = sensor.Get();
+    if (!s) return;
+    s->thisVehicle = this;
+    if (sensorOffForDelivery_) {
+        sensorOffForDelivery_ = false;
+        s->gameObject().SetActive(true);
+    }
 }
 
 void CarEventListener::Start() { gameplayManager = GetEngine().FindObjectOfType<GameplayManager>(); }
@@ -180,6 +187,14 @@ void CarEventListener::OnTriggerStay(engine::Collider& other) {
     engine::Ref<engine::GameObject> car(&gameObject());
     if (PlayerSensor* s = sensor.Get())
         if (CarEventListener* v = s->thisVehicle.Get()) car = &v->gameObject();
+    // Taken again while it waits to be hidden, the car would count a second delivery and
+    // vanish under the hero; with its sensor off the enter button goes as the player is
+    // let out beside it.
+    if (PlayerSensor* s = sensor.Get())
+        if (&s->gameObject() != &gameObject()) {
+            sensorOffForDelivery_ = true;
+            s->gameObject().SetActive(false);
+        }
     if (GameplayManager* m = SensorManager()) m->reachedAtPoint(pointTag);
     if (self && gameObject().activeInHierarchy()) StartRoutine(HideCar(car));
 }
@@ -201,7 +216,14 @@ void CarEventListener::ResetFill() {
 
 engine::Routine CarEventListener::HideCar(engine::Ref<engine::GameObject> car) {
     co_await engine::Wait(1.f);
-    if (GameplayManager* m = SensorManager()) m->PutPlayerOutOfCar();
+    // Let out as the exit button lets out, so the crosshair comes back with the on-foot set.
+    if (GameplayManager* m = SensorManager()) {
+        HudMenuEventListener* hud = m->hud.Get();
+        if (hud && hud->manager == m)
+            hud->OnClickCarExit();
+        else
+            m->PutPlayerOutOfCar();
+    }
     if (engine::GameObject* c = car.Get())
         if (auto* rb = c->GetComponent<engine::Rigidbody>()) rb->constraints = engine::RigidbodyConstraints::FreezeAll;
     co_await engine::Wait(8.f);

@@ -84,6 +84,9 @@ private:
     bool takenFromTraffic_ = false;
     engine::RoutineId parentRoutine_{};
     bool parentPending_ = false;
+    // A delivered car can no longer be taken: its entry sensor is off from the delivery
+    // until the car is next switched on (a pooled traffic car comes back takeable).
+    bool sensorOffForDelivery_ = false;
     // The car's colliders (its body and its entry sensor) each report a delivery point:
     // the fill advances once per physics step, and the image resets when the last of
     // them has left.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CarFixture.h"
+#include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/Level.h"
 #include "game/movement/VehicleSensors.h"
 #include "game/vehicles/SetCarsinParking.h"
@@ -348,6 +349,39 @@ TEST_F(game_CarsDelivery, ATakenCarCompletesOnceAndIsHiddenNineSecondsLater) {
     EXPECT_FALSE(car.object->activeSelf());
     EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
     EXPECT_EQ(LogCount("PASSED"), 1);
+}
+
+TEST_F(game_CarsDelivery, ADeliveredCarCannotBeTakenAgainAndTheHeroGetsTheCrosshairBack) {
+    // A HUD of plain fields, as the mission controller's (its own handlers stay off).
+    engine::GameObject* hudHolder = E().CreateObject("HudHolder");
+    hudHolder->SetActive(false);
+    auto* hud = E().CreateObject("HUD", hudHolder)->AddComponent<game::HudMenuEventListener>();
+    auto* crosshair = E().CreateObject("Crosshair")->AddComponent<engine::UiImage>();
+    crosshair->SetEnabled(false);  // off while driving
+    hud->crosshair = crosshair;
+    hud->manager = Manager();
+    Manager()->hud = hud;
+    game::UserPrefs::selectedLevel = 6;  // the point stays for further cars
+
+    car.listener->PlayerEnteredCar();
+    DriveIn();
+    Seconds(3.1f);
+    ASSERT_EQ(LogCount("PASSED"), 1);
+    EXPECT_FALSE(car.sensor->gameObject().activeSelf()) << "no enter button beside a delivered car";
+    Seconds(1.f);
+    EXPECT_TRUE(crosshair->enabled()) << "let out as by the exit button";
+    // The hero walks up to it while it waits to be hidden: nothing is offered.
+    Manager()->playerVehicle = nullptr;
+    Player({30, 0, 3});
+    Frames(3);
+    EXPECT_EQ(Manager()->playerVehicle.Get(), nullptr);
+    Seconds(8.f);
+    EXPECT_FALSE(car.object->activeSelf());
+    EXPECT_EQ(LogCount("PASSED"), 1);
+    // Switched on again (a pooled traffic car coming back), it can be taken as before.
+    DriveOut();
+    car.object->SetActive(true);
+    EXPECT_TRUE(car.sensor->gameObject().activeSelf());
 }
 
 TEST_F(game_CarsDelivery, InLevelSixThePointServesEveryCar) {
