@@ -155,6 +155,9 @@ void HudMenuEventListener::OnClickLevelHint() {
     if (!levelHintPanel) return;
     if (ActiveSelf(levelHintPanel)) {
         SetActive(levelHintPanel, false);
+        // Over the mission statement, closing the hint leaves the statement's frozen,
+        // control-less screen as it was; its OK brings the controls back.
+        if (ActiveSelf(missionInfo)) return;
         SetCrosshair(true);
         RestoreModeControls();
         GetEngine().SetTimeScale(1);

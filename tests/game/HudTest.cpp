@@ -661,11 +661,14 @@ TEST_F(Hud, HintOpenedAndClosedOverTheMissionStatementKeepsItFrozen) {
     const float t = hud->timeLeft();
     hud->OnClickLevelHint();
     hud->OnClickLevelHint();
+    EXPECT_EQ(E().TimeScale(), 0) << "closing the hint does not start the game under the statement";
+    EXPECT_FALSE(crosshair->enabled()) << "nor bring back what the statement hides";
     Frames(20);
     EXPECT_TRUE(missionInfo->activeSelf());
     EXPECT_EQ(E().TimeScale(), 0);
     EXPECT_EQ(hud->timeLeft(), t);
     hud->OnClickOk();
+    EXPECT_TRUE(crosshair->enabled());
     Frames(1);
     EXPECT_LT(hud->timeLeft(), t);
 }
