@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "StandInGameplay.h"
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -296,30 +297,6 @@ TEST_F(AdsGlue, TheScriptDriverListsEveryRequestWithItsNetworkAndWhetherItShowed
 
 // ---- the menus' call points, in the real game ------------------------------------------
 
-// The game's content in a throw-away folder, with a gameplay scene that holds only the
-// mission controller and the ad components (the popups need nothing more).
-class AdsStandInContent {
-public:
-    AdsStandInContent() {
-        namespace fs = std::filesystem;
-        const fs::path real = QW_CONTENT_DIR;
-        fs::create_directories(dir_.Path() / "scenes");
-        for (const auto& entry : fs::directory_iterator(real))
-            if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_.Path() / entry.path().filename());
-        // Linked one by one: the gameplay scene is written here, never through a link.
-        for (const auto& entry : fs::directory_iterator(real / "scenes"))
-            if (entry.path().filename() != "Gameplay.json")
-                fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
-        std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << R"({"objects": [
-            {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
-            {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
-    }
-    const std::filesystem::path& Path() const { return dir_.Path(); }
-
-private:
-    gametest::TempDir dir_;
-};
-
 class AdCallPoints : public ::testing::Test {
 protected:
     using GS = game::GameManager::GameStates;
@@ -379,7 +356,7 @@ protected:
     }
 
     gametest::TempDir data_;
-    AdsStandInContent content_;
+    gametest::StandInGameplayContent content_;
     std::unique_ptr<app::Game> game_;
 };
 

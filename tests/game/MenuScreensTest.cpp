@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "StandInGameplay.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -34,31 +35,6 @@ using GS = GameManager::GameStates;
 namespace {
 
 // ---- the real game over its content plus a stand-in gameplay scene ----------------------
-
-// The game's content linked into a throw-away folder, with a gameplay scene that holds only
-// what the popups talk to (there is no real level yet, and the tests need none).
-class FixtureContent {
-public:
-    FixtureContent() {
-        namespace fs = std::filesystem;
-        const fs::path real = QW_CONTENT_DIR;
-        fs::create_directories(dir_.Path() / "scenes");
-        for (const auto& entry : fs::directory_iterator(real))
-            if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_.Path() / entry.path().filename());
-        // Every scene but the gameplay one, which is written below: writing through a link
-        // to the real scene would overwrite the game's content.
-        for (const auto& entry : fs::directory_iterator(real / "scenes"))
-            if (entry.path().filename() != "Gameplay.json")
-                fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
-        std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << R"({"objects": [
-            {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
-            {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
-    }
-    const std::filesystem::path& Path() const { return dir_.Path(); }
-
-private:
-    gametest::TempDir dir_;
-};
 
 class Menus : public ::testing::Test {
 protected:
@@ -99,7 +75,7 @@ protected:
     static bool Active(const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); }
 
     gametest::TempDir data_;
-    FixtureContent content_;
+    gametest::StandInGameplayContent content_;
     std::unique_ptr<app::Game> game_;
 };
 

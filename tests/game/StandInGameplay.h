@@ -1,0 +1,35 @@
+#pragma once
+// The game's content linked into a throw-away folder, with a gameplay scene that holds only
+// what the menus and popups talk to: the mission controller and the ad components. For tests
+// of the real game's screens that need no level.
+#include <filesystem>
+#include <fstream>
+
+#include "GameFixture.h"
+
+namespace gametest {
+
+class StandInGameplayContent {
+public:
+    StandInGameplayContent() {
+        namespace fs = std::filesystem;
+        const fs::path real = QW_CONTENT_DIR;
+        fs::create_directories(dir_.Path() / "scenes");
+        for (const auto& entry : fs::directory_iterator(real))
+            if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), dir_.Path() / entry.path().filename());
+        // Every scene but the gameplay one, which is written below: writing through a link
+        // to the real scene would overwrite the game's content.
+        for (const auto& entry : fs::directory_iterator(real / "scenes"))
+            if (entry.path().filename() != "Gameplay.json")
+                fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
+        std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << R"({"objects": [
+            {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
+            {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
+    }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace gametest
