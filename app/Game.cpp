@@ -43,6 +43,13 @@ Game::~Game() {
 
 bool Game::Start() { return engine_->LoadSceneNow(config_.startScene); }
 
-void Game::Flush() { engine::Stores::FlushAll(); }
+void Game::Flush() {
+    // Progress earned in memory but not yet written (a level unlocked by a completion is
+    // stored only when its popup closes) must survive the player quitting before that.
+    // Before the progress was loaded the memory holds only start values, which must never
+    // overwrite what is stored.
+    if (!game::UserPrefs::FirstLaunch) game::UserPrefs::Save();
+    engine::Stores::FlushAll();
+}
 
 }  // namespace app

@@ -31,7 +31,7 @@ public:
     bool Start();
     // One frame of the fixed headless step.
     void Frame() { engine_->Step(1.0 / 60.0); }
-    // Writes both stores; also done by the destructor.
+    // Writes the loaded progress and both stores; also done by the destructor.
     void Flush();
 
 private:

@@ -97,6 +97,13 @@ void GameManager::Start() {
 }
 
 void GameManager::ChangeState(GameStates state) {
+    // A level that is being left behind the gameplay loading screen can no longer end: a
+    // level-end popup it had scheduled (a fail shortly before the player restarted from the
+    // pause popup) would otherwise show over the loading screen, with its jingle.
+    if (currentGameState == GS::LoadingMenu && (state == GS::LevelCompletePopup || state == GS::LevelFailPopup)) {
+        engine::Log::Info(std::string("ignored ") + StateName(state) + ": the level is being left");
+        return;
+    }
     // 1.
     previousGameState = currentGameState;
     currentGameState = state;

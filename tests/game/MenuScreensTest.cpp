@@ -353,6 +353,7 @@ TEST_F(Menus, NextNeverGoesPastTheLastLevel) {
     Play();
     for (auto [from, to] : {std::pair{9, 10}, std::pair{10, 10}, std::pair{1, 2}}) {
         UserPrefs::selectedLevel = from;
+        M().ChangeState(GS::Gameplay);  // each level is played before it is completed
         Show<LevelCompletePopupEventListener>(GS::LevelCompletePopup).Next();
         EXPECT_EQ(UserPrefs::selectedLevel, to);
         EXPECT_EQ(M().currentGameState, GS::LoadingMenu);

@@ -131,6 +131,39 @@ TEST_F(Shell, GameplayShowsTheHudAndPopupsHideIt) {
     M().ChangeState(GS::Gameplay);
 }
 
+// A level failed shortly before the player restarted it from the pause popup: its delayed
+// end-of-level request arrives while the gameplay loading screen is up, and must not put
+// a popup (and its jingle) over the loading screen. Once the next level plays, it ends as usual.
+TEST_F(Shell, ALevelBeingLeftBehindTheLoadingScreenCanNoLongerEnd) {
+    struct LateEnd {
+        const char* name;
+        GS request;
+        const char* shownWhilePlaying;
+    };
+    const LateEnd cases[] = {
+        {"late fail", GS::LevelFailPopup, "LevelFailPopup"},
+        {"late completion", GS::LevelCompletePopup, "LevelCompletePopup"},
+    };
+    StartMenu();
+    for (const LateEnd& c : cases) {
+        SCOPED_TRACE(c.name);
+        M().LevelCompleteCounter = 0;
+        M().ChangeState(GS::PausePopup);
+        M().ChangeState(GS::DisplayAd);
+        M().ChangeState(GS::LoadingMenu);
+        const auto jingles = engine::AudioSystem::Get()->OneShots().size();
+        M().ChangeState(c.request);
+        EXPECT_EQ(M().currentGameState, GS::LoadingMenu);
+        EXPECT_EQ(M().previousGameState, GS::DisplayAd);
+        EXPECT_EQ(Shown(), std::vector<std::string>{"LoadingMenu"});
+        EXPECT_EQ(M().LevelCompleteCounter, 0);
+        EXPECT_EQ(engine::AudioSystem::Get()->OneShots().size(), jingles);
+        M().ChangeState(GS::Gameplay);
+        M().ChangeState(c.request);
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.shownWhilePlaying});
+    }
+}
+
 TEST_F(Shell, StatesWithoutAScreenAreRecordedAndPassedToTheSoundManager) {
     StartMenu();
     M().ChangeState(static_cast<GS>(42));
