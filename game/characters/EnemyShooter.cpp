@@ -11,6 +11,7 @@
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/shell/SoundManager.h"
+#include "packages/character/CharacterHealth.h"
 #include "packages/character/CharacterHooks.h"
 #include "packages/character/MeleeWeapon.h"
 #include "packages/character/ShootableWeapon.h"
@@ -39,6 +40,14 @@ void Face(engine::Transform& t, const Vec3& point) {
 
 void PlayState(engine::Animator* a, const std::string& state) {
     if (a && a->controller && !state.empty()) a->Play(state);
+}
+
+// A target that can no longer be fought: a character that died (the hero in the seconds
+// before the fail popup, a comrade shot by a stray bullet) or an object switched off.
+bool EnemyTargetGone(const engine::GameObject* t) {
+    if (!t || !t->activeInHierarchy()) return true;
+    const auto* health = t->GetComponentInParent<character::CharacterHealth>();
+    return health && !health->IsAlive();
 }
 
 void PlayHurtSoundIfAny() {
@@ -98,6 +107,12 @@ void EnemyShooter::Update() {
     CullAnimator();
     engine::GameObject* t = target.Get();
     if (!followTarget || !t) return;
+    // Nobody left to fight: it stands down instead of shooting at the body (a later hit
+    // engages it again).
+    if (EnemyTargetGone(t)) {
+        followTarget = false;
+        return;
+    }
 
     // Every test below uses the distance measured here, at the start of the frame.
     const Vec3 here = transform().position();
@@ -125,29 +140,31 @@ engine::Routine EnemyShooter::attacking() {
 
     if (engine::GameObject* t = target.Get()) Face(transform(), t->transform().position());
     PlayState(anim.Get(), attackAnim);
+    // The target may have died during the wait, or between two shots of a burst.
+    auto fire = [this](engine::GameObject* weapon) {
+        if (EnemyTargetGone(target.Get())) return;
+        if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+    };
+    auto strike = [this](engine::GameObject* weapon) {
+        if (EnemyTargetGone(target.Get())) return;
+        if (auto* melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr) melee->PerformStrike();
+    };
     engine::GameObject* weapon = shooterWeapon.Get();
     switch (weaponType) {
-        case WeaponType::Melee: {
-            auto* melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr;
-            if (melee) melee->PerformStrike();
+        case WeaponType::Melee:
+            strike(weapon);
             co_await engine::Wait(0.1f);
-            weapon = shooterWeapon.Get();  // looked up again: the wait may have changed it
-            melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr;
-            if (melee) melee->PerformStrike();
+            strike(shooterWeapon.Get());  // looked up again: the wait may have changed it
             break;
-        }
-        case WeaponType::Pistol: {
-            if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+        case WeaponType::Pistol:
+            fire(weapon);
             break;
-        }
         case WeaponType::AssaultRifle:
-        default: {
-            if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+        default:
+            fire(weapon);
             co_await engine::Wait(0.2f);
-            weapon = shooterWeapon.Get();
-            if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+            fire(shooterWeapon.Get());
             break;
-        }
     }
     co_await engine::Wait(1.f);
     attacking_ = false;

@@ -33,6 +33,16 @@ QW_COMPONENT(PedestrianBehaviour) {
 
 using engine::Vec3;
 
+namespace {
+// A target that can no longer be fought or fled from: a character that died (the hero in
+// the seconds before the fail popup) or an object switched off.
+bool PedTargetGone(const engine::GameObject* t) {
+    if (!t || !t->activeInHierarchy()) return true;
+    const auto* health = t->GetComponentInParent<character::CharacterHealth>();
+    return health && !health->IsAlive();
+}
+}  // namespace
+
 void PedestrianBehaviour::Awake() {
     authoredHealth_ = health;
     authoredFollowTarget_ = followTarget;
@@ -92,6 +102,13 @@ void PedestrianBehaviour::Update() {
     }
 
     if (!followTarget || !target) return;
+    if (PedTargetGone(target.Get())) {
+        // Nobody left to chase or flee from: back to walking, as when the target is lost.
+        if (PedestrianController* c = pdController.Get()) c->allowWalk = true;
+        followTarget = false;
+        SetRun(false);
+        return;
+    }
     const Vec3 pos = transform().position();
     const Vec3 tp = target->transform().position();
     const float distance = glm::length(tp - pos);
@@ -131,11 +148,12 @@ void PedestrianBehaviour::enemyRunAway() {
 engine::Routine PedestrianBehaviour::attacking() {
     attack = false;
     co_await engine::Wait(0.5f);
-    if (engine::Animator* a = Anim(); a && !attackAnim.empty()) a->Play(attackAnim);
-    // The strike lands wherever the target went meanwhile.
-    if (engine::GameObject* t = target.Get())
+    // The strike lands wherever the target went meanwhile, unless it died meanwhile.
+    if (engine::GameObject* t = target.Get(); t && !PedTargetGone(t)) {
+        if (engine::Animator* a = Anim(); a && !attackAnim.empty()) a->Play(attackAnim);
         if (auto* h = t->GetComponentInParent<character::CharacterHealth>())
             h->Damage(10, engine::kForward, engine::kForward, 0, &gameObject());
+    }
     co_await engine::Wait(2.f);
     attack = true;
 }

@@ -21,6 +21,7 @@ QW_COMPONENT(CharacterHealth) {
         .Field("forceMultiplier", &CharacterHealth::forceMultiplier)
         .Field("deathState", &CharacterHealth::deathState)
         .Field("deactivateDelay", &CharacterHealth::deactivateDelay)
+        .Field("fallLimit", &CharacterHealth::fallLimit)
         .Field("alive", &CharacterHealth::alive)
         .Op("Kill", &CharacterHealth::KillOp)
         .Op("Heal", &CharacterHealth::Heal)
@@ -35,6 +36,10 @@ void CharacterHealth::Awake() {
         health = 0;
         alive = false;
     }
+}
+
+void CharacterHealth::Update() {
+    if (alive && !dying_ && transform().position().y < fallLimit) Kill(nullptr);
 }
 
 engine::GameObject* CharacterHealth::LastAttacker() const { return lastAttacker_.Get(); }

@@ -22,6 +22,10 @@ public:
     std::string deathState = "Death";  // animator state played on death ("" none)
     // After death: deactivate the object this many seconds later (below 0: never).
     float deactivateDelay = -1;
+    // Below this height the character has fallen out of the world (through a gap under
+    // the ground, off a ledge over nothing): no floor will ever stop it, so it dies there
+    // instead of falling for ever with the game still waiting on it.
+    float fallLimit = -100;
     bool alive = true;
 
     // Damage with the hooks. Ignored when dead, or for an amount that is not a finite
@@ -41,6 +45,7 @@ public:
     int DeathCount() const { return deaths_; }
 
     void Awake() override;
+    void Update() override;
     void DeactivateAfterDeath();
 
 private:

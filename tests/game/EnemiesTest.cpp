@@ -264,6 +264,46 @@ TEST_F(game_Enemies, AHitDuringABurstDoesNotStartASecondOverlappingOne) {
     EXPECT_EQ(e->AttackCycles(), 2) << "the next cycle starts once the first is over";
 }
 
+TEST_F(game_Enemies, ATargetThatDiedOrWentGetsNoMoreShotsAndTheEnemyStandsDown) {
+    // The hero dies in the middle of a burst, or before it, or is switched off: the
+    // enemy fires nothing more at the body and stops closing in and attacking.
+    enum class Gone { killed, switchedOff };
+    struct Case {
+        const char* name;
+        WeaponType weapon;
+        float distance;  // from the enemy at the start
+        float goneAt;    // seconds after it engaged
+        Gone gone;
+        int uses;        // shots or swings it made in all
+    };
+    for (const Case c : {Case{"rifle, killed before the first shot", WeaponType::AssaultRifle, 4, 0.3f, Gone::killed, 0},
+                         Case{"rifle, killed between the two shots", WeaponType::AssaultRifle, 4, 0.6f, Gone::killed, 1},
+                         Case{"melee, killed before the swing", WeaponType::Melee, 4, 0.3f, Gone::killed, 0},
+                         Case{"pistol, switched off before the shot", WeaponType::Pistol, 4, 0.3f, Gone::switchedOff, 0},
+                         Case{"rifle, killed while it closes in", WeaponType::AssaultRifle, 15, 0.5f, Gone::killed, 0}}) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject* player = Player({0, 0, c.distance});
+        auto* health = player->AddComponent<character::CharacterHealth>();
+        health->invincible = true;  // only the test ends its life
+        EnemyShooter* e = Enemy({0, 0, 0}, c.weapon);
+        Engaged(e, player);
+        Seconds(c.goneAt);
+        if (c.gone == Gone::killed) health->Kill();
+        else player->SetActive(false);
+        E().Step(0.01f);
+        const Vec3 stopped = e->transform().position();
+        const int cycles = e->AttackCycles();
+        Seconds(4.f);
+        EXPECT_EQ(Uses(e), c.uses);
+        EXPECT_EQ(e->AttackCycles(), cycles) << "no new attack on the body";
+        EXPECT_EQ(e->transform().position(), stopped) << "no more closing in";
+        EXPECT_FALSE(e->followTarget);
+        E().Destroy(&e->gameObject());
+        E().Destroy(player);
+        E().Step(0.01f);
+    }
+}
+
 // ---- becoming aware ---------------------------------------------------------------------------
 
 class game_EnemyDetection : public game_Enemies {

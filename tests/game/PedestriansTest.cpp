@@ -461,6 +461,47 @@ TEST_F(game_Pedestrians, InnocentFleesInsideLostDistanceAndWalksOnFromIt) {
     }
 }
 
+TEST_F(game_Pedestrians, ATargetThatDiedOrWentIsNeitherChasedStruckNorFledFrom) {
+    // The hero dies (or is switched off) while a gang member is winding up a strike at
+    // him, or while a passer-by runs from him: both let him be and walk on.
+    enum class Gone { killed, switchedOff };
+    struct Case {
+        const char* name;
+        States state;
+        Gone gone;
+    };
+    for (const Case c : {Case{"attacker, target killed", States::attacker, Gone::killed},
+                         Case{"attacker, target switched off", States::attacker, Gone::switchedOff},
+                         Case{"innocent, target killed", States::innocent, Gone::killed}}) {
+        SCOPED_TRACE(c.name);
+        Ped p = MakePedestrian(c.state, true, {0, 0, 0});
+        Player pl = MakePlayer({0, 0, 3});
+        Frames(1);
+        Hit(p, pl);
+        Frames(1);  // the attacker winds up its strike; the innocent runs
+        if (c.state == States::attacker) ASSERT_FALSE(p.behaviour->ReadyToStrike());
+        else ASSERT_TRUE(p.animator->GetBool("run"));
+        if (c.gone == Gone::killed) {
+            pl.object->tag = "Untagged";  // the level's failure on the hero's death is not at stake here
+            pl.health->Kill();
+        } else {
+            pl.object->SetActive(false);
+        }
+        Frames(1);
+        const Vec3 stopped = p.object->transform().position();
+        Seconds(3);
+        EXPECT_NE(p.animator->GetCurrentStateName(), "Attack") << "no swing at the body";
+        EXPECT_FALSE(p.animator->GetBool("run"));
+        EXPECT_FALSE(p.behaviour->followTarget);
+        EXPECT_TRUE(p.controller->allowWalk) << "back under traffic control";
+        EXPECT_EQ(p.object->transform().position(), stopped) << "no more chasing or fleeing";
+        EXPECT_TRUE(p.behaviour->ReadyToStrike());
+        E().Destroy(p.object);
+        E().Destroy(pl.object);
+        Frames(1);
+    }
+}
+
 TEST_F(game_Pedestrians, WithoutFollowTargetAHitPedestrianStandsForGood) {
     Ped p = MakePedestrian(States::attacker, false, {0, 0, 0});
     Player pl = MakePlayer({0, 0, 2});

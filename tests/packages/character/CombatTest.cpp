@@ -132,6 +132,35 @@ TEST_F(character_Health, DeathDisablesTheCharacterAndPlaysItsDeathState) {
     EXPECT_EQ(a->GetCurrentStateName(), "Death");
 }
 
+TEST_F(character_Health, FallingOutOfTheWorldKillsOnceAtTheFallLimit) {
+    struct Case {
+        float y;
+        bool invincible;
+        bool dies;
+    };
+    int deaths = 0;
+    character::ScopedHook<const character::DeathEvent&> sub(Hooks::Died(), [&](const character::DeathEvent& e) {
+        if (e.object == target) ++deaths;
+    });
+    for (const Case c : {Case{-6, false, false}, Case{-99.9f, false, false}, Case{-100.1f, false, true},
+                         Case{-150, true, true}}) {
+        SCOPED_TRACE(c.y);
+        health->Revive();
+        health->invincible = c.invincible;
+        deaths = 0;
+        target->transform().SetPosition({3, c.y, 4});
+        Frames(3);
+        EXPECT_EQ(health->IsAlive(), !c.dies);
+        EXPECT_EQ(deaths, c.dies ? 1 : 0) << "one death, however long it stays down there";
+        EXPECT_EQ(health->invincible, c.invincible);
+    }
+    // The hero walking off an edge over nothing: the fall ends in death, not for ever.
+    engine::GameObject* hero = Hero({0, -90, 0});
+    Seconds(2.5f);
+    EXPECT_FALSE(Health(hero)->IsAlive());
+    EXPECT_TRUE(Controller(hero)->IsDead());
+}
+
 // ---- hitscan ---------------------------------------------------------------------------------
 
 class character_Hitscan : public CharacterTest {
