@@ -701,6 +701,75 @@ void PhysicsWorld::OnFixedStep(Engine& engine, float dt) {
     querySyncFrame_ = kNoFrame;  // handlers may have moved things: the next query looks again
 }
 
+namespace {
+// The nearest fixed solid a body's step would run into: what its pairs would collide with
+// (the layers, not its own parts, not triggers), met from the front.
+struct StepSweep : btCollisionWorld::ClosestConvexResultCallback {
+    StepSweep(btRigidBody& me, const btVector3& from, const btVector3& to, const btOverlapFilterCallback& filter,
+              btDispatcher& dispatcher)
+        : ClosestConvexResultCallback(from, to), me_(me), filter_(filter), dispatcher_(dispatcher) {
+        if (const btBroadphaseProxy* p = me.getBroadphaseHandle()) {
+            m_collisionFilterGroup = p->m_collisionFilterGroup;
+            m_collisionFilterMask = p->m_collisionFilterMask;
+        }
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (other == &me_ || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        // Only the world's fixed parts: a moving body met at speed (a car hitting a
+        // passer-by) is left to the contact, which pushes it instead of stopping dead.
+        if (!other->isStaticOrKinematicObject()) return false;
+        btBroadphaseProxy* mine = me_.getBroadphaseHandle();
+        if (!mine || !filter_.needBroadphaseCollision(proxy, mine)) return false;
+        return dispatcher_.needsCollision(&me_, other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (!r.m_hitCollisionObject || !r.m_hitCollisionObject->hasContactResponse()) return 1;
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0) return 1;  // moving away from it
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    btRigidBody& me_;
+    const btOverlapFilterCallback& filter_;
+    btDispatcher& dispatcher_;
+};
+}  // namespace
+
+// A body that moves further in one step than its own thickness could pass through a thin
+// or hollow collider (a hero dropping onto a roof, whose merged mesh is only a shell), and
+// Bullet's own sweep leaves out bodies made of several parts. So the step of such a body is
+// swept here: a sphere of its thickness from the middle of its box along the step's
+// motion; when it meets something, the motion towards it is cut to end where the body's
+// box reaches it, and the contact takes over on the next step. Motion along the surface
+// stays.
+Vec3 PhysicsWorld::StopAtFirstContact(btRigidBody& body, const Vec3& v, float dt) const {
+    const btCollisionShape* shape = body.getCollisionShape();
+    if (!shape || shape->getShapeType() == EMPTY_SHAPE_PROXYTYPE || !(dt > 0)) return v;
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * btScalar(0.5);
+    const float radius = std::min({half.x(), half.y(), half.z()});
+    const Vec3 motion = v * dt;
+    const float length = glm::length(motion);
+    if (!(radius > 0.01f) || !(length > radius) || !std::isfinite(length)) return v;
+    const btTransform& pose = body.getWorldTransform();
+    const btVector3 from = pose * ((lo + hi) * btScalar(0.5));
+    const btVector3 to = from + ToBt(motion);
+    btSphereShape sphere(radius);
+    StepSweep hit(body, from, to, *filter_, *world_->getDispatcher());
+    world_->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), hit);
+    if (!hit.hasHit() || !(hit.m_closestHitFraction < 1)) return v;
+    const Vec3 n = glm::normalize(ToGlm(hit.m_hitNormalWorld));
+    const float towards = -glm::dot(motion, n);  // motion into the surface this step
+    if (!(towards > 0) || !std::isfinite(n.x)) return v;
+    // How far the body's box reaches beyond the sphere towards the surface.
+    const btVector3 axis = pose.getBasis().transpose() * ToBt(-n);
+    const float reach = std::abs(axis.x()) * half.x() + std::abs(axis.y()) * half.y() + std::abs(axis.z()) * half.z();
+    const float allowed = std::max(0.f, towards * hit.m_closestHitFraction - (reach - radius));
+    return v + n * ((towards - allowed) / dt);
+}
+
 // Gravity, the step's forces and drag go into the velocities (drag after the rest, so
 // the factor 1 / (1 + drag * dt) applies to everything the body would have had).
 void PhysicsWorld::Integrate(float dt) {
@@ -755,7 +824,7 @@ void PhysicsWorld::Integrate(float dt) {
             w += angular * dt * af;
         }
         if (rb->angularDrag > 0) w *= 1.f / (1.f + rb->angularDrag * dt);
-        body->setLinearVelocity(ToBt(v));
+        body->setLinearVelocity(ToBt(StopAtFirstContact(*body, v, dt)));
         body->setAngularVelocity(ToBt(w));
         rb->force_ = rb->torque_ = rb->accel_ = rb->angularAccel_ = Vec3(0);
         rb->stepStartVelocity_ = v;

@@ -40,6 +40,7 @@ class btCollisionDispatcher;
 class btCollisionObject;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
+class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 struct btOverlapFilterCallback;
 
@@ -134,6 +135,7 @@ private:
     void SyncBody(Rigidbody& rb);
     void SyncCollider(Collider& c);
     void Integrate(float dt);
+    Vec3 StopAtFirstContact(btRigidBody& body, const Vec3& v, float dt) const;
     void WriteBack();
     void CollectEvents();
     void Dispatch();

@@ -37,6 +37,7 @@ QW_COMPONENT(CameraController) {
         .Field("minDistance", &CameraController::minDistance)
         .Field("obstructionLayers", &CameraController::obstructionLayers)
         .Field("followSmoothing", &CameraController::followSmoothing)
+        .Field("maxVerticalLag", &CameraController::maxVerticalLag)
         .Field("zoomSmoothing", &CameraController::zoomSmoothing)
         .Field("aimSmoothing", &CameraController::aimSmoothing)
         .Field("aimRange", &CameraController::aimRange)
@@ -192,6 +193,8 @@ void CameraController::UpdateCamera(float dt, bool immediate) {
     const Vec3 target = CharacterPivot(dead);
     if (immediate || !havePivot_) pivot_ = target;
     else pivot_ = glm::mix(pivot_, target, Approach(dt, followSmoothing));
+    if (const float lag = std::max(maxVerticalLag, 0.f); std::abs(pivot_.y - target.y) > lag)
+        pivot_.y = target.y + std::copysign(lag, pivot_.y - target.y);
     havePivot_ = true;
 
     float usePitch = pitch;

@@ -48,6 +48,9 @@ public:
     float minDistance = 0.3f;       // closest to the shoulder point it goes
     int obstructionLayers = -1;
     float followSmoothing = 0.06f;  // seconds the pivot lags behind the character
+    // Furthest the pivot trails the character up or down: a fast climb or fall (the
+    // jetpack has no ceiling) would otherwise carry the character out of the picture.
+    float maxVerticalLag = 0.4f;
     float zoomSmoothing = 0.25f;    // seconds to move back out once the way is free
     float aimSmoothing = 0.12f;     // seconds to blend into and out of aiming
     float aimRange = 500;           // how far the aimed point is looked for

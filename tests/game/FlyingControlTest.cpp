@@ -195,6 +195,40 @@ TEST_F(game_Flying, ThrustAndDescendTogetherKeepClimbing) {
     EXPECT_TRUE(flying->thrust);
 }
 
+// Letting go of thrust while descend is still held drops the hero: the held button is not
+// undone, whether thrust was the on-screen button or the U key (whose release reaches the
+// flight on the physics step after a descend press of the same frame).
+TEST_F(game_Flying, LettingGoOfThrustWithDescendHeldDrops) {
+    struct Case {
+        const char* name;
+        bool key;             // thrust by the U key, not the button
+        bool descendFirst;    // descend pressed while thrust is still held
+    };
+    const Case cases[] = {{"button, descend held before", false, true},
+                          {"key, descend held before", true, true},
+                          {"key let go in the frame descend goes down", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hover();
+        if (c.key) input_->QueueKey(SDLK_u, true), Steps(1);
+        else flying->ThrustButtonDown();
+        Steps(10);
+        ASSERT_TRUE(flying->thrust);
+        if (c.descendFirst) flying->DeclineButtonDown();
+        if (c.key) input_->QueueKey(SDLK_u, false);
+        else flying->ThrustButtonUp();
+        if (!c.descendFirst) flying->DeclineButtonDown();  // before the frame's physics step
+        Steps(1);
+        EXPECT_FALSE(flying->thrust);
+        EXPECT_TRUE(body->useGravity);
+        EXPECT_FLOAT_EQ(body->drag, 0.f);
+        Steps(25);
+        EXPECT_LT(body->velocity().y, -3.f) << "falling, not sinking slowly";
+        flying->DeclineButtonUp();
+        EXPECT_FLOAT_EQ(body->drag, 26.f);
+    }
+}
+
 TEST_F(game_Flying, TheThrustKeyPressesAndReleases) {
     Hover();
     input_->QueueKey(SDLK_u, true);

@@ -2,10 +2,12 @@
 // scheduler's refresh, the monitor and the screen fader.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "CharacterFixture.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/UiImage.h"
 #include "packages/character/CameraHandler.h"
@@ -115,6 +117,43 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == ' ') ch = '_';
         return n;
     });
+
+// Climbing or dropping fast (a jetpack has no ceiling, a long fall no limit) the character
+// stays in the picture, head and feet, instead of leaving it through the top or bottom.
+struct VerticalRun {
+    const char* name;
+    float speed;  // metres per second, up positive
+};
+void PrintTo(const VerticalRun& r, std::ostream* os) { *os << r.name; }
+
+class character_CameraVerticalRun : public character_CameraRig, public ::testing::WithParamInterface<VerticalRun> {};
+
+TEST_P(character_CameraVerticalRun, KeepsTheCharacterInTheFrame) {
+    const VerticalRun& run = GetParam();
+    auto* body = hero->GetComponent<engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    body->useGravity = false;
+    // Starts high enough that a drop does not reach the floor.
+    Controller(hero)->SetPosition({0, 400, 0});
+    cam->SetImmediatePosition();
+    const float halfView = glm::radians(cam->GetComponent<engine::Camera>()->fieldOfView) * 0.5f;
+    for (int i = 0; i < 120 && !HasFailure(); ++i) {
+        body->SetVelocity({0, run.speed, 0});
+        Frames(1);
+        const Vec3 from = CameraAt(), fwd = cam->transform().forward(), up = cam->transform().rotation() * engine::kUp;
+        for (float h : {0.f, 1.8f}) {
+            const Vec3 d = hero->transform().position() + Vec3(0, h, 0) - from;
+            const float angle = std::atan2(glm::dot(d, up), glm::dot(d, fwd));
+            EXPECT_LT(std::abs(angle), halfView) << run.name << ": frame " << i << ", " << (h > 0 ? "head" : "feet")
+                                                 << " out of the picture";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, character_CameraVerticalRun,
+                         ::testing::Values(VerticalRun{"hovering", 0}, VerticalRun{"climbing", 20},
+                                           VerticalRun{"climbing_fast", 60}, VerticalRun{"falling_fast", -100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(character_CameraRig, OtherCharactersDoNotPushTheCameraIn) {
     Hero({0.5f, 0, -2.2f});  // stands right where the camera is
