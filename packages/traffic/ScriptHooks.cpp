@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/TrafficAI.h"
 #include "packages/vehicle/VehicleController.h"
@@ -58,8 +59,22 @@ nlohmann::json ReadVehicleSnapshot(engine::Engine& engine, engine::PathCursor& c
     return Pick(out, cursor);
 }
 
+int TrafficCarsAround(const engine::Engine& engine, const engine::Vec3& at, float radius) {
+    int n = 0;
+    for (const TrafficAI* ai : engine.FindObjectsOfType<TrafficAI>()) {
+        engine::Vec3 d = ai->transform().position() - at;
+        d.y = 0;
+        if (glm::length(d) <= radius) ++n;
+    }
+    return n;
+}
+
 nlohmann::json ReadTrafficSnapshot(engine::Engine& engine, engine::PathCursor& cursor) {
-    const nlohmann::json out = {{"cars", LiveTrafficCars(engine)}, {"pedestrians", LivePedestrians(engine)}};
+    nlohmann::json around = nullptr;
+    if (const engine::Camera* cam = engine::Camera::Main(engine))
+        around = TrafficCarsAround(engine, cam->transform().position(), kAroundRadius);
+    const nlohmann::json out = {
+        {"cars", LiveTrafficCars(engine)}, {"pedestrians", LivePedestrians(engine)}, {"aroundCamera", around}};
     return Pick(out, cursor);
 }
 

@@ -8,12 +8,16 @@
 //                      is null and `driving` is false.
 //   vehicle.speed      m/s along the car's forward axis (negative backwards)
 //   vehicle.throttle / vehicle.steering / vehicle.handbrake   the controller's inputs
-//   traffic            {cars, pedestrians}
+//   traffic            {cars, pedestrians, aroundCamera}
 //   traffic.cars       traffic cars driving now (live traffic AI of cars)
+//   traffic.aroundCamera  of those, the ones within 120 m (on the ground plan) of the main
+//                      camera, which is where the player is in every mode; null with no camera
 //   traffic.pedestrians  pedestrians walking now (live pedestrian AI)
 //
 // A path below a value, or an unknown name, fails with the cursor's error set.
 #include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
 
 namespace engine {
 class Engine;
@@ -34,5 +38,8 @@ vehicle::VehicleController* PlayerVehicle(const engine::Engine& engine);
 // Live traffic cars and pedestrians in the loaded scenes.
 int LiveTrafficCars(const engine::Engine& engine);
 int LivePedestrians(const engine::Engine& engine);
+// Live traffic cars within `radius` of `at` on the ground plan.
+inline constexpr float kAroundRadius = 120.f;
+int TrafficCarsAround(const engine::Engine& engine, const engine::Vec3& at, float radius);
 
 }  // namespace traffic

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -57,15 +58,33 @@ RoadNetwork* TrafficSpawnerBase::Network() {
     return n && n->IsBuilt() ? n : nullptr;
 }
 
+namespace {
+// A player whose own collider is off is not where the player is: it sits hidden in a vehicle,
+// left standing where it got in, while the camera follows the vehicle across the city.
+bool HiddenInAVehicle(const engine::GameObject& p) {
+    bool any = false;
+    for (const engine::Collider* c : p.GetComponents<engine::Collider>()) {
+        if (c->enabled()) return false;
+        any = true;
+    }
+    return any;
+}
+}  // namespace
+
 Vec3 TrafficSpawnerBase::Center() const {
-    if (const engine::GameObject* p = player.Get()) return p->transform().position();
     const engine::Engine& e = GetEngine();
+    const engine::Camera* cam = engine::Camera::Main(e);
+    if (const engine::GameObject* p = player.Get()) {
+        if (cam && HiddenInAVehicle(*p)) return cam->transform().position();
+        return p->transform().position();
+    }
     if (!foundPlayer_ && (e.Time() - foundAt_ > 1.0 || e.Time() < foundAt_)) {
         foundAt_ = e.Time();
         foundPlayer_ = playerTag.empty() ? nullptr : e.FindWithTag(playerTag);
     }
-    if (const engine::GameObject* p = foundPlayer_.Get(); p && p->activeInHierarchy()) return p->transform().position();
-    if (const engine::Camera* cam = engine::Camera::Main(e)) return cam->transform().position();
+    if (const engine::GameObject* p = foundPlayer_.Get(); p && p->activeInHierarchy() && !HiddenInAVehicle(*p))
+        return p->transform().position();
+    if (cam) return cam->transform().position();
     return transform().position();
 }
 

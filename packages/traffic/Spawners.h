@@ -43,7 +43,9 @@ public:
     float checkInterval = 0.25f;  // seconds between looks at the population
     int spawnsPerCheck = 2;
     float carHeight = 0.5f;   // a new car is put this high above its lane and settles
-    engine::Ref<engine::GameObject> player;  // empty: the object tagged `playerTag`, else the main camera
+    // empty: the object tagged `playerTag`, else the main camera. A player whose collider is
+    // off (hidden while it drives or rides) counts from the main camera, which follows the vehicle.
+    engine::Ref<engine::GameObject> player;
     std::string playerTag = "Player";
     engine::Ref<RoadNetwork> network;        // empty: the scene's
 

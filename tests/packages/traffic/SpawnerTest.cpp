@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TrafficFixture.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "packages/traffic/ScriptHooks.h"
 #include "packages/traffic/Spawners.h"
@@ -200,6 +201,50 @@ TEST_F(trafficSpawners, ScriptSnapshotCountsTheLivingAndReadsThePlayersCar) {
     EXPECT_EQ(traffic::ReadTrafficSnapshot(E(), again), Cars());
     EXPECT_EQ(Cars(), static_cast<int>(E().FindObjectsOfType<traffic::TrafficAI>().size()));
     EXPECT_FALSE(car->GetComponent<traffic::TrafficAI>()->isActiveAndEnabled());
+}
+
+// While the player drives or rides, its body stays hidden (collider off) where it got in and
+// the camera follows the vehicle: the spawner counts from the camera then, not the body.
+TEST_F(trafficSpawners, CountsFromTheCameraWhileThePlayersBodyIsHiddenInAVehicle) {
+    auto* capsule = player->AddComponent<engine::CapsuleCollider>();
+    camera->transform().SetParent(nullptr, true);
+    camera->transform().SetPosition({20, 2, 30});
+    const Vec3 body = player->transform().position();
+    const Vec3 view = camera->transform().position();
+    struct Case {
+        const char* what;
+        bool named;       // the spawner's `player` names the body, else it is found by tag
+        bool colliderOn;
+        Vec3 expected;
+    };
+    for (const Case c : {Case{"found, on foot", false, true, body}, Case{"found, in a vehicle", false, false, view},
+                         Case{"named, on foot", true, true, body}, Case{"named, in a vehicle", true, false, view}}) {
+        SCOPED_TRACE(c.what);
+        auto* s = Spawner<traffic::TrafficSpawner>(0, 0);
+        if (c.named) s->player = player;
+        capsule->SetEnabled(c.colliderOn);
+        const Vec3 at = s->Center();
+        EXPECT_NEAR(glm::length(at - c.expected), 0.f, 1e-3f);
+        engine::Destroy(&s->gameObject());
+        Run(0.05f);
+    }
+}
+
+TEST_F(trafficSpawners, TrafficFollowsTheCarThePlayerDrivesAway) {
+    auto* capsule = player->AddComponent<engine::CapsuleCollider>();
+    auto* s = Spawner<traffic::TrafficSpawner>(8, 0);
+    Run(10);
+    ASSERT_GE(Cars(), 6);
+    // Into a car and off to the far corner: the body stays, the camera goes with the car.
+    capsule->SetEnabled(false);
+    camera->transform().SetParent(nullptr, true);
+    camera->transform().SetPosition({280, 2, 280});
+    Run(15);
+    EXPECT_GE(Cars(), 6);
+    for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>())
+        EXPECT_LT(glm::length(Flat(ai->transform().position() - camera->transform().position())), 130 * 1.5f + 20);
+    EXPECT_GE(traffic::TrafficCarsAround(E(), camera->transform().position(), 110 + 1.f), 5);
+    (void)s;
 }
 
 }  // namespace
