@@ -34,6 +34,8 @@ using engine::Vec3;
 // depth buffer keeps them apart from a camera high above the district.
 constexpr float kSlabTop = 0.05f;  // courtyards, grass, parking asphalt, plaza, quay
 constexpr float kMarkTop = 0.10f;  // paths, bay lines, paving bands
+// How far the seabed lies below the street ground.
+constexpr float kSeabedTop = 6.f;
 // How close an obstacle may come to a lane's centre line: half a car and a margin.
 constexpr float kLaneClearance = 1.2f;
 
@@ -649,13 +651,14 @@ private:
         Piece p;
         const float yaw = s.Yaw();
         const Vec3 mid = s.At(0.5f, 0.5f);
-        // The quay: a slab with a lip over the wall, and its collider down to the water.
+        // The quay: a slab with a lip over the wall, and its collider down to the seabed, so
+        // nothing that went into the water can slip under the quay and out of the world.
         const float lip = 0.15f;
         p.look.Box(s.At(0.5f, 0, kSlabTop - 0.05f) + s.out * ((s.depth + lip) * 0.5f), Vec3(s.length, 0.1f, s.depth + lip), yaw,
                    Hex(0xa8a59c));
         p.look.Box(s.At(0.5f, 1, kMarkTop - 0.04f) - s.out * 0.5f, Vec3(s.length, 0.08f, 0.3f), yaw, Hex(0xe0b43a));
         p.look.Box(s.At(0.5f, 1, -1.8f) - s.out * 0.6f, Vec3(s.length, 3.6f, 1.2f), yaw, Hex(0x6d6a62));
-        p.solid.Box(mid + Vec3(0, -1.5f, 0), Vec3(s.length, 3.f, s.depth), yaw);
+        p.solid.Box(mid + Vec3(0, -kSeabedTop * 0.5f, 0), Vec3(s.length, kSeabedTop, s.depth), yaw);
         // Bollards along the edge.
         for (float u = 0.04f; u < 0.97f; u += 8.f / s.length) {
             const Vec3 q = s.At(u, 1) - s.out * 1.1f;
@@ -723,7 +726,7 @@ private:
         mr->color = Hex(0x2f6f8a);
         mr->castShadows = false;
         engine::GameObject* bed = Child("Seabed");
-        bed->transform().SetLocalPosition(s.At(0.5f, 1, -7.f) + s.out * 300.f);
+        bed->transform().SetLocalPosition(s.At(0.5f, 1, -kSeabedTop - 1.f) + s.out * 300.f);
         auto* bc = bed->AddComponent<engine::BoxCollider>();
         bc->size = std::abs(s.out.z) > 0.5f ? Vec3(2000, 2, 600) : Vec3(600, 2, 2000);
     }
@@ -784,6 +787,11 @@ private:
         mr->size = size;
         mr->color = Color{0.40f, 0.47f, 0.33f, 1};  // the street ground's own green
         mr->castShadows = false;
+        // Solid too: a hero who flies out over it lands on it instead of falling out of the
+        // world.
+        auto* ground = far->AddComponent<engine::BoxCollider>();
+        ground->size = Vec3(size.x, 1, size.z);
+        ground->center = Vec3(0, -0.5f, 0);
         (void)wLo, (void)wHi;
     }
 
