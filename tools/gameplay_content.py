@@ -480,7 +480,10 @@ for comp in city_camera["components"]:
     if comp["type"] == "CameraMonitor":
         comp.update({"TrafficPedestrianSpawner": "trafficAndPeople", "TrafficSpawner": "trafficOnly",
                      "PedestrianSpawner": "peopleOnly"})
-city_camera["components"] += [{"type": "VehicleCamera", "enabled": False}, {"type": "BikeCamera", "enabled": False}]
+# The car camera keeps its line of sight against the city's blocks (layer 0), so reversing
+# against a wall does not put it inside the building.
+city_camera["components"] += [{"type": "VehicleCamera", "enabled": False, "lineOfSightMask": 1},
+                              {"type": "BikeCamera", "enabled": False}]
 
 TRAFFIC_CARS = [{"template": t} for t in ("Cars/BlueSedan", "Cars/YellowHatchback", "Cars/GreyHatchback", "Cars/SUV",
                                           "Cars/BlueSedan", "Cars/GreyHatchback", "Cars/PoliceCar")]
