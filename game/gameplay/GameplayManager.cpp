@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdsFacade.h"
@@ -33,9 +34,42 @@ namespace {
 
 // Guidance arrows float this high above the vehicle's origin.
 constexpr float kArrowHeight = 2.8f;
-// The character is put down this far along world x from the vehicle it leaves.
+// The character is put down this far along world x from the vehicle it leaves (another
+// side when that one is walled off).
 constexpr float kCarExitOffset = 4.f;
 constexpr float kBikeExitOffset = 2.f;
+// A wall closer than this beyond the exit spot keeps the hero from it (his half-width).
+constexpr float kExitClearance = 0.5f;
+// The height the way out is looked along: above curbs and kerbs, below a car's roof.
+constexpr float kExitLookHeight = 1.f;
+
+bool PartOf(const engine::GameObject* o, const engine::GameObject& vehicle) {
+    for (; o; o = o->transform().Parent())
+        if (o == &vehicle) return true;
+    return false;
+}
+
+// Whether something solid other than the vehicle stands between it and `offset` along
+// `side` (buildings are hollow shells, so an overlap test at the spot could miss being
+// inside one; the way there crosses its wall).
+bool ExitBlocked(const engine::GameObject& vehicle, const engine::Vec3& side, float offset) {
+    const engine::Vec3 from = vehicle.transform().position() + engine::Vec3(0, kExitLookHeight, 0);
+    for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(from, side, offset + kExitClearance))
+        if (!PartOf(hit.gameObject(), vehicle)) return true;
+    return false;
+}
+
+// Where the hero is put down beside a vehicle: `offset` along world x, unless that way is
+// walled off (a car parked against a building would put him inside it); then the first
+// free one of -x, +z and -z; with none free, +x all the same.
+engine::Vec3 ExitSpot(const engine::GameObject& vehicle, float offset) {
+    const engine::Vec3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    const engine::Vec3 at = vehicle.transform().position();
+    for (const engine::Vec3& side : sides)
+        if (!ExitBlocked(vehicle, side, offset)) return at + side * offset;
+    return at + sides[0] * offset;
+}
+
 // Bike camera follow distances while riding and after dismounting.
 constexpr float kBikeCamRideDistance = 4.1f;
 constexpr float kBikeCamRestDistance = 6.8f;
@@ -334,7 +368,7 @@ void GameplayManager::PutPlayerOutOfCar() {
         hud->ChangeControls(true, nullptr);
     }
     if (engine::GameObject* car = playerVehicle.Get()) {
-        const engine::Vec3 pos = car->transform().position() + engine::Vec3(kCarExitOffset, 0, 0);
+        const engine::Vec3 pos = ExitSpot(*car, kCarExitOffset);
         const engine::Quat rot = car->transform().rotation();
         if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
         playerVehicle = nullptr;
@@ -382,7 +416,7 @@ void GameplayManager::PutPlayerOutOfBike() {
             bikeCam->target = nullptr;
         }
     if (engine::GameObject* b = playerBike.Get()) {
-        const engine::Vec3 pos = b->transform().position() + engine::Vec3(kBikeExitOffset, 0, 0);
+        const engine::Vec3 pos = ExitSpot(*b, kBikeExitOffset);
         const engine::Quat rot = b->transform().rotation();
         if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
     }

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Stores.h"
@@ -846,6 +847,50 @@ TEST_F(MissionFlowWithHero, ExitsPutTheCharacterAlongWorldX) {
         }
         ExpectNear(hero->transform().position(), Vec3(12 + c.offset, 3, -8), 1e-3f);
         EXPECT_TRUE(SameRotation(hero->transform().rotation(), Yaw(c.yaw)));
+        Frame();
+    }
+}
+
+TEST_F(MissionFlowWithHero, AnExitWalledOffAlongXTakesTheFirstFreeSide) {
+    struct WallCase {
+        const char* label;
+        bool isBike;
+        std::vector<Vec3> walls;  // centres of 1 m thick walls around the vehicle at (12, 3, -8)
+        Vec3 expected;
+    };
+    const float c4 = 4, c2 = 2;
+    const std::vector<WallCase> cases = {
+        {"car, wall to the east", false, {{12 + 3, 3, -8}}, {12 - c4, 3, -8}},
+        {"car, walls east and west", false, {{12 + 3, 3, -8}, {12 - 3, 3, -8}}, {12, 3, -8 + c4}},
+        {"car, walled in", false, {{12 + 3, 3, -8}, {12 - 3, 3, -8}, {12, 3, -8 + 3}, {12, 3, -8 - 3}}, {12 + c4, 3, -8}},
+        {"bike, wall to the east", true, {{12 + 1.8f, 3, -8}}, {12 - c2, 3, -8}},
+        {"car, wall beyond the spot", false, {{12 + 6, 3, -8}}, {12 + c4, 3, -8}},
+    };
+    Begin(1);
+    gm->playerManager = manager;
+    for (const WallCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<GameObject*> walls;
+        for (const Vec3& at : c.walls) {
+            GameObject* w = E().CreateObject("Wall");
+            w->transform().SetPosition(at);
+            const bool alongZ = std::abs(at.x - 12) > 0.1f;
+            w->AddComponent<engine::BoxCollider>()->size = alongZ ? Vec3(1, 6, 10) : Vec3(10, 6, 1);
+            walls.push_back(w);
+        }
+        GameObject* v = c.isBike ? bike : car;
+        v->transform().SetPositionAndRotation({12, 3, -8}, Yaw(0));
+        if (c.isBike) {
+            gm->playerBike = v;
+            gm->PutPlayerInBike();
+            gm->PutPlayerOutOfBike();
+        } else {
+            gm->EnableCarEnterButton(true, v);
+            gm->PutPlayerInCar();
+            gm->PutPlayerOutOfCar();
+        }
+        ExpectNear(hero->transform().position(), c.expected, 1e-3f);
+        for (GameObject* w : walls) engine::Destroy(w);
         Frame();
     }
 }
