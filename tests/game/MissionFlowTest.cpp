@@ -749,6 +749,18 @@ protected:
         speed = heroEvents->speedChange.Get();
         ASSERT_TRUE(body && speed);
     }
+    // Gets on the vehicle and straight off again, as the HUD's buttons do.
+    void GetInAndOut(GameObject* vehicle, bool isBike) {
+        if (isBike) {
+            gm->playerBike = vehicle;
+            gm->PutPlayerInBike();
+            gm->PutPlayerOutOfBike();
+        } else {
+            gm->EnableCarEnterButton(true, vehicle);
+            gm->PutPlayerInCar();
+            gm->PutPlayerOutOfCar();
+        }
+    }
 
     GameObject* hero = nullptr;
     PlayerEventHandler* heroEvents = nullptr;
@@ -836,15 +848,7 @@ TEST_F(MissionFlowWithHero, ExitsPutTheCharacterAlongWorldX) {
         SCOPED_TRACE(c.label);
         GameObject* v = c.isBike ? bike : car;
         v->transform().SetPositionAndRotation({12, 3, -8}, Yaw(c.yaw));
-        if (c.isBike) {
-            gm->playerBike = v;
-            gm->PutPlayerInBike();
-            gm->PutPlayerOutOfBike();
-        } else {
-            gm->EnableCarEnterButton(true, v);
-            gm->PutPlayerInCar();
-            gm->PutPlayerOutOfCar();
-        }
+        GetInAndOut(v, c.isBike);
         ExpectNear(hero->transform().position(), Vec3(12 + c.offset, 3, -8), 1e-3f);
         EXPECT_TRUE(SameRotation(hero->transform().rotation(), Yaw(c.yaw)));
         Frame();
@@ -880,15 +884,7 @@ TEST_F(MissionFlowWithHero, AnExitWalledOffAlongXTakesTheFirstFreeSide) {
         }
         GameObject* v = c.isBike ? bike : car;
         v->transform().SetPositionAndRotation({12, 3, -8}, Yaw(0));
-        if (c.isBike) {
-            gm->playerBike = v;
-            gm->PutPlayerInBike();
-            gm->PutPlayerOutOfBike();
-        } else {
-            gm->EnableCarEnterButton(true, v);
-            gm->PutPlayerInCar();
-            gm->PutPlayerOutOfCar();
-        }
+        GetInAndOut(v, c.isBike);
         ExpectNear(hero->transform().position(), c.expected, 1e-3f);
         for (GameObject* w : walls) engine::Destroy(w);
         Frame();
