@@ -307,12 +307,7 @@ protected:
         game_.reset();
         engine::Log::Clear();
         adnet::SetMode(adnet::Mode::Log);
-        app::GameConfig config;
-        config.dataDir = data_.Path();
-        config.contentDir = content_.Path();
-        config.startScene = "MenuScene";
-        game_ = std::make_unique<app::Game>(config);
-        engine::Stores::Plain().SetInt("PrivacyPolicy", 1);
+        game_ = content_.Game(data_.Path());
         ASSERT_TRUE(game_->Start());
     }
     engine::Engine& E() { return game_->Engine(); }

@@ -41,12 +41,7 @@ protected:
     void SetUp() override {
         engine::Log::Clear();
         GameplayManager::mode = 0;
-        app::GameConfig config;
-        config.dataDir = data_.Path();
-        config.contentDir = content_.Path();
-        config.startScene = "MenuScene";
-        game_ = std::make_unique<app::Game>(config);
-        engine::Stores::Plain().SetInt("PrivacyPolicy", 1);
+        game_ = content_.Game(data_.Path());
         ASSERT_TRUE(game_->Start());
         Frames(1);  // the manager starts and shows the main-menu loading screen
     }

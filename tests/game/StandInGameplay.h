@@ -4,8 +4,11 @@
 // of the real game's screens that need no level.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "GameFixture.h"
+#include "app/Game.h"
+#include "engine/platform/Stores.h"
 
 namespace gametest {
 
@@ -27,6 +30,17 @@ public:
             {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
     }
     const std::filesystem::path& Path() const { return dir_.Path(); }
+
+    // The real game on this content with its data in `data`, consent given, not yet started.
+    std::unique_ptr<app::Game> Game(const std::filesystem::path& data) const {
+        app::GameConfig config;
+        config.dataDir = data;
+        config.contentDir = dir_.Path();
+        config.startScene = "MenuScene";
+        auto game = std::make_unique<app::Game>(config);
+        engine::Stores::Plain().SetInt("PrivacyPolicy", 1);
+        return game;
+    }
 
 private:
     TempDir dir_;
