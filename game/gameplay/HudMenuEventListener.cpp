@@ -71,7 +71,7 @@ void HudMenuEventListener::Update() {
     // over one and resuming (the popup sets time running as it closes), or opening and
     // closing the hint over the statement, would otherwise run the game and the countdown
     // behind a panel that is still up.
-    if (GetEngine().TimeScale() != 0 && (ActiveSelf(missionInfo) || ActiveSelf(levelHintPanel))) {
+    if (GetEngine().TimeScale() != 0 && PanelUp()) {
         GetEngine().SetTimeScale(0);
         return;
     }
@@ -170,27 +170,36 @@ void HudMenuEventListener::OnClickLevelHint() {
     }
 }
 
+// The vehicle and jetpack buttons beside the mission statement and the hint take no tap
+// while the game stands frozen under them (their keys are blocked there too).
+bool HudMenuEventListener::PanelUp() const { return ActiveSelf(missionInfo) || ActiveSelf(levelHintPanel); }
+
 void HudMenuEventListener::OnClickStartJetPack() {
+    if (PanelUp()) return;
     if (manager) manager->JetPackON();
 }
 
 void HudMenuEventListener::OnClickStopJetPack() {
+    if (PanelUp()) return;
     if (manager) manager->JetPackOFF();
 }
 
 void HudMenuEventListener::OnClickCarEnter() {
+    if (PanelUp()) return;
     if (manager) manager->PutPlayerInCar();
     SetCrosshair(false);
     SetActive(carExitBtn, true);
 }
 
 void HudMenuEventListener::OnClickCarExit() {
+    if (PanelUp()) return;
     if (manager) manager->PutPlayerOutOfCar();
     SetCrosshair(true);
     SetActive(carExitBtn, false);
 }
 
 void HudMenuEventListener::OnClickBikeEnter() {
+    if (PanelUp()) return;
     if (manager) manager->PutPlayerInBike();
     SetCrosshair(false);
     SetActive(bikeControls, true);
@@ -199,6 +208,7 @@ void HudMenuEventListener::OnClickBikeEnter() {
 }
 
 void HudMenuEventListener::OnClickBikeExit() {
+    if (PanelUp()) return;
     if (manager) manager->PutPlayerOutOfBike();
     SetCrosshair(true);
     SetActive(bikeControls, false);

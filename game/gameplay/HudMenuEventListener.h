@@ -107,6 +107,7 @@ public:
 private:
     friend class HudMenuButtonHandler;
     void SetCrosshair(bool on);
+    bool PanelUp() const;        // the mission statement or the hint is up
     void HideModeControls();     // panels opening: hide what the movement mode shows
     void RestoreModeControls();  // panels closing: show it again
 
