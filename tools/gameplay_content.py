@@ -124,7 +124,8 @@ def tutorial_page(i):
     o = {"name": f"Page{i + 1}", "components": [stretch()],
          "children": [
              {"name": "Title", "components": [rect([0.5, 1], [0, -70], [1100, 90]), text(t, 60, "#ffd23f")]},
-             {"name": "Step", "components": [rect([0, 1], [110, -70], [140, 60]), text(f"{i + 1} / 3", 36, "#9fb4ff", outline=False)]},
+             # Bottom left, beside NEXT: the longest title would run over it at the top.
+             {"name": "Step", "components": [rect([0, 0], [120, 90], [140, 60]), text(f"{i + 1} / 3", 36, "#9fb4ff", outline=False)]},
              {"name": "Body", "components": [rect([0.5, 0.5], [0, 10], [1060, 300]),
                                              text(body, 42, "#ffffff", bold=False, outline=False, wrap=True)]},
              button("Next", [0.5, 0], [0, 90], [380, 110], "START" if last else "NEXT ▶", 50, GREEN, GREEN_F,
