@@ -50,6 +50,10 @@ QW_COMPONENT(TrafficSpawner) { type.Base("TrafficSpawnerBase"); }
 QW_COMPONENT(PedestrianSpawner) { type.Base("TrafficSpawnerBase"); }
 
 namespace {
+constexpr float kTroubleFor = 4.f;   // seconds upside down or lost before a car goes back
+// Seconds standing before an obstacle before a car goes back: long enough for a car that
+// only crossed its path to move on, short enough that a jam behind a wreck clears.
+constexpr float kHeldUpFor = 10.f;
 float FlatDistance(const Vec3& a, const Vec3& b) { return glm::length(Flat(a - b)); }
 }  // namespace
 
@@ -137,6 +141,7 @@ engine::GameObject* TrafficSpawnerBase::TakeFromPool(std::vector<Member>& pool, 
         if (!o || o->activeSelf() || !Ours(*o)) continue;
         o->transform().SetPositionAndRotation(p, q);
         m.trouble = 0;
+        m.held = 0;
         o->SetActive(true);
         return o;
     }
@@ -149,7 +154,7 @@ engine::GameObject* TrafficSpawnerBase::TakeFromPool(std::vector<Member>& pool, 
     engine::GameObject* o = GetEngine().Instantiate(tmpl, p, q, &gameObject());
     if (!o) return nullptr;
     o->SetActive(true);
-    pool.push_back({o, 0});
+    pool.push_back({o, 0, 0});
     return o;
 }
 
@@ -253,17 +258,22 @@ void TrafficSpawnerBase::Tick() {
             if (!o->activeSelf() || !Ours(*o)) continue;
             const Vec3 p = o->transform().position();
             const float dist = FlatDistance(p, center);
-            bool trouble = false;
+            bool trouble = false, held = false;
             if (cars) {
-                if (auto* ai = o->GetComponent<TrafficAI>(); ai && ai->isActiveAndEnabled())
+                if (auto* ai = o->GetComponent<TrafficAI>(); ai && ai->isActiveAndEnabled()) {
                     trouble = ai->isUpSideDown() || ai->reason() == TrafficAI::Reason::Lost;
+                    // Standing before something solid, or pressed against it and going nowhere.
+                    const bool still = std::abs(ai->CurrentSpeed()) < 0.5f;
+                    held = still && (ai->reason() == TrafficAI::Reason::Obstacle || ai->throttle() > 0.2f);
+                }
             } else if (auto* ai = o->GetComponent<AgentAI>(); ai && ai->isActiveAndEnabled()) {
                 trouble = ai->isUpSideDown();
             }
             m.trouble = trouble ? m.trouble + interval : 0.f;
+            m.held = held ? m.held + interval : 0.f;
             const bool seen = InView(p);
             const bool far = dist > despawnRadius && (!seen || dist > despawnRadius * 1.5f);
-            if (far || (m.trouble > 4.f && !seen)) o->SetActive(false);
+            if (far || ((m.trouble > kTroubleFor || m.held > kHeldUpFor) && !seen)) o->SetActive(false);
         }
     };
     sweep(cars_, true);

@@ -4,7 +4,9 @@
 // its object is active. New ones appear on a lane or a sidewalk at least
 // `minSpawnDistance` away and never where the main camera looks; those that wander beyond
 // `despawnRadius` (out of sight), end up upside down or lose the road go back to the
-// pool, to come out again elsewhere. Pooled objects are children of the spawner, so
+// pool, to come out again elsewhere; so do cars that have stood a long while before
+// something solid in their lane that will not move (a wreck), and the queue behind them
+// in turn. Pooled objects are children of the spawner, so
 // deactivating the spawner's object takes its population off the streets at once.
 //
 // A car the player took (its traffic car is player-controlled, or it was moved out from
@@ -71,6 +73,7 @@ private:
     struct Member {
         engine::Ref<engine::GameObject> object;
         float trouble = 0;  // seconds upside down or off the road
+        float held = 0;     // seconds standing before (or pressed against) something solid
     };
     bool Ours(const engine::GameObject& o) const;
     bool SpawnCar(RoadNetwork& n, const engine::Vec3& center);

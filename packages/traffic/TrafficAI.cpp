@@ -319,14 +319,27 @@ void TrafficAI::FixedUpdate() {
         obstacle(gap, lead, walker ? minGap + 1.f : minGap, r);
     }
 
-    // 3c. Something solid ahead that is not traffic (a parked car, a crate): a ray now and then.
+    // 3c. Something solid ahead that is not traffic (a parked car, a crate, a wreck): a ray
+    // now and then. A thing with a body counts wherever it is; a static one (a wreck left
+    // where a car burnt out) only where it stands on the carriageway in this car's path,
+    // since straight on from a car nearing a turn there is always a wall.
     if (--probeCountdown_ <= 0) {
         probeCountdown_ = 4;
         probeGap_ = -1;
         engine::RaycastHit hit;
         const Vec3 from = pos + tr.up() * 0.6f + fwd * (halfLength + 0.3f);
-        if (engine::Physics::Raycast(from, Flat(fwd), hit, range, obstacleLayers) && hit.rigidbody()) {
-            engine::GameObject* o = hit.rigidbody()->GetComponent<TrafficAI>() ? nullptr : hit.gameObject();
+        if (engine::Physics::Raycast(from, Flat(fwd), hit, range, obstacleLayers)) {
+            engine::GameObject* o = nullptr;
+            if (const engine::Rigidbody* body = hit.rigidbody()) {
+                o = body->GetComponent<TrafficAI>() ? nullptr : hit.gameObject();
+            } else if (n->IsOnRoad(hit.point)) {
+                float lateral = 1e9f;
+                for (int i = 0; i + 1 < count; ++i) {
+                    float t;
+                    lateral = std::min(lateral, PointSegment(hit.point, path[i], path[i + 1], t));
+                }
+                if (lateral < halfWidth + 0.25f) o = hit.gameObject();
+            }
             if (o && !o->GetComponentInParent<PedestrianAI>()) probeGap_ = hit.distance - 0.3f;
         }
     }

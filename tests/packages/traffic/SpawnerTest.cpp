@@ -247,5 +247,50 @@ TEST_F(trafficSpawners, TrafficFollowsTheCarThePlayerDrivesAway) {
     (void)s;
 }
 
+
+// A wreck left in a lane never moves off. The car that stopped behind it (and the queue
+// behind that one) would stand there for good, holding the spawner's count while the rest
+// of the streets empty; out of sight, a car held up that long goes back to the pool.
+TEST_F(trafficSpawners, CarsHeldUpForGoodBehindAWreckGoBackToThePoolOutOfSight) {
+    // Far enough ahead the car stops before the wreck; close ahead it runs into it and
+    // stays pressed against it.
+    for (const float ahead : {30.f, 8.f}) {
+        SCOPED_TRACE(ahead);
+        auto* s = Spawner<traffic::TrafficSpawner>(8, 0);
+        camera->transform().SetEulerAngles({0, 0, 0});
+        Run(8);
+        ASSERT_GE(s->AliveCars(), 6);
+        engine::GameObject* wreckTemplate = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
+        ASSERT_NE(wreckTemplate, nullptr);
+        engine::GameObject* wreck = nullptr;
+        for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>()) {
+            auto* nav = ai->GetComponent<traffic::TrafficNavigation>();
+            const traffic::Lane* l = city->GetLane(nav->CurrentLane());
+            if (!l || l->connector || ai->CurrentSpeed() < 3.f || nav->Distance() + ahead + 6 > l->length) continue;
+            wreck = E().Instantiate(wreckTemplate, l->PointAt(nav->Distance() + ahead) + Vec3(0, 0.47f, 0),
+                                    ai->transform().rotation());
+            break;
+        }
+        ASSERT_NE(wreck, nullptr);
+        // The player looks at the sky: nothing is in sight.
+        camera->transform().SetEulerAngles({-89, 0, 0});
+        float standing = 0, longest = 0;
+        for (int f = 0; f < 60 * 40; ++f) {
+            E().Step(1.0 / 60.0);
+            bool someone = false;
+            for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>())
+                someone = someone || (glm::length(Flat(ai->transform().position() - wreck->transform().position())) < 10.f &&
+                                      std::abs(ai->CurrentSpeed()) < 0.5f);
+            standing = someone ? standing + 1.f / 60.f : 0.f;
+            longest = std::max(longest, standing);
+        }
+        EXPECT_LT(longest, 20.f);      // held up a while, not for good
+        EXPECT_GE(s->AliveCars(), 6);  // and the count is kept up elsewhere
+        engine::Destroy(wreck);
+        engine::Destroy(&s->gameObject());
+        Run(0.1f);
+    }
+}
+
 }  // namespace
 }  // namespace traffictest

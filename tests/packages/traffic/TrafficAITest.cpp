@@ -285,6 +285,48 @@ TEST_F(trafficAI, AgentsBeforeTheNetworkJoinItWhenItComes) {
     EXPECT_GT(Speed(car), 2);
 }
 
+// Solid things without a body of their own: a wreck left on the carriageway must stop the
+// car behind it (it never moves away), a wall off the road beyond the lane's end must not
+// (the car turns before it).
+TEST_F(trafficAI, CarStopsForAStaticWreckInItsLaneButNotForWallsOffTheRoad) {
+    struct Case {
+        const char* what;
+        bool onRoad;
+    };
+    for (const Case& k : {Case{"wreck in the lane", true}, Case{"wall off the road", false}}) {
+        SCOPED_TRACE(k.what);
+        // A side street from the west ending at a main street along +z: a T, so the car turns.
+        RoadNetwork* n = Network({{0, 0, 0}, {0, 0, 80}, {0, 0, 160}, {-60, 0, 80}}, {{0, 1}, {1, 2}, {1, 3}});
+        const int lane = LaneBetween(*n, 3, 1);
+        // The game's wreck, put where a burnt-out car stood (its body rode this high).
+        engine::GameObject* wreck = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
+        ASSERT_NE(wreck, nullptr);
+        const traffic::Lane* l = n->GetLane(lane);
+        // The wreck stands 30 m down the side street; the wall across the main street from
+        // its end, where a ray straight on from the car meets it.
+        const Vec3 at = k.onRoad ? l->PointAt(30) : n->Nodes()[1].position + l->DirectionAt(l->length) * 14.f;
+        engine::GameObject* block = E().Instantiate(wreck, at + Vec3(0, 0.47f, 0), engine::Quat(1, 0, 0, 0));
+        engine::GameObject* car = TrafficCar(*n, lane, 5);
+        float closest = 1e9f;
+        for (int f = 0; f < 60 * 10; ++f) {
+            E().Step(1.0 / 60.0);
+            closest = std::min(closest, glm::length(Flat(block->transform().position() - car->transform().position())));
+        }
+        if (k.onRoad) {
+            EXPECT_LT(std::abs(Speed(car)), 0.2f);
+            EXPECT_EQ(AI(car)->reason(), TrafficAI::Reason::Obstacle);
+            EXPECT_GT(closest, AI(car)->halfLength + 2.25f + 0.5f);  // never touched it
+        } else {
+            EXPECT_NE(AI(car)->reason(), TrafficAI::Reason::Obstacle);
+            EXPECT_NE(car->GetComponent<traffic::TrafficNavigation>()->CurrentLane(), lane);  // on its way
+        }
+        engine::Destroy(car);
+        engine::Destroy(block);
+        engine::Destroy(&n->gameObject());
+        Run(0.1f);
+    }
+}
+
 TEST_F(trafficAI, UpsideDownCarSaysSoAndStopsDriving) {
     RoadNetwork* n = MainStreet();
     engine::GameObject* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
