@@ -42,14 +42,6 @@ void PlayState(engine::Animator* a, const std::string& state) {
     if (a && a->controller && !state.empty()) a->Play(state);
 }
 
-// A target that can no longer be fought: a character that died (the hero in the seconds
-// before the fail popup, a comrade shot by a stray bullet) or an object switched off.
-bool EnemyTargetGone(const engine::GameObject* t) {
-    if (!t || !t->activeInHierarchy()) return true;
-    const auto* health = t->GetComponentInParent<character::CharacterHealth>();
-    return health && !health->IsAlive();
-}
-
 void PlayHurtSoundIfAny() {
     // Only a sound manager that is there already: a hit must not create one.
     if (SoundManager* s = engine::FindObjectOfType<SoundManager>()) s->PlayHurtSound();
@@ -109,7 +101,7 @@ void EnemyShooter::Update() {
     if (!followTarget || !t) return;
     // Nobody left to fight: it stands down instead of shooting at the body (a later hit
     // engages it again).
-    if (EnemyTargetGone(t)) {
+    if (character::OutOfPlay(t)) {
         followTarget = false;
         return;
     }
@@ -142,11 +134,11 @@ engine::Routine EnemyShooter::attacking() {
     PlayState(anim.Get(), attackAnim);
     // The target may have died during the wait, or between two shots of a burst.
     auto fire = [this](engine::GameObject* weapon) {
-        if (EnemyTargetGone(target.Get())) return;
+        if (character::OutOfPlay(target.Get())) return;
         if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
     };
     auto strike = [this](engine::GameObject* weapon) {
-        if (EnemyTargetGone(target.Get())) return;
+        if (character::OutOfPlay(target.Get())) return;
         if (auto* melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr) melee->PerformStrike();
     };
     engine::GameObject* weapon = shooterWeapon.Get();

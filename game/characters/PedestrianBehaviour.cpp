@@ -33,16 +33,6 @@ QW_COMPONENT(PedestrianBehaviour) {
 
 using engine::Vec3;
 
-namespace {
-// A target that can no longer be fought or fled from: a character that died (the hero in
-// the seconds before the fail popup) or an object switched off.
-bool PedTargetGone(const engine::GameObject* t) {
-    if (!t || !t->activeInHierarchy()) return true;
-    const auto* health = t->GetComponentInParent<character::CharacterHealth>();
-    return health && !health->IsAlive();
-}
-}  // namespace
-
 void PedestrianBehaviour::Awake() {
     authoredHealth_ = health;
     authoredFollowTarget_ = followTarget;
@@ -102,7 +92,7 @@ void PedestrianBehaviour::Update() {
     }
 
     if (!followTarget || !target) return;
-    if (PedTargetGone(target.Get())) {
+    if (character::OutOfPlay(target.Get())) {
         // Nobody left to chase or flee from: back to walking, as when the target is lost.
         if (PedestrianController* c = pdController.Get()) c->allowWalk = true;
         followTarget = false;
@@ -149,7 +139,7 @@ engine::Routine PedestrianBehaviour::attacking() {
     attack = false;
     co_await engine::Wait(0.5f);
     // The strike lands wherever the target went meanwhile, unless it died meanwhile.
-    if (engine::GameObject* t = target.Get(); t && !PedTargetGone(t)) {
+    if (engine::GameObject* t = target.Get(); t && !character::OutOfPlay(t)) {
         if (engine::Animator* a = Anim(); a && !attackAnim.empty()) a->Play(attackAnim);
         if (auto* h = t->GetComponentInParent<character::CharacterHealth>())
             h->Damage(10, engine::kForward, engine::kForward, 0, &gameObject());

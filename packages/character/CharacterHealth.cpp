@@ -140,4 +140,10 @@ void CharacterHealth::DeactivateAfterDeath() {
     if (!alive) gameObject().SetActive(false);
 }
 
+bool OutOfPlay(const engine::GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return true;
+    const auto* health = o->GetComponentInParent<CharacterHealth>();
+    return health && !health->IsAlive();
+}
+
 }  // namespace character

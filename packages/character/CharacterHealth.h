@@ -56,4 +56,8 @@ private:
     bool inBeforeHook_ = false;
 };
 
+// Whether `o` can no longer be fought, chased or fled from: gone, switched off, or a
+// character (or part of one) whose health has run out.
+bool OutOfPlay(const engine::GameObject* o);
+
 }  // namespace character
