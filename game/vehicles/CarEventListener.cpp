@@ -185,16 +185,16 @@ void CarEventListener::OnTriggerStay(engine::Collider& other) {
     img->gameObject().SetActive(false);
     engine::Ref<CarEventListener> self(this);
     engine::Ref<engine::GameObject> car(&gameObject());
-    if (PlayerSensor* s = sensor.Get())
+    if (PlayerSensor* s = sensor.Get()) {
         if (CarEventListener* v = s->thisVehicle.Get()) car = &v->gameObject();
-    // Taken again while it waits to be hidden, the car would count a second delivery and
-    // vanish under the hero; with its sensor off the enter button goes as the player is
-    // let out beside it.
-    if (PlayerSensor* s = sensor.Get())
+        // Taken again while it waits to be hidden, the car would count a second delivery and
+        // vanish under the hero; with its sensor off the enter button goes as the player is
+        // let out beside it.
         if (&s->gameObject() != &gameObject()) {
             sensorOffForDelivery_ = true;
             s->gameObject().SetActive(false);
         }
+    }
     if (GameplayManager* m = SensorManager()) m->reachedAtPoint(pointTag);
     if (self && gameObject().activeInHierarchy()) StartRoutine(HideCar(car));
 }
