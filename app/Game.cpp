@@ -5,7 +5,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Stores.h"
 #include "game/GameHooks.h"
@@ -16,8 +16,8 @@ namespace app {
 Game::Game(GameConfig config) : config_(std::move(config)) {
     // Process-wide state starts over, as it would in a new process.
     game::UserPrefs::ResetToStartValues();
-    engine::Application::Reset();
-    engine::Application::SetLive(!config_.headless);
+    engine::Platform::Reset();
+    engine::Platform::SetLive(!config_.headless);
     game::InstallGameHooks();
     engine::Stores::Open(config_.dataDir.empty() ? engine::DefaultDataDir() : config_.dataDir);
 

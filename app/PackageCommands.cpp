@@ -6,7 +6,7 @@
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Inspect.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/Markers.h"
 #include "game/gameplay/PlayerEventHandler.h"
@@ -23,16 +23,16 @@ namespace {
 using json = nlohmann::json;
 
 // The main camera of the gameplay scene: the mission controller's, else the one tagged so.
-engine::GameObject* MainCamera(engine::Engine& e) {
-    if (auto* m = e.FindObjectOfType<game::GameplayManager>(true); m && m->mainCam) return m->mainCam.Get();
-    return e.FindWithTag("MainCamera");
+engine::Entity* MainCamera(engine::Engine& e) {
+    if (auto* m = e.FindFirst<game::GameplayManager>(true); m && m->mainCam) return m->mainCam.Get();
+    return e.FindTagged("MainCamera");
 }
 
 // Which of the three camera behaviours on the main camera drive it now: "character" (the
 // character package's rig), "vehicle" (the car-follow camera) or "bike"; several joined by
 // '+' when more than one is on (a fault the scripts should see), "none" when none is.
 json CameraMode(engine::Engine& e) {
-    engine::GameObject* cam = MainCamera(e);
+    engine::Entity* cam = MainCamera(e);
     if (!cam) return nullptr;
     std::string mode;
     auto add = [&](bool on, std::string_view name) {
@@ -40,9 +40,9 @@ json CameraMode(engine::Engine& e) {
         if (!mode.empty()) mode += "+";
         mode += name;
     };
-    auto* rig = cam->GetComponent<character::CameraController>();
-    auto* car = cam->GetComponent<game::VehicleCamera>();
-    auto* bike = cam->GetComponent<bike::BikeCamera>();
+    auto* rig = cam->Get<character::CameraController>();
+    auto* car = cam->Get<game::VehicleCamera>();
+    auto* bike = cam->Get<bike::BikeCamera>();
     add(rig && rig->enabled(), "character");
     add(car && car->enabled(), "vehicle");
     add(bike && bike->enabled(), "bike");
@@ -53,10 +53,10 @@ json CameraMode(engine::Engine& e) {
 // the arrow the player character carries.
 json ArrowCount(engine::Engine& e) {
     std::size_t n = 0;
-    for (game::Indicator* i : e.FindObjectsOfType<game::Indicator>(true)) {
-        const engine::GameObject& o = i->gameObject();
+    for (game::Indicator* i : e.FindAll<game::Indicator>(true)) {
+        const engine::Entity& o = i->entity();
         if (o.IsDestroyed() || o.IsTemplate()) continue;
-        if (o.GetComponentInParent<game::PlayerEventHandler>()) continue;
+        if (o.FindInParents<game::PlayerEventHandler>()) continue;
         ++n;
     }
     return json(n);
@@ -93,14 +93,14 @@ const bool kPackageRoots = [] {
 // Puts the player character at `at` at rest: through its controller when it has one (the
 // camera rig and the IK follow), else by its transform with the body stopped.
 std::string Teleport(engine::Engine& e, const engine::Vec3& at) {
-    engine::GameObject* player = character::FindPlayer(e);
+    engine::Entity* player = character::FindPlayer(e);
     if (!player) return "there is no player character to move";
-    if (auto* cc = player->GetComponent<character::CharacterController>(); cc && cc->enabled()) {
+    if (auto* cc = player->Get<character::CharacterController>(); cc && cc->enabled()) {
         cc->SetPosition(at);
         return {};
     }
     player->transform().SetPosition(at);
-    if (auto* body = player->GetComponent<engine::Rigidbody>()) body->SetVelocity({0, 0, 0});
+    if (auto* body = player->Get<engine::Body>()) body->SetVelocity({0, 0, 0});
     return {};
 }
 

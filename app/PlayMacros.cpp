@@ -12,10 +12,10 @@
 #include "app/Game.h"
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "game/characters/PedestrianBehaviour.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/PlayerEventHandler.h"
@@ -232,15 +232,15 @@ double WithinOf(const ScriptCommand& c, std::size_t index) {
     return c.Has(index) ? c.Number(index) : 60.0;
 }
 
-game::GameplayManager* Manager(engine::Engine& e) { return e.FindObjectOfType<game::GameplayManager>(true); }
+game::GameplayManager* Manager(engine::Engine& e) { return e.FindFirst<game::GameplayManager>(true); }
 
-engine::GameObject* LivePlayer(engine::Engine& e, std::string* why) {
-    engine::GameObject* p = character::FindPlayer(e);
+engine::Entity* LivePlayer(engine::Engine& e, std::string* why) {
+    engine::Entity* p = character::FindPlayer(e);
     if (!p) {
         *why = "there is no player character";
         return nullptr;
     }
-    if (auto* cc = p->GetComponent<character::CharacterController>(); cc && cc->IsDead()) {
+    if (auto* cc = p->Get<character::CharacterController>(); cc && cc->IsDead()) {
         *why = "the player character is dead";
         return nullptr;
     }
@@ -252,8 +252,8 @@ engine::GameObject* LivePlayer(engine::Engine& e, std::string* why) {
 // without failing; what follows (the complete or the fail popup) is for the script to
 // check.
 bool LevelOver(engine::Engine& e) {
-    for (game::PlayerEventHandler* h : e.FindObjectsOfType<game::PlayerEventHandler>(true))
-        if (!h->gameObject().IsTemplate() && h->isLevelFinished) return true;
+    for (game::PlayerEventHandler* h : e.FindAll<game::PlayerEventHandler>(true))
+        if (!h->entity().IsTemplate() && h->isLevelFinished) return true;
     return false;
 }
 
@@ -269,8 +269,8 @@ private:
 };
 
 character::CameraController* PlayerCamera(engine::Engine& e) {
-    for (character::CameraController* cam : e.FindObjectsOfType<character::CameraController>())
-        if (cam->isActiveAndEnabled()) return cam;
+    for (character::CameraController* cam : e.FindAll<character::CameraController>())
+        if (cam->IsRunning()) return cam;
     return nullptr;
 }
 
@@ -296,7 +296,7 @@ std::string WalkTo(engine::Engine& e, const ScriptCommand& c) {
     const LevelEnd levelEnd(e);
     while (true) {
         if (levelEnd.Now()) return {};
-        engine::GameObject* player = LivePlayer(e, &why);
+        engine::Entity* player = LivePlayer(e, &why);
         if (!player) return why;
         const Vec3 at = player->transform().position();
         const float dist = macro::GroundDistance(at, goal);
@@ -316,7 +316,7 @@ std::string WalkTo(engine::Engine& e, const ScriptCommand& c) {
 
 // The vehicle the player drives or rides now.
 struct Ride {
-    engine::GameObject* body = nullptr;
+    engine::Entity* body = nullptr;
     bool bike = false;
 };
 
@@ -339,10 +339,10 @@ Ride CurrentRide(engine::Engine& e, std::string* why) {
 
 // Speed along the vehicle's heading (negative backing up) as its own controller measures
 // it, which is also what a script's `vehicle.speed` reads.
-float ForwardSpeed(const engine::GameObject& body) {
-    if (auto* car = body.GetComponent<vehicle::VehicleController>()) return car->speed();
-    if (auto* bike = body.GetComponent<bike::BikeController>()) return bike->speed();
-    auto* rb = body.GetComponent<engine::Rigidbody>();
+float ForwardSpeed(const engine::Entity& body) {
+    if (auto* car = body.Get<vehicle::VehicleController>()) return car->speed();
+    if (auto* bike = body.Get<bike::BikeController>()) return bike->speed();
+    auto* rb = body.Get<engine::Body>();
     return rb ? glm::dot(rb->velocity(), body.transform().forward()) : 0.f;
 }
 
@@ -441,8 +441,8 @@ std::string DriveTo(engine::Engine& e, const ScriptCommand& c) {
 // ---- fly-to -----------------------------------------------------------------------------
 
 game::FlyingControl* LiveFlight(engine::Engine& e) {
-    for (game::FlyingControl* f : e.FindObjectsOfType<game::FlyingControl>())
-        if (f->isActiveAndEnabled()) return f;
+    for (game::FlyingControl* f : e.FindAll<game::FlyingControl>())
+        if (f->IsRunning()) return f;
     return nullptr;
 }
 
@@ -460,13 +460,13 @@ std::string FlyTo(engine::Engine& e, const ScriptCommand& c) {
     const LevelEnd levelEnd(e);
     while (true) {
         if (levelEnd.Now()) return {};
-        engine::GameObject* player = LivePlayer(e, &why);
+        engine::Entity* player = LivePlayer(e, &why);
         if (!player) return why;
         game::FlyingControl* flight = LiveFlight(e);
         if (!flight) return "the jetpack went off";
         const Vec3 at = player->transform().position();
         const float across = macro::GroundDistance(at, goal);
-        auto* cc = player->GetComponent<character::CharacterController>();
+        auto* cc = player->Get<character::CharacterController>();
         const bool grounded = cc && cc->grounded;
         if (grounded && across <= kFlyArrival && at.y >= goal.y - kFlyBelow) return {};
         const std::string where = "at " + At3(at) + ", " + Fixed1(across) + " m across and " + Fixed1(at.y - goal.y) +
@@ -508,17 +508,17 @@ std::string FlyTo(engine::Engine& e, const ScriptCommand& c) {
 
 // What a shot at `o` should hit: a character's upper body, otherwise the middle of its
 // solid colliders (or its position when it has none).
-Vec3 AimPoint(const engine::GameObject& o) {
-    const bool person = o.GetComponent<character::CharacterHealth>() || o.GetComponent<character::CharacterController>() ||
-                        o.GetComponent<game::PedestrianBehaviour>();
+Vec3 AimPoint(const engine::Entity& o) {
+    const bool person = o.Get<character::CharacterHealth>() || o.Get<character::CharacterController>() ||
+                        o.Get<game::PedestrianBehaviour>();
     if (person) return o.transform().position() + Vec3(0, kUpperBody, 0);
     bool any = false;
     Vec3 lo(0), hi(0);
-    std::vector<const engine::GameObject*> todo{&o};
+    std::vector<const engine::Entity*> todo{&o};
     while (!todo.empty()) {
-        const engine::GameObject* g = todo.back();
+        const engine::Entity* g = todo.back();
         todo.pop_back();
-        if (!g->activeInHierarchy()) continue;
+        if (!g->IsLive()) continue;
         for (const auto& comp : g->Components()) {
             auto* col = dynamic_cast<const engine::Collider*>(comp.get());
             if (!col || !col->enabled() || col->isTrigger) continue;
@@ -527,31 +527,31 @@ Vec3 AimPoint(const engine::GameObject& o) {
             hi = any ? glm::max(hi, b.max()) : b.max();
             any = true;
         }
-        for (const engine::GameObject* child : g->transform().Children()) todo.push_back(child);
+        for (const engine::Entity* child : g->transform().Children()) todo.push_back(child);
     }
     return any ? (lo + hi) * 0.5f : o.transform().position();
 }
 
 // Why `o` is out of the fight, or empty while it still stands.
-std::string DeadReason(engine::GameObject* o) {
+std::string DeadReason(engine::Entity* o) {
     if (!o || o->IsDestroyed()) return "destroyed";
-    if (!o->activeInHierarchy()) return "inactive";
-    if (auto* h = o->GetComponent<character::CharacterHealth>(); h && (!h->IsAlive() || h->health <= 0)) return "dead";
-    if (auto* p = o->GetComponent<game::PedestrianBehaviour>(); p && p->IsDead()) return "dead";
+    if (!o->IsLive()) return "inactive";
+    if (auto* h = o->Get<character::CharacterHealth>(); h && (!h->IsAlive() || h->health <= 0)) return "dead";
+    if (auto* p = o->Get<game::PedestrianBehaviour>(); p && p->IsDead()) return "dead";
     return {};
 }
 
-std::string HealthLeft(engine::GameObject* o) {
+std::string HealthLeft(engine::Entity* o) {
     if (!o) return "";
-    if (auto* h = o->GetComponent<character::CharacterHealth>()) return "health " + Fixed1(h->health) + " left";
-    if (auto* p = o->GetComponent<game::PedestrianBehaviour>()) return "health " + std::to_string(p->health) + " left";
+    if (auto* h = o->Get<character::CharacterHealth>()) return "health " + Fixed1(h->health) + " left";
+    if (auto* p = o->Get<game::PedestrianBehaviour>()) return "health " + std::to_string(p->health) + " left";
     return "still standing";
 }
 
 // Turns the view so the crosshair lies on `target`; `applied` gets the look set.
-std::string AimAt(engine::Engine& e, const engine::GameObject& target, macro::Look* applied = nullptr) {
+std::string AimAt(engine::Engine& e, const engine::Entity& target, macro::Look* applied = nullptr) {
     std::string why;
-    engine::GameObject* player = LivePlayer(e, &why);
+    engine::Entity* player = LivePlayer(e, &why);
     if (!player) return why;
     if (game::GameplayManager::mode != 0) return "the player is not on foot";
     const Vec3 goal = AimPoint(target);
@@ -572,9 +572,9 @@ std::string AimAt(engine::Engine& e, const engine::GameObject& target, macro::Lo
     return {};
 }
 
-engine::GameObject* FindTarget(engine::Engine& e, const std::string& name, std::string* why) {
-    engine::GameObject* player = character::FindPlayer(e);
-    engine::GameObject* o = FindObjectForScript(e, name, why);
+engine::Entity* FindTarget(engine::Engine& e, const std::string& name, std::string* why) {
+    engine::Entity* player = character::FindPlayer(e);
+    engine::Entity* o = FindObjectForScript(e, name, why);
     if (o && o == player) {
         *why = "'" + name + "' is the player character itself";
         return nullptr;
@@ -583,9 +583,9 @@ engine::GameObject* FindTarget(engine::Engine& e, const std::string& name, std::
     // Name what could be meant: the characters and pedestrians there are.
     std::string seen;
     int n = 0;
-    e.ForEachObject([&](engine::GameObject& g) {
+    e.ForEachObject([&](engine::Entity& g) {
         if (g.IsTemplate() || g.IsDestroyed() || &g == player) return true;
-        if (!g.GetComponent<character::CharacterHealth>() && !g.GetComponent<game::PedestrianBehaviour>()) return true;
+        if (!g.Get<character::CharacterHealth>() && !g.Get<game::PedestrianBehaviour>()) return true;
         if (n < 12) seen += (seen.empty() ? "" : ", ") + g.Path();
         ++n;
         return true;
@@ -597,7 +597,7 @@ engine::GameObject* FindTarget(engine::Engine& e, const std::string& name, std::
 
 std::string Shoot(engine::Engine& e, const ScriptCommand& c) {
     std::string why;
-    engine::Ref<engine::GameObject> target = FindTarget(e, c.Str(0), &why);
+    engine::Ref<engine::Entity> target = FindTarget(e, c.Str(0), &why);
     if (!target) return why;
     if (!DeadReason(target.Get()).empty()) return {};  // nothing left to shoot
     HeldInputs held;
@@ -605,7 +605,7 @@ std::string Shoot(engine::Engine& e, const ScriptCommand& c) {
     std::optional<macro::Look> last;
     const LevelEnd levelEnd(e);
     while (true) {
-        engine::GameObject* o = target.Get();
+        engine::Entity* o = target.Get();
         if (!DeadReason(o).empty()) return {};
         if (levelEnd.Now()) return "the level ended with the target still standing: " + HealthLeft(o);
         if (run.TimeUp()) return "not down within " + Fixed1(run.Limit()) + " s: " + HealthLeft(o);
@@ -634,7 +634,7 @@ bool ExecutePlayMacro(Game& game, const ScriptCommand& c, std::string* error) {
     else if (n == "shoot") result = Shoot(e, c);
     else if (n == "aim-at") {
         std::string why;
-        engine::GameObject* o = FindTarget(e, c.Str(0), &why);
+        engine::Entity* o = FindTarget(e, c.Str(0), &why);
         if (!o) result = why;
         else if (result = AimAt(e, *o); result.empty()) {
             Runner run(e, 1);

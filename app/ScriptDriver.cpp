@@ -35,8 +35,8 @@ bool BoundTo(const engine::Button& b, const Target& t) {
 
 // Why a button that exists cannot take the pointer, or empty when it can.
 std::string Unreachable(const engine::Button& b) {
-    const engine::GameObject& o = b.gameObject();
-    if (!o.activeInHierarchy()) return "is not shown";
+    const engine::Entity& o = b.entity();
+    if (!o.IsLive()) return "is not shown";
     if (!b.enabled()) return "is disabled";
     if (!b.interactable) return "is not interactable";
     if (!engine::ScreenRectOf(o)) return "is not on a canvas";
@@ -59,20 +59,20 @@ engine::Button* ResolveButton(engine::Engine& e, const Target& t, std::string& w
                     auto* b = static_cast<engine::Button*>(c);
                     if (!BoundTo(*b, t)) continue;
                     const std::string state = Unreachable(*b);
-                    seen += (seen.empty() ? "" : "; ") + b->gameObject().Path() + " " + (state.empty() ? "is shown" : state);
+                    seen += (seen.empty() ? "" : "; ") + b->entity().Path() + " " + (state.empty() ? "is shown" : state);
                 }
             if (!seen.empty()) why += " (" + seen + ")";
             return nullptr;
         }
         why = "ambiguous: " + std::to_string(found.size()) + " shown buttons are bound to " + t.text + ":";
-        for (engine::Button* b : found) why += " " + b->gameObject().Path();
+        for (engine::Button* b : found) why += " " + b->entity().Path();
         why += " (name the component type or the argument, or give an object path)";
         return nullptr;
     }
-    engine::GameObject* o = FindObjectForScript(e, t.text, &why);
+    engine::Entity* o = FindObjectForScript(e, t.text, &why);
     if (!o) return nullptr;
-    for (engine::GameObject* p = o; p; p = p->transform().Parent())
-        if (auto* b = p->GetComponent<engine::Button>()) return b;
+    for (engine::Entity* p = o; p; p = p->transform().Parent())
+        if (auto* b = p->Get<engine::Button>()) return b;
     why = "object " + o->Path() + " is not a button and has none above it";
     return nullptr;
 }
@@ -149,9 +149,9 @@ bool ScriptDriver::Pointer(const ScriptCommand& c, bool down, bool up) {
     std::string why;
     engine::Button* button = ResolveButton(e, target, why);
     if (!button) return Fail(c, why);
-    const std::string where = button->gameObject().Path();
+    const std::string where = button->entity().Path();
     if (const std::string state = Unreachable(*button); !state.empty()) return Fail(c, "button " + where + " " + state);
-    const engine::Vec2 at = engine::ScreenCenter(button->gameObject());
+    const engine::Vec2 at = engine::ScreenCenter(button->entity());
     if (at.x < 0 || at.y < 0 || at.x >= float(ui->ScreenWidth()) || at.y >= float(ui->ScreenHeight()))
         return Fail(c, "button " + where + " lies off the screen");
     if (down) {
@@ -159,7 +159,7 @@ bool ScriptDriver::Pointer(const ScriptCommand& c, bool down, bool up) {
         const engine::UiHit hit = ui->HitTest(at);
         if (hit.button != button) {
             if (!hit.graphic) return Fail(c, "button " + where + " does not take the pointer at its centre");
-            return Fail(c, "button " + where + " is covered by " + hit.graphic->gameObject().Path());
+            return Fail(c, "button " + where + " is covered by " + hit.graphic->entity().Path());
         }
         input->QueuePointerButton(at, true);
         e.Step(kStep);

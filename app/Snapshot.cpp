@@ -7,7 +7,7 @@
 #include "engine/core/Inspect.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Stores.h"
 #include "game/ads/AdRequestLog.h"
 #include "game/shell/GameManager.h"
@@ -46,7 +46,7 @@ json Walk(const json& value, PathCursor& c) {
     return *at;
 }
 
-game::GameManager* Manager(engine::Engine& e) { return e.FindObjectOfType<game::GameManager>(); }
+game::GameManager* Manager(engine::Engine& e) { return e.FindFirst<game::GameManager>(); }
 
 json StoreOnDisk() {
     json out = json::object();
@@ -68,7 +68,7 @@ json PlainOnDisk() {
 
 json MusicState(engine::Engine& e) {
     json out = {{"clip", nullptr}, {"playing", false}};
-    auto* sm = e.FindObjectOfType<game::SoundManager>();
+    auto* sm = e.FindFirst<game::SoundManager>();
     if (sm && sm->BackgroundMusic) {
         out["clip"] = sm->BackgroundMusic->clip ? json(sm->BackgroundMusic->clip->Name()) : json(nullptr);
         out["playing"] = sm->BackgroundMusic->isPlaying();
@@ -99,9 +99,9 @@ json ReadComponent(engine::Engine& e, PathCursor& c) {
         }
     std::vector<engine::Component*> found;
     for (engine::Component* comp : e.FindComponents(*type, true))
-        if (comp->isActiveAndEnabled()) found.push_back(comp);
+        if (comp->IsRunning()) found.push_back(comp);
     for (engine::Component* comp : e.FindComponents(*type, true))
-        if (!comp->isActiveAndEnabled()) found.push_back(comp);
+        if (!comp->IsRunning()) found.push_back(comp);
     if (index >= found.size())
         return c.Fail("no " + typeName + (index ? " number " + std::to_string(index) : std::string()) + " in the loaded scenes");
     return engine::InspectComponent(found[index], c);
@@ -112,7 +112,7 @@ json ReadComponent(engine::Engine& e, PathCursor& c) {
 json ReadUi(engine::Engine& e, PathCursor& c) {
     if (c.AtEnd()) return c.Fail("ui needs an object path (names joined by '/')");
     std::string why;
-    const engine::GameObject* o = FindObjectForScript(e, c.Next(), &why);
+    const engine::Entity* o = FindObjectForScript(e, c.Next(), &why);
     if (!o) return c.Fail(why);
     return engine::InspectObject(o, c);
 }
@@ -163,7 +163,7 @@ void RegisterBuiltins() {
     r["frame"] = plain([](engine::Engine& e) { return json(e.FrameCount()); });
     r["time"] = plain([](engine::Engine& e) { return json(e.Time()); });
     r["timeScale"] = plain([](engine::Engine& e) { return json(e.TimeScale()); });
-    r["audioPaused"] = plain([](engine::Engine&) { return json(engine::AudioListener::pause()); });
+    r["audioPaused"] = plain([](engine::Engine&) { return json(engine::Audio::Paused()); });
     r["prefs"] = plain([](engine::Engine&) { return game::UserPrefs::ToJson(); });
     r["store"] = plain([](engine::Engine&) { return StoreOnDisk(); });
     r["plain"] = plain([](engine::Engine&) { return PlainOnDisk(); });
@@ -181,7 +181,7 @@ void RegisterBuiltins() {
         for (const auto& line : engine::Log::Lines()) out.push_back(line.text);
         return out;
     });
-    r["links"] = plain([](engine::Engine&) { return json(engine::Application::OpenedLinks()); });
+    r["links"] = plain([](engine::Engine&) { return json(engine::Platform::OpenedLinks()); });
     r["quit"] = plain([](engine::Engine& e) { return json(e.QuitRequested()); });
     r["comp"] = ReadComponent;
     r["ui"] = ReadUi;
@@ -190,13 +190,13 @@ void RegisterBuiltins() {
 
 }  // namespace
 
-engine::GameObject* FindObjectForScript(engine::Engine& engine, const std::string& path, std::string* why) {
+engine::Entity* FindObjectForScript(engine::Engine& engine, const std::string& path, std::string* why) {
     if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos) {
         if (why) *why = "'" + path + "' is not an object path (names joined by single '/')";
         return nullptr;
     }
-    std::vector<engine::GameObject*> found, exact;
-    engine.ForEachObject([&](engine::GameObject& o) {
+    std::vector<engine::Entity*> found, exact;
+    engine.ForEachObject([&](engine::Entity& o) {
         const std::string full = o.Path();
         if (full == path) exact.push_back(&o);
         else if (full.size() > path.size() && full.compare(full.size() - path.size(), path.size(), path) == 0 &&

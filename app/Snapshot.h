@@ -14,7 +14,7 @@
 
 namespace engine {
 class Engine;
-class GameObject;
+class Entity;
 class PathCursor;
 }  // namespace engine
 
@@ -34,6 +34,6 @@ nlohmann::json FullSnapshot(engine::Engine& engine);
 // root ("GameManager/Menus/MainMenu/Buttons/Start"), or its last names when only one object
 // ends so ("MainMenu/Buttons/Start"). Inactive objects count. Null, with `why` set, when no
 // object or more than one matches.
-engine::GameObject* FindObjectForScript(engine::Engine& engine, const std::string& path, std::string* why);
+engine::Entity* FindObjectForScript(engine::Engine& engine, const std::string& path, std::string* why);
 
 }  // namespace app

@@ -13,10 +13,10 @@
 #include "engine/core/Subsystem.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Display.h"
 
 namespace app {
 namespace {
@@ -147,7 +147,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
 
     // With a target frame rate the loop paces itself; otherwise the display does (vsync,
     // adaptive where offered). Without either, it holds 60 frames a second by sleeping.
-    const int targetFps = engine::Application::TargetFrameRate();
+    const int targetFps = engine::Platform::TargetFrameRate();
     bool vsync = false;
     if (targetFps > 0) SDL_GL_SetSwapInterval(0);
     else vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
@@ -157,7 +157,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
     renderer->SetMsaaSamples(config.msaaSamples);
     renderer->AttachWindow(window);
     engine.SetRenderEnabled(true);
-    engine::Application::SetLive(true);
+    engine::Platform::SetLive(true);
 
     int lastW = -1, lastH = -1;
     auto updateSize = [&] {
@@ -165,11 +165,11 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
         SDL_GetWindowSize(window, &w, &h);
         SDL_GL_GetDrawableSize(window, &pw, &ph);
         if (pw <= 0 || ph <= 0) return;  // minimised
-        engine::Screen::SetPixelsPerPoint(w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.f);
+        engine::Display::SetPixelsPerPoint(w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.f);
         if (pw == lastW && ph == lastH) return;
         lastW = pw;
         lastH = ph;
-        engine::Screen::SetSize(pw, ph);
+        engine::Display::SetSize(pw, ph);
         if (engine::Input* input = engine::Input::Get()) input->SetWindowSize(pw, ph);
         if (config.onResize) config.onResize(pw, ph);
     };
@@ -206,7 +206,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
             const float sx = lastW > 0 && w > 0 ? static_cast<float>(lastW) / static_cast<float>(w) : 1.f;
             const float sy = lastH > 0 && h > 0 ? static_cast<float>(lastH) / static_cast<float>(h) : 1.f;
             ForwardEvent(ToPixels(event, sx, sy));
-            engine::Application::HandleSdlEvent(event);
+            engine::Platform::HandleSdlEvent(event);
         }
         if (!running) break;
         updateSize();
@@ -216,7 +216,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
         const double measured = first ? 1.0 / 60.0 : static_cast<double>(now - last) / frequency;
         last = now;
         first = false;
-        if (engine::Application::StepEngine(engine, measured)) {
+        if (engine::Platform::StepEngine(engine, measured)) {
             SDL_GL_SwapWindow(window);
         } else {
             SDL_Delay(30);  // hidden or in the background: no drawing, little waking
@@ -236,7 +236,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
 
     renderer->DetachWindow();
     engine.SetRenderEnabled(false);
-    engine::Application::SetLive(false);
+    engine::Platform::SetLive(false);
     CloseWindow(opened);
     return 0;
 }
@@ -250,7 +250,7 @@ int RunScriptInWindow(engine::Engine& engine, const WindowLoopConfig& config, co
     renderer->AttachWindow(opened.window);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(opened.window, &w, &h);
-    engine::Screen::SetSize(w, h);
+    engine::Display::SetSize(w, h);
     if (engine::Input* input = engine::Input::Get()) input->SetWindowSize(w, h);
     if (config.onResize) config.onResize(w, h);
     auto* presenter = engine.GetSubsystem<ScriptedPresenter>();

@@ -21,7 +21,7 @@ struct WindowLoopConfig {
     // recorder and the script driver hook in here).
     std::function<void(engine::Engine&)> beforeFrame;
     // The drawable size in pixels: once before the first frame and after every change
-    // (the UI lays itself out for it; engine::Screen holds it too).
+    // (the UI lays itself out for it; engine::Display holds it too).
     std::function<void(int width, int height)> onResize;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
 #include "packages/traffic/TrafficNavigation.h"
@@ -27,14 +27,14 @@ inline int GridFor(int cars) {
 
 struct City {
     traffic::RoadNetwork* network = nullptr;
-    std::vector<engine::GameObject*> cars, walkers;
+    std::vector<engine::Entity*> cars, walkers;
 };
 
 // The grid, with its origin at `origin` (away from a level's own ground, say).
 inline traffic::RoadNetwork* BuildNetwork(engine::Engine& e, int cars, bool scenery, engine::Vec3 origin = engine::Vec3(0)) {
-    engine::GameObject* city = e.CreateObject("City");
+    engine::Entity* city = e.CreateObject("City");
     city->transform().SetPosition(origin);
-    auto* n = city->AddComponent<traffic::RoadNetwork>();
+    auto* n = city->Add<traffic::RoadNetwork>();
     const int grid = GridFor(cars);
     n->gridColumns = grid;
     n->gridRows = grid;
@@ -49,9 +49,9 @@ inline traffic::RoadNetwork* BuildNetwork(engine::Engine& e, int cars, bool scen
 inline void Populate(engine::Engine& e, City& city, int carCount, int walkerCount) {
     traffic::RoadNetwork& n = *city.network;
     const std::vector<int>& lanes = n.RoadLanes();
-    std::vector<engine::GameObject*> templates;
+    std::vector<engine::Entity*> templates;
     for (const char* t : kCarTemplates)
-        if (engine::GameObject* g = e.LoadTemplate(t)) templates.push_back(g);
+        if (engine::Entity* g = e.LoadTemplate(t)) templates.push_back(g);
     int placed = 0;
     for (int round = 0; !templates.empty() && placed < carCount && round < 8; ++round)
         for (std::size_t i = 0; i < lanes.size() && placed < carCount; ++i) {
@@ -59,16 +59,16 @@ inline void Populate(engine::Engine& e, City& city, int carCount, int walkerCoun
             const float at = 6.f + static_cast<float>(round) * 14.f;
             if (at > l.length - 6.f) continue;
             const engine::Vec3 p = l.PointAt(at), dir = l.DirectionAt(at);
-            engine::GameObject* car = e.Instantiate(templates[static_cast<std::size_t>(placed) % templates.size()],
+            engine::Entity* car = e.Copy(templates[static_cast<std::size_t>(placed) % templates.size()],
                                                     p + engine::Vec3(0, 0.5f, 0),
                                                     engine::QuatFromEuler({0, glm::degrees(std::atan2(dir.x, dir.z)), 0}));
-            car->GetComponent<traffic::TrafficNavigation>()->Place(l.id, at);
+            car->Get<traffic::TrafficNavigation>()->Place(l.id, at);
             city.cars.push_back(car);
             ++placed;
         }
-    std::vector<engine::GameObject*> walkerTemplates;
+    std::vector<engine::Entity*> walkerTemplates;
     for (int i = 1; i <= 4; ++i)
-        if (engine::GameObject* g = e.LoadTemplate("Traffic/Walker" + std::to_string(i))) walkerTemplates.push_back(g);
+        if (engine::Entity* g = e.LoadTemplate("Traffic/Walker" + std::to_string(i))) walkerTemplates.push_back(g);
     if (walkerTemplates.empty()) return;
     const auto& edges = n.WalkEdges();
     int w = 0;
@@ -77,10 +77,10 @@ inline void Populate(engine::Engine& e, City& city, int carCount, int walkerCoun
             if (++i > edges.size() * 10) break;
             continue;
         }
-        engine::GameObject* g = e.Instantiate(
+        engine::Entity* g = e.Copy(
             walkerTemplates[static_cast<std::size_t>(w * 7 + static_cast<int>(i) / 3) % walkerTemplates.size()], engine::Vec3(0),
             engine::Quat(1, 0, 0, 0));
-        auto* ai = g->GetComponent<traffic::PedestrianAI>();
+        auto* ai = g->Get<traffic::PedestrianAI>();
         ai->sideOffset = 0.15f + 0.1f * static_cast<float>(w % 5);
         ai->Place(static_cast<int>(i), 0.1f + 0.8f * static_cast<float>((w * 37) % 100) / 100.f, w % 2 == 0);
         city.walkers.push_back(g);

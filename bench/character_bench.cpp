@@ -38,8 +38,8 @@ public:
     std::uint64_t nanoseconds = 0;
 };
 
-std::vector<engine::Ref<engine::GameObject>>& Roster() {
-    static std::vector<engine::Ref<engine::GameObject>> r;
+std::vector<engine::Ref<engine::Entity>>& Roster() {
+    static std::vector<engine::Ref<engine::Entity>> r;
     return r;
 }
 
@@ -52,11 +52,11 @@ public:
     Vec3 spawn{0, 0, 0};
     double nextShot = 0;
     double nextLook = 0;
-    engine::Ref<engine::GameObject> target;
+    engine::Ref<engine::Entity> target;
 
-    void Update() override {
-        auto* c = GetComponent<character::CharacterController>();
-        auto* h = GetComponent<character::CharacterHealth>();
+    void OnFrame() override {
+        auto* c = Get<character::CharacterController>();
+        auto* h = Get<character::CharacterHealth>();
         const double now = GetEngine().Time();
         if (!h->alive) {
             h->Revive();
@@ -68,14 +68,14 @@ public:
             float best = 1e9f;
             target.Reset();
             for (const auto& r : Roster()) {
-                engine::GameObject* o = r.Get();
-                if (!o || o == &gameObject() || o->GetComponent<Brawler>()->team == team) continue;
-                if (!o->GetComponent<character::CharacterHealth>()->alive) continue;
+                engine::Entity* o = r.Get();
+                if (!o || o == &entity() || o->Get<Brawler>()->team == team) continue;
+                if (!o->Get<character::CharacterHealth>()->alive) continue;
                 const float d = glm::length(o->transform().position() - transform().position());
                 if (d < best) best = d, target = o;
             }
         }
-        engine::GameObject* t = target.Get();
+        engine::Entity* t = target.Get();
         if (!t) return;
         const Vec3 to = t->transform().position() - transform().position();
         const float d = glm::length(to);
@@ -85,7 +85,7 @@ public:
         c->SetMovementInput({std::sin(static_cast<float>(now) * 0.9f + phase) * 0.7f, forward});
         if (now >= nextShot) {
             nextShot += 1.0;
-            if (auto* inv = GetComponent<character::Inventory>())
+            if (auto* inv = Get<character::Inventory>())
                 if (auto* gun = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon())) gun->FireOneShot();
         }
     }
@@ -104,34 +104,34 @@ struct Arena {
         physics = engine->AddSubsystem(std::make_unique<TimedPhysics>());
         engine::Engine& e = *engine;
         auto box = [&](Vec3 p, Vec3 s) {
-            engine::GameObject* o = e.CreateObject("Block");
+            engine::Entity* o = e.CreateObject("Block");
             o->transform().SetPosition(p);
-            o->AddComponent<engine::BoxCollider>()->size = s;
+            o->Add<engine::BoxShape>()->size = s;
         };
         box({0, -0.5f, 0}, {200, 1, 200});
         // Cover to fight around.
         for (int i = 0; i < 24; ++i) box({-30.f + 60.f * ((i * 7) % 24) / 23.f, 1, -20.f + 40.f * ((i * 11) % 24) / 23.f}, {2, 2, 1});
         Roster().clear();
-        engine::GameObject* rifle = e.LoadTemplate("Characters/Enemy");
-        engine::GameObject* pistol = e.LoadTemplate("Characters/EnemyPistol");
+        engine::Entity* rifle = e.LoadTemplate("Characters/Enemy");
+        engine::Entity* pistol = e.LoadTemplate("Characters/EnemyPistol");
         for (int i = 0; i < fighters; ++i) {
             const int team = i % 2;
             const int rank = i / 2;
             const Vec3 at{-29.f + 2.f * static_cast<float>(rank), 0, team ? 22.f : -22.f};
-            engine::GameObject* o = e.Instantiate(rank % 3 == 0 ? pistol : rifle, at,
+            engine::Entity* o = e.Copy(rank % 3 == 0 ? pistol : rifle, at,
                                                   glm::angleAxis(glm::radians(team ? 180.f : 0.f), engine::kUp));
-            auto* b = o->AddComponent<Brawler>();
+            auto* b = o->Add<Brawler>();
             b->team = team;
             b->phase = static_cast<float>(i) * 0.7f;
             b->spawn = at;
             b->nextShot = 0.5 + 0.017 * i;  // not all on the same frame
             Roster().emplace_back(o);
-            if (auto* inv = o->GetComponent<character::Inventory>())
+            if (auto* inv = o->Get<character::Inventory>())
                 if (auto* gun = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon())) gun->spread = 3;
         }
         // The player's view follows the first fighter.
-        engine::GameObject* rig = e.Instantiate(e.LoadTemplate("Characters/CameraRig"));
-        auto* cam = rig->GetComponent<character::CameraController>();
+        engine::Entity* rig = e.Copy(e.LoadTemplate("Characters/CameraRig"));
+        auto* cam = rig->Get<character::CameraController>();
         cam->SetCharacter(Roster().front().Get());
         cam->SetImmediatePosition();
         e.RunFrames(120);  // into the fight
@@ -146,7 +146,7 @@ void BM_SixtyArmedCharacters(benchmark::State& state) {
     arena.physics->nanoseconds = 0;
     int hits = 0, deaths = 0;
     character::ScopedHook<const character::HitscanHitEvent&> hitSub(character::Hooks::HitscanHit(), [&](const auto& h) {
-        hits += h.object->template GetComponent<character::CharacterHealth>() ? 1 : 0;
+        hits += h.object->template Get<character::CharacterHealth>() ? 1 : 0;
     });
     character::ScopedHook<const character::DeathEvent&> deathSub(character::Hooks::Died(), [&](const auto&) { ++deaths; });
     std::uint64_t frames = 0;

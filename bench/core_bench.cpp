@@ -30,7 +30,7 @@ namespace {
 class Spinner : public engine::Component {
 public:
     float angle = 0;
-    void Update() override { angle += 90.f * engine::Time::deltaTime(); }
+    void OnFrame() override { angle += 90.f * GetEngine().DeltaTime(); }
 };
 
 class Inert : public engine::Component {
@@ -45,13 +45,13 @@ QW_COMPONENT(Inert) { type.Field("value", &Inert::value); }
 // split between inactive objects and active ones without per-frame work.
 void Populate(engine::Engine& e, int objects, int live) {
     for (int i = 0; i < objects; ++i) {
-        engine::GameObject* o = e.CreateObject("o");
+        engine::Entity* o = e.CreateObject("o");
         if (i < live) {
-            o->AddComponent<Spinner>();
+            o->Add<Spinner>();
         } else {
-            o->AddComponent<Inert>();
-            o->AddComponent<Spinner>()->SetEnabled(false);
-            if (i % 2) o->SetActive(false);
+            o->Add<Inert>();
+            o->Add<Spinner>()->SetEnabled(false);
+            if (i % 2) o->SetLive(false);
         }
     }
     e.RunFrames(2);
@@ -72,16 +72,16 @@ BENCHMARK(BM_Frame)->Args({2000, 2000})->Args({20000, 2000})->Args({20000, 4000}
 
 void BM_CopyTemplate(benchmark::State& state) {
     engine::Engine e;
-    engine::GameObject* root = e.CreateObject("root");
-    engine::GameObject* parent = root;
+    engine::Entity* root = e.CreateObject("root");
+    engine::Entity* parent = root;
     for (int i = 1; i < 200; ++i) {
-        engine::GameObject* o = e.CreateObject("part", i % 10 == 0 ? root : parent);
-        o->AddComponent<Inert>()->value = i;
-        if (i % 4 == 0) o->AddComponent<Spinner>();
+        engine::Entity* o = e.CreateObject("part", i % 10 == 0 ? root : parent);
+        o->Add<Inert>()->value = i;
+        if (i % 4 == 0) o->Add<Spinner>();
         parent = i % 10 == 0 ? root : o;
     }
     for (auto _ : state) {
-        engine::GameObject* copy = e.Instantiate(root);
+        engine::Entity* copy = e.Copy(root);
         e.Destroy(copy);
         e.Step(0);
     }

@@ -49,11 +49,11 @@
 #include "bench/RenderCounters.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameProfile.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -64,7 +64,7 @@
 #include "packages/traffic/RoadNetwork.h"
 #include "packages/traffic/Spawners.h"
 #include "packages/traffic/TrafficCar.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ app::GameConfig HeadlessConfig(const std::filesystem::path& dataDir) {
 int CountObjectsWith(engine::Engine& e, std::initializer_list<const char*> prefixes) {
     int n = 0;
     e.ForEachObject(
-        [&](engine::GameObject& o) {
-            if (!o.activeInHierarchy()) return true;
+        [&](engine::Entity& o) {
+            if (!o.IsLive()) return true;
             for (const auto& c : o.Components()) {
                 const std::string_view name = c->TypeName();
                 if (std::any_of(prefixes.begin(), prefixes.end(), [&](const char* p) { return name.starts_with(p); })) {
@@ -153,14 +153,14 @@ int CountObjectsWith(engine::Engine& e, std::initializer_list<const char*> prefi
     return n;
 }
 
-int CountCars(engine::Engine& e) { return static_cast<int>(e.FindObjectsOfType<traffic::TrafficCar>().size()); }
-int CountWalkers(engine::Engine& e) { return static_cast<int>(e.FindObjectsOfType<traffic::PedestrianAI>().size()); }
+int CountCars(engine::Engine& e) { return static_cast<int>(e.FindAll<traffic::TrafficCar>().size()); }
+int CountWalkers(engine::Engine& e) { return static_cast<int>(e.FindAll<traffic::PedestrianAI>().size()); }
 int CountEnemies(engine::Engine& e) { return CountObjectsWith(e, {"Enemy"}); }
 
 // What the running spawners keep about at most.
 void SpawnerAims(engine::Engine& e, int& cars, int& walkers) {
     cars = walkers = 0;
-    for (traffic::TrafficSpawnerBase* s : e.FindObjectsOfType<traffic::TrafficSpawnerBase>()) {
+    for (traffic::TrafficSpawnerBase* s : e.FindAll<traffic::TrafficSpawnerBase>()) {
         if (s->spawnCars) cars += std::max(s->maxCars, 0);
         if (s->spawnPedestrians) walkers += std::max(s->maxPedestrians, 0);
     }
@@ -177,11 +177,11 @@ double StartLevel(engine::Engine& e, double most) {
     const int frames = static_cast<int>(most * 60.0) * 2;  // a game held still for good ends it too
     for (int frame = 0; played < most && frame < frames; ++frame) {
         e.Step(dt);
-        if (auto* hud = e.FindObjectOfType<game::HudMenuEventListener>()) {
-            engine::GameObject* tutorial = hud->tutorialPanel.Get();
-            if (tutorial && tutorial->activeSelf() && frame % 20 == 19) hud->OnClickNextTutorial();
-            engine::GameObject* mission = hud->missionInfo.Get();
-            if (mission && mission->activeSelf() && e.TimeScale() == 0) hud->OnClickOk();
+        if (auto* hud = e.FindFirst<game::HudMenuEventListener>()) {
+            engine::Entity* tutorial = hud->tutorialPanel.Get();
+            if (tutorial && tutorial->liveSelf() && frame % 20 == 19) hud->OnClickNextTutorial();
+            engine::Entity* mission = hud->missionInfo.Get();
+            if (mission && mission->liveSelf() && e.TimeScale() == 0) hud->OnClickOk();
         }
         if (e.TimeScale() == 0) continue;  // still held (a popup the bench does not know)
         played += dt;
@@ -200,7 +200,7 @@ double StartLevel(engine::Engine& e, double most) {
 }
 
 int LevelCount(engine::Engine& e) {
-    auto* gm = e.FindObjectOfType<game::GameplayManager>();
+    auto* gm = e.FindFirst<game::GameplayManager>();
     return gm ? static_cast<int>(gm->levels.size()) : 0;
 }
 
@@ -285,15 +285,15 @@ public:
             Copy(objects[i]);
         }
         // A raycast vehicle per car, with the wheels the game's car hangs from its body.
-        std::map<const btRigidBody*, std::vector<vehicle::WheelCollider*>> wheelsOf;
-        for (vehicle::WheelCollider* w : e.FindObjectsOfType<vehicle::WheelCollider>())
-            if (engine::Rigidbody* rb = w->attachedRigidbody(); rb && rb->Bullet()) wheelsOf[rb->Bullet()].push_back(w);
+        std::map<const btRigidBody*, std::vector<vehicle::SuspensionWheel*>> wheelsOf;
+        for (vehicle::SuspensionWheel* w : e.FindAll<vehicle::SuspensionWheel>())
+            if (engine::Body* rb = w->attachedBody(); rb && rb->Bullet()) wheelsOf[rb->Bullet()].push_back(w);
         for (auto& [source, wheels] : wheelsOf) {
             auto it = twinOf_.find(source);
             if (it == twinOf_.end()) continue;
             auto car = std::make_unique<Car>(world_, static_cast<btRigidBody*>(it->second));
-            const engine::Transform& bt = wheels.front()->attachedRigidbody()->gameObject().transform();
-            for (vehicle::WheelCollider* w : wheels) {
+            const engine::Transform& bt = wheels.front()->attachedBody()->entity().transform();
+            for (vehicle::SuspensionWheel* w : wheels) {
                 const Vec3 local = glm::inverse(bt.rotation()) * (w->transform().position() - bt.position());
                 car->vehicle.addWheel(btVector3(local.x, local.y, local.z), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                       std::max(w->suspensionDistance, 0.01f), std::max(w->radius, 0.01f), car->tuning, false);
@@ -378,7 +378,7 @@ private:
         void TakeInputs() {
             const float mass = chassis->getInvMass() > 0 ? 1.f / chassis->getInvMass() : 0.f;
             for (std::size_t i = 0; i < wheels.size(); ++i) {
-                const vehicle::WheelCollider* c = wheels[i].Get();
+                const vehicle::SuspensionWheel* c = wheels[i].Get();
                 if (!c) continue;
                 btWheelInfo& w = vehicle.getWheelInfo(static_cast<int>(i));
                 const float r = std::max(c->radius, 0.01f);
@@ -393,9 +393,9 @@ private:
                 w.m_rollInfluence = c->rollInfluence;
                 w.m_maxSuspensionForce = std::max(6000.f, mass * 9.81f * 4.f);
                 const float brake = std::max(c->brakeTorque, 0.f);
-                w.m_engineForce = brake > 0 ? 0.f : c->motorTorque / r;
+                w.m_engineForce = brake > 0 ? 0.f : c->driveTorque / r;
                 w.m_brake = brake / r * 0.02f;
-                w.m_steering = glm::radians(c->steerAngle);
+                w.m_steering = glm::radians(c->steering);
             }
         }
         btRaycastVehicle::btVehicleTuning tuning;
@@ -403,7 +403,7 @@ private:
         btDefaultVehicleRaycaster raycaster;
         btRaycastVehicle vehicle;
         Action action;
-        std::vector<engine::Ref<vehicle::WheelCollider>> wheels;
+        std::vector<engine::Ref<vehicle::SuspensionWheel>> wheels;
     };
 
     // Bullet's own collision groups stand in for the game's pair filter: static and
@@ -507,7 +507,7 @@ World& TheWorld() {
     const int moreCars = std::max(0, g_options.cars - w.sceneCars);
     const int moreWalkers = std::max(0, g_options.walkers - w.sceneWalkers);
     const int moreEnemies = std::max(0, g_options.enemies - w.sceneEnemies);
-    w.city.network = e.FindObjectOfType<traffic::RoadNetwork>();
+    w.city.network = e.FindFirst<traffic::RoadNetwork>();
     if (moreCars + moreWalkers + moreEnemies > 0) {
         if (!w.city.network) {
             w.districtOrigin = Vec3(1000, 0, 1000);
@@ -521,10 +521,10 @@ World& TheWorld() {
                                      "Characters/Enemies/EnemyMelee"};
         const auto& points = w.city.network->WalkPoints();
         for (int i = 0; i < moreEnemies && !points.empty(); ++i) {
-            engine::GameObject* t = e.LoadTemplate(kinds[i % 3]);
+            engine::Entity* t = e.LoadTemplate(kinds[i % 3]);
             if (!t) continue;
             const Vec3 p = points[static_cast<std::size_t>(i * 13 + 5) % points.size()].position;
-            e.Instantiate(t, p + Vec3(0, 0.05f, 0), engine::QuatFromEuler({0, static_cast<float>(i * 47 % 360), 0}));
+            e.Copy(t, p + Vec3(0, 0.05f, 0), engine::QuatFromEuler({0, static_cast<float>(i * 47 % 360), 0}));
         }
     }
     if (moreCars + moreWalkers + moreEnemies > 0) e.RunFrames(60 * 4);  // the additions settle and get going
@@ -625,17 +625,17 @@ void BM_GameplayFrame(benchmark::State& state) {
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Which component types count as what. Physics: the physics world's step and the
-// FixedUpdate of the wheels and anti-roll bars that feed it. AI: the traffic agents (their navigation, driving and
+// OnPhysicsStep of the wheels and anti-roll bars that feed it. AI: the traffic agents (their navigation, driving and
 // walking decisions), the spawners and the enemies and the game's pedestrians.
 // Everything else is game logic.
 enum class Share { Physics, Ai, Logic };
 Share ShareOf(const std::string& type, int list) {
-    static const char* const physics[] = {"WheelCollider", "AntiRollBar", "Rigidbody"};
+    static const char* const physics[] = {"SuspensionWheel", "AntiRollBar", "Body"};
     static const char* const ai[] = {"TrafficAI",     "TrafficNavigation", "TrafficCar", "PedestrianAI", "AgentAI",
                                      "Spawner",       "Enemy",             "Pedestrian", "Locomotion",   "Detect",
                                      "Alert",         "AssignTarget",      "traffic::"};
     auto has = [&](const char* word) { return type.find(word) != std::string::npos; };
-    // A wheel's LateUpdate only places its visible model: that is game logic.
+    // A wheel's OnAfterFrame only places its visible model: that is game logic.
     for (const char* p : physics)
         if (has(p)) return list == 0 ? Share::Physics : Share::Logic;
     for (const char* a : ai)
@@ -662,7 +662,7 @@ void BM_GameplaySplit(benchmark::State& state) {
     std::vector<std::pair<double, std::string>> top;
     for (const auto& c : FrameProfile::Components()) {
         share[static_cast<int>(ShareOf(c.type, c.list))] += c.seconds;
-        top.emplace_back(c.seconds, c.type + (c.list == 0 ? ".FixedUpdate" : c.list == 1 ? ".Update" : ".LateUpdate"));
+        top.emplace_back(c.seconds, c.type + (c.list == 0 ? ".OnPhysicsStep" : c.list == 1 ? ".Update" : ".OnAfterFrame"));
     }
     const double physicsWorld = ModuleSeconds("engine::PhysicsWorld", engine::ModuleCall::FixedStep);
     share[static_cast<int>(Share::Physics)] += physicsWorld;
@@ -701,11 +701,11 @@ void BM_RenderFrame(benchmark::State& state) {
     engine::Engine& e = w.E();
     engine::Camera* camera = engine::Camera::Main(e);
     if (!camera) {
-        engine::GameObject* o = e.CreateObject("Main Camera");
+        engine::Entity* o = e.CreateObject("Main Camera");
         o->tag = "MainCamera";
         o->transform().SetPosition(Vec3(0, 10, -30));
         o->transform().SetEulerAngles({15, 0, 0});
-        camera = o->AddComponent<engine::Camera>();
+        camera = o->Add<engine::Camera>();
     }
     engine::Transform& t = camera->transform();
     const Vec3 keepPosition = t.position();

@@ -6,7 +6,7 @@
 // bare Bullet world set up alike. BM_LayerOverBare runs both in every iteration and reports
 // their ratio (goal: at most 1.1).
 //
-// Triggers: N bodies resting in trigger volumes, each hearing OnTriggerStay every step; the
+// Triggers: N bodies resting in trigger volumes, each hearing OnZoneStay every step; the
 // time per body and step must stay flat as N doubles.
 //
 // Queries: a ray cast down through the crates' world, alone and with the pass over the
@@ -43,20 +43,20 @@ Vec3 BodySize() { return Vec3(0.8f, 0.8f, 0.8f); }
 
 struct LayerScene {
     std::unique_ptr<engine::Engine> engine;
-    std::vector<engine::GameObject*> bodies;
+    std::vector<engine::Entity*> bodies;
     LayerScene() {
         engine = std::make_unique<engine::Engine>();
         engine->AddSubsystem(std::make_unique<engine::PhysicsWorld>());
         for (int i = 0; i < kStatics; ++i) {
-            engine::GameObject* o = engine->CreateObject("Block");
+            engine::Entity* o = engine->CreateObject("Block");
             o->transform().SetPosition(StaticPosition(i));
-            o->AddComponent<engine::BoxCollider>()->size = StaticSize();
+            o->Add<engine::BoxShape>()->size = StaticSize();
         }
         for (int i = 0; i < kBodies; ++i) {
-            engine::GameObject* o = engine->CreateObject("Crate");
+            engine::Entity* o = engine->CreateObject("Crate");
             o->transform().SetPosition(BodyPosition(i));
-            o->AddComponent<engine::BoxCollider>()->size = BodySize();
-            o->AddComponent<engine::Rigidbody>();
+            o->Add<engine::BoxShape>()->size = BodySize();
+            o->Add<engine::Body>();
             bodies.push_back(o);
         }
     }
@@ -171,7 +171,7 @@ BENCHMARK(BM_LayerOverBare)->Unit(benchmark::kMillisecond)->Iterations(6);
 class StayCounter : public engine::Component {
 public:
     static inline long long stays = 0;
-    void OnTriggerStay(engine::Collider&) override { ++stays; }
+    void OnZoneStay(engine::Collider&) override { ++stays; }
 };
 
 void BM_TriggerStays(benchmark::State& state) {
@@ -180,20 +180,20 @@ void BM_TriggerStays(benchmark::State& state) {
     e.AddSubsystem(std::make_unique<engine::PhysicsWorld>());
     // Ten bodies to a volume, spaced so they never touch each other.
     for (int v = 0; v < n / 10; ++v) {
-        engine::GameObject* zone = e.CreateObject("Zone");
+        engine::Entity* zone = e.CreateObject("Zone");
         zone->transform().SetPosition(Vec3(30.f * (v % 20), 0, 30.f * (v / 20)));
-        auto* box = zone->AddComponent<engine::BoxCollider>();
+        auto* box = zone->Add<engine::BoxShape>();
         box->size = Vec3(26, 4, 4);
         box->isTrigger = true;
         for (int k = 0; k < 10; ++k) {
-            engine::GameObject* o = e.CreateObject("Car");
+            engine::Entity* o = e.CreateObject("Car");
             o->transform().SetPosition(Vec3(30.f * (v % 20) - 11.25f + 2.5f * k, 0, 30.f * (v / 20)));
             // Boxes, as a car in a delivery volume: Bullet's box test is cheap, so the time is
             // mostly the bookkeeping (a ball inside a box costs Bullet a penetration search
             // that dwarfs everything else).
-            o->AddComponent<engine::BoxCollider>()->size = Vec3(1, 1, 1);
-            o->AddComponent<engine::Rigidbody>()->useGravity = false;
-            o->AddComponent<StayCounter>();
+            o->Add<engine::BoxShape>()->size = Vec3(1, 1, 1);
+            o->Add<engine::Body>()->useGravity = false;
+            o->Add<StayCounter>();
         }
     }
     e.RunFrames(150, kDt);  // at rest (asleep) inside awake volumes: the steady state of a parked car
@@ -215,10 +215,10 @@ void BM_Raycast(benchmark::State& state) {
     scene.engine->RunFrames(10, kDt);
     int i = 0;
     for (auto _ : state) {
-        engine::RaycastHit hit;
+        engine::RayHit hit;
         ++i;
         const Vec3 from(-40.f + static_cast<float>(i % 80), 20, -30.f + static_cast<float>((i / 80) % 60));
-        benchmark::DoNotOptimize(engine::Physics::Raycast(from, Vec3(0, -1, 0), hit));
+        benchmark::DoNotOptimize(engine::Physics::CastRay(from, Vec3(0, -1, 0), hit));
     }
 }
 BENCHMARK(BM_Raycast)->Unit(benchmark::kMicrosecond);
@@ -230,10 +230,10 @@ void BM_RaycastAfterSync(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         engine::Physics::SyncTransforms();
-        engine::RaycastHit hit;
+        engine::RayHit hit;
         ++i;
         const Vec3 from(-40.f + static_cast<float>(i % 80), 20, -30.f + static_cast<float>((i / 80) % 60));
-        benchmark::DoNotOptimize(engine::Physics::Raycast(from, Vec3(0, -1, 0), hit));
+        benchmark::DoNotOptimize(engine::Physics::CastRay(from, Vec3(0, -1, 0), hit));
     }
 }
 BENCHMARK(BM_RaycastAfterSync)->Unit(benchmark::kMicrosecond);

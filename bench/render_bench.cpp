@@ -9,39 +9,39 @@
 
 #include "bench/RenderCounters.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
 
 namespace {
 
-engine::GameObject* AddCamera(engine::Engine& e, engine::Vec3 pos, engine::Vec3 euler) {
-    engine::GameObject* cam = e.CreateObject("Main Camera");
+engine::Entity* AddCamera(engine::Engine& e, engine::Vec3 pos, engine::Vec3 euler) {
+    engine::Entity* cam = e.CreateObject("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().SetPosition(pos);
     cam->transform().SetEulerAngles(euler);
-    cam->AddComponent<engine::Camera>();
+    cam->Add<engine::Camera>();
     return cam;
 }
 
 void AddSun(engine::Engine& e, engine::Vec3 euler) {
-    engine::GameObject* sun = e.CreateObject("Sun");
+    engine::Entity* sun = e.CreateObject("Sun");
     sun->transform().SetEulerAngles(euler);
-    sun->AddComponent<engine::Light>();
+    sun->Add<engine::Light>();
 }
 
-engine::MeshRenderer* AddShape(engine::Engine& e, const char* mesh, engine::Vec3 pos, engine::Vec3 size,
+engine::MeshDrawer* AddShape(engine::Engine& e, const char* mesh, engine::Vec3 pos, engine::Vec3 size,
                                engine::Color color, float yaw = 0) {
-    engine::GameObject* o = e.CreateObject(mesh);
+    engine::Entity* o = e.CreateObject(mesh);
     o->transform().SetPosition(pos);
     o->transform().SetEulerAngles({0, yaw, 0});
-    auto* mr = o->AddComponent<engine::MeshRenderer>();
+    auto* mr = o->Add<engine::MeshDrawer>();
     mr->mesh = mesh;
     mr->size = size;
     mr->color = color;
@@ -76,8 +76,8 @@ void BuildCity(engine::Engine& e, bool rounded) {
 void BuildSample(engine::Engine& e) {
     AddCamera(e, {0, 5.5f, -13}, {17, 0, 0});
     AddSun(e, {38, -62, 0});
-    engine::GameObject* look = e.CreateObject("Look");
-    auto* rs = look->AddComponent<engine::RenderSettings>();
+    engine::Entity* look = e.CreateObject("Look");
+    auto* rs = look->Add<engine::SceneLighting>();
     rs->fogStart = 25;
     rs->fogEnd = 140;
     AddShape(e, "plane", {0, 0, 0}, {400, 1, 400}, Hex(0x9ccc6e));
@@ -95,9 +95,9 @@ void BuildSample(engine::Engine& e) {
         AddShape(e, "cone", {x, 2.4f, z}, {2.2f, 2.8f, 2.2f}, Hex(0x3f9b4b));
     }
     AddShape(e, "arrow", {3.5f, 0.08f, -3.5f}, {1.0f, 0.12f, 1.6f}, Hex(0xffffff), 35)->castShadows = false;
-    engine::GameObject* smoke = e.CreateObject("Chimney smoke");
+    engine::Entity* smoke = e.CreateObject("Chimney smoke");
     smoke->transform().SetPosition({-7, 5.2f, 12});
-    smoke->AddComponent<engine::ParticleEffect>()->preset = "smoke";
+    smoke->Add<engine::ParticleEffect>()->preset = "smoke";
     e.RunFrames(90);  // let the smoke rise
 }
 

@@ -22,13 +22,13 @@
 #include "bench/BenchCity.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameProfile.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Subsystem.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
@@ -74,7 +74,7 @@ struct District {
     std::unique_ptr<engine::Engine> engine;
     PhysicsClock clock;
     traffic::RoadNetwork* network = nullptr;
-    std::vector<engine::GameObject*> cars, walkers;
+    std::vector<engine::Entity*> cars, walkers;
 };
 
 std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
@@ -130,8 +130,8 @@ void BM_TrafficFrame(benchmark::State& state) {
     const double agents = static_cast<double>(d.cars.size() + d.walkers.size());
     state.counters["agents"] = agents;
     state.counters["us_per_agent"] = agents > 0 ? perFrame * 1e6 / agents : 0;
-    state.counters["cars_moving"] = static_cast<double>(std::count_if(d.cars.begin(), d.cars.end(), [](engine::GameObject* c) {
-        return std::abs(c->GetComponent<traffic::TrafficCar>()->speed()) > 1.f;
+    state.counters["cars_moving"] = static_cast<double>(std::count_if(d.cars.begin(), d.cars.end(), [](engine::Entity* c) {
+        return std::abs(c->Get<traffic::TrafficCar>()->speed()) > 1.f;
     }));
 }
 
@@ -159,7 +159,7 @@ void BM_TrafficSplit(benchmark::State& state) {
     engine::FrameProfile::Enable(false);
     const double agents = static_cast<double>(std::max<std::size_t>(d.cars.size() + d.walkers.size(), 1));
     const double per = 1e6 / (static_cast<double>(std::max(frames, 1LL)) * agents);
-    static const char* const kLists[] = {".FixedUpdate", ".Update", ".LateUpdate"};
+    static const char* const kLists[] = {".OnPhysicsStep", ".Update", ".OnAfterFrame"};
     for (const auto& c : engine::FrameProfile::Components())
         if (c.seconds * per >= 0.02) {
             state.counters["us_" + c.type + kLists[std::clamp(c.list, 0, 2)]] = c.seconds * per;
@@ -181,17 +181,17 @@ bool Shoot(const std::filesystem::path& dir) {
     traffic::RoadNetwork& n = *d->network;
     const int cols = n.gridColumns;
     auto node = [&](int i, int j) { return n.Nodes()[static_cast<std::size_t>(j * cols + i)].position; };
-    engine::GameObject* look = e.CreateObject("Look");
-    auto* rs = look->AddComponent<engine::RenderSettings>();
+    engine::Entity* look = e.CreateObject("Look");
+    auto* rs = look->Add<engine::SceneLighting>();
     rs->fogStart = 150;
     rs->fogEnd = 480;
-    engine::GameObject* sun = e.CreateObject("Sun");
-    auto* light = sun->AddComponent<engine::Light>();
+    engine::Entity* sun = e.CreateObject("Sun");
+    auto* light = sun->Add<engine::Light>();
     light->shadowDistance = 110;
     sun->transform().SetEulerAngles({42, 28, 0});
-    engine::GameObject* cam = e.CreateObject("MainCamera");
+    engine::Entity* cam = e.CreateObject("MainCamera");
     cam->tag = "MainCamera";
-    auto* camera = cam->AddComponent<engine::Camera>();
+    auto* camera = cam->Add<engine::Camera>();
     camera->fieldOfView = 60;
     camera->farClipPlane = 700;
     std::string err;
@@ -204,15 +204,15 @@ bool Shoot(const std::filesystem::path& dir) {
     }();
     const traffic::Lane& start = *n.GetLane(lane);
     const Vec3 heading = start.DirectionAt(4);
-    engine::GameObject* car = e.Instantiate(e.LoadTemplate("Vehicles/BlueSedan"), start.PointAt(4) + Vec3(0, 0.5f, 0),
+    engine::Entity* car = e.Copy(e.LoadTemplate("Vehicles/BlueSedan"), start.PointAt(4) + Vec3(0, 0.5f, 0),
                                             engine::QuatFromEuler({0, glm::degrees(std::atan2(heading.x, heading.z)), 0}));
     car->tag = "PlayerCar";
-    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
-    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
-    car->GetComponent<traffic::TrafficNavigation>()->SetEnabled(false);
-    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    car->Get<traffic::TrafficCar>()->playerControlled = true;
+    car->Get<traffic::TrafficAI>()->SetEnabled(false);
+    car->Get<traffic::TrafficNavigation>()->SetEnabled(false);
+    auto* ctl = car->Get<vehicle::VehicleController>();
     ctl->SetEnabled(true);
-    car->GetComponent<vehicle::TyreEffects>()->SetEnabled(true);
+    car->Get<vehicle::TyreEffects>()->SetEnabled(true);
 
     // A few more cars on the avenue in view, so it is busy.
     for (const traffic::Lane& l : n.Lanes()) {
@@ -222,9 +222,9 @@ bool Shoot(const std::filesystem::path& dir) {
         if (!avenue) continue;
         for (float at = 12; at < l.length - 10; at += 19) {
             const Vec3 p = l.PointAt(at), h = l.DirectionAt(at);
-            engine::GameObject* extra = e.Instantiate(e.LoadTemplate(kCarTemplates[static_cast<std::size_t>(at) % 5]), p + Vec3(0, 0.5f, 0),
+            engine::Entity* extra = e.Copy(e.LoadTemplate(kCarTemplates[static_cast<std::size_t>(at) % 5]), p + Vec3(0, 0.5f, 0),
                                                       engine::QuatFromEuler({0, glm::degrees(std::atan2(h.x, h.z)), 0}));
-            extra->GetComponent<traffic::TrafficNavigation>()->Place(l.id, at);
+            extra->Get<traffic::TrafficNavigation>()->Place(l.id, at);
         }
     }
 

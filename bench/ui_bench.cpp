@@ -45,25 +45,25 @@ struct Hud {
     UiImage* fills[4] = {};
     int elements = 0, labels = 0;
 
-    GameObject* Rect(GameObject* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
-        GameObject* o = engine.CreateObject(name, parent);
-        auto* r = o->AddComponent<UiRect>();
-        r->anchorMin = r->anchorMax = r->pivot = anchor;
-        r->anchoredPosition = pos;
-        r->sizeDelta = size;
+    Entity* Rect(Entity* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
+        Entity* o = engine.CreateObject(name, parent);
+        auto* r = o->Add<UiRect>();
+        r->anchors.min = r->anchors.max = r->pivot = anchor;
+        r->offset = pos;
+        r->size = size;
         return o;
     }
-    UiImage* Img(GameObject* o, Color c, float radius = 0) {
-        auto* i = o->AddComponent<UiImage>();
+    UiImage* Img(Entity* o, Color c, float radius = 0) {
+        auto* i = o->Add<UiImage>();
         i->color = c;
         i->cornerRadius = radius;
         ++elements;
         return i;
     }
-    Text* Label(GameObject* parent, const std::string& text, float size, Vec2 anchor = {0.5f, 0.5f}, Vec2 pos = {0, 0},
+    Text* Label(Entity* parent, const std::string& text, float size, Vec2 anchor = {0.5f, 0.5f}, Vec2 pos = {0, 0},
                 Vec2 box = {0, 0}) {
-        GameObject* o = box.x > 0 ? Rect(parent, "Label", anchor, pos, box) : engine.CreateObject("Label", parent);
-        auto* t = o->AddComponent<Text>();
+        Entity* o = box.x > 0 ? Rect(parent, "Label", anchor, pos, box) : engine.CreateObject("Label", parent);
+        auto* t = o->Add<Text>();
         t->text = text;
         t->fontSize = size;
         t->bold = true;
@@ -76,16 +76,16 @@ struct Hud {
     Hud() {
         ui = engine.AddSubsystem(std::make_unique<UiSystem>());
         ui->SetScreenSize(1920, 1080);
-        GameObject* root = engine.CreateObject("Hud");
-        root->AddComponent<Canvas>();
+        Entity* root = engine.CreateObject("Hud");
+        root->Add<Canvas>();
         // Twelve round buttons with labels: pedals, steering, entry and exit, jetpack, pause, hint.
         const char* names[12] = {"ACC", "REV", "BRK", "LEFT", "RIGHT", "BOOST", "CAR", "EXIT", "BIKE", "JET", "II", "?"};
         for (int i = 0; i < 12; ++i) {
             const bool right = i % 2 == 1;
-            GameObject* b = Rect(root, names[i], {right ? 1.f : 0.f, 0}, {(right ? -1.f : 1.f) * (60 + 170 * (i / 2 % 3)), 60 + 170.f * (i / 6)},
+            Entity* b = Rect(root, names[i], {right ? 1.f : 0.f, 0}, {(right ? -1.f : 1.f) * (60 + 170 * (i / 2 % 3)), 60 + 170.f * (i / 6)},
                                  {150, 150});
             Img(b, {0.1f, 0.4f, 0.9f, 0.85f}, 40);
-            b->AddComponent<Button>();
+            b->Add<Button>();
             Label(b, names[i], 40);
         }
         // Three HUD labels.
@@ -96,12 +96,12 @@ struct Hud {
             ->wrap = true;
         // Four fills on their tracks: health, fuel, delivery progress, jetpack charge.
         for (int i = 0; i < 4; ++i) {
-            GameObject* track = Rect(root, "Track", {0, 1}, {40, -40 - 50.f * static_cast<float>(i)}, {420, 32});
+            Entity* track = Rect(root, "Track", {0, 1}, {40, -40 - 50.f * static_cast<float>(i)}, {420, 32});
             Img(track, {0.15f, 0.17f, 0.2f, 0.8f}, 16);
-            GameObject* fill = engine.CreateObject("Fill", track);
+            Entity* fill = engine.CreateObject("Fill", track);
             UiImage* f = Img(fill, {0.2f, 0.85f, 0.5f, 1}, 16);
             f->fillMethod = i == 2 ? FillMethod::Radial360 : FillMethod::Horizontal;
-            f->fillAmount = 0.7f;
+            f->fill = 0.7f;
             fills[i] = f;
         }
         // Panels behind it all.
@@ -120,7 +120,7 @@ void BM_UiHudFrame(benchmark::State& state) {
     float t = 0;
     for (auto _ : state) {
         t += 0.001f;
-        for (UiImage* f : hud.fills) f->fillAmount = 0.5f + 0.4f * std::sin(t);  // bars move every frame
+        for (UiImage* f : hud.fills) f->fill = 0.5f + 0.4f * std::sin(t);  // bars move every frame
         list.Clear();
         hud.ui->BuildOverlay(list, 1920, 1080);
         benchmark::DoNotOptimize(list.vertices.data());

@@ -10,14 +10,14 @@
 set(QW_UNITY_ALONE
   engine/core/TypeRegistry.cpp
   engine/physics/Physics.cpp
-  engine/physics/Rigidbody.cpp
-  engine/platform/Application.cpp
+  engine/physics/Body.cpp
+  engine/platform/Platform.cpp
   engine/platform/SecureStore.cpp
   engine/platform/Stores.cpp
   engine/render/Camera.cpp
   engine/ui/Button.cpp
   engine/ui/UiSystem.cpp
-  packages/vehicle/WheelCollider.cpp
+  packages/vehicle/SuspensionWheel.cpp
   app/PlayMacros.cpp
   app/Recorder.cpp
   app/Snapshot.cpp

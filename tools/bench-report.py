@@ -153,7 +153,7 @@ def main():
             w("")
             w("| Part | ms per frame | Share |")
             w("|---|---|---|")
-            w(f"| Physics (physics world step, FixedUpdate of wheels and anti-roll bars) | {f(s['physics_ms'], 3)} | {f(s['physics_%'], 1)} % |")
+            w(f"| Physics (physics world step, OnPhysicsStep of wheels and anti-roll bars) | {f(s['physics_ms'], 3)} | {f(s['physics_%'], 1)} % |")
             w(f"| AI (traffic agents, spawners, enemies, game pedestrians) | {f(s['ai_ms'], 3)} | {f(s['ai_%'], 1)} % |")
             w(f"| Game logic (everything else) | {f(s['logic_ms'], 3)} | {f(s['logic_%'], 1)} % |")
             w("")
@@ -223,10 +223,10 @@ def main():
         if spread > 0.20:
             big = parts[-1] if len(parts) >= 2 else {}
             bar = ""
-            if len(parts) >= 2 and parts[0].get("ns_call_AntiRollBar.FixedUpdate") and big.get("ns_call_AntiRollBar.FixedUpdate"):
+            if len(parts) >= 2 and parts[0].get("ns_call_AntiRollBar.OnPhysicsStep") and big.get("ns_call_AntiRollBar.OnPhysicsStep"):
                 bar = (f" The anti-roll bar, which reads two wheels and pushes the body once, costs "
-                       f"{f(parts[0]['ns_call_AntiRollBar.FixedUpdate'], 0)} ns a call in the small district and "
-                       f"{f(big['ns_call_AntiRollBar.FixedUpdate'], 0)} ns in the large one: the same work, only "
+                       f"{f(parts[0]['ns_call_AntiRollBar.OnPhysicsStep'], 0)} ns a call in the small district and "
+                       f"{f(big['ns_call_AntiRollBar.OnPhysicsStep'], 0)} ns in the large one: the same work, only "
                        "further from the core.")
             w("Where it misses: no part searches all agents any more (the agents' grid answers the traffic's "
               "neighbour queries, the physics broadphase the rest, and a car looks at about as many neighbours in "

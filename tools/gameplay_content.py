@@ -16,12 +16,12 @@ from levels import common
 os.makedirs(f"{root}/resources/Gameplay", exist_ok=True)
 
 def rect(anchor, pos, size, pivot=None, amax=None):
-    r = {"type": "UiRect", "anchorMin": anchor, "anchorMax": amax or anchor, "anchoredPosition": pos, "sizeDelta": size}
+    r = {"type": "UiRect", "anchors": list(anchor) + list(amax or anchor), "offset": pos, "size": size}
     if pivot: r["pivot"] = pivot
     return r
 
 def stretch(inset=(0, 0)):
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0], "sizeDelta": list(inset)}
+    return {"type": "UiRect", "anchors": [0, 0, 1, 1], "offset": [0, 0], "size": list(inset)}
 
 def text(t, size, color="#ffffff", align="MiddleCenter", bold=True, outline=True, **kw):
     c = {"type": "Text", "text": t, "fontSize": size, "bold": bold, "color": color, "alignment": align}
@@ -47,9 +47,9 @@ def button(name, anchor, pos, size, caption, fontsize, color, face, click=None, 
     o = {"name": name,
          "components": [rect(anchor, pos, size, pivot), {"type": "UiImage", "color": color, "cornerRadius": r}, b] + (extra or []),
          "children": [
-             {"id": fid, "name": "Face", "components": [stretch((0, -8)), {"type": "UiImage", "color": face, "cornerRadius": r, "raycastTarget": False}]},
+             {"id": fid, "name": "Face", "components": [stretch((0, -8)), {"type": "UiImage", "color": face, "cornerRadius": r, "takesPointer": False}]},
              label(caption, fontsize)] + (children or [])}
-    o["children"][0]["components"][0]["anchoredPosition"] = [0, 4]
+    o["children"][0]["components"][0]["offset"] = [0, 4]
     if oid: o["id"] = oid
     if not active: o["active"] = False
     return o
@@ -102,7 +102,7 @@ def panel(name, oid, size, body_text, title, extra_children, color=[0.082, 0.11,
                 {"name": "Text", "components": [rect([0.5, 0.5], [0, 10], [size[0] - 120, size[1] - 250]),
                                                  text(body_text, 44, "#ffffff", "MiddleCenter", bold=False, outline=False, wrap=True)]},
                 {"name": "Header", "components": [rect([0.5, 1], [0, -60], [size[0] - 80, 90]),
-                                                   {"type": "UiImage", "color": [0.227, 0.627, 1.0, 0.0], "raycastTarget": False}],
+                                                   {"type": "UiImage", "color": [0.227, 0.627, 1.0, 0.0], "takesPointer": False}],
                  "children": [label(title, 60, "#ffd23f")]},
             ] + extra_children}
 
@@ -136,13 +136,13 @@ def tutorial_page(i):
 
 hud_children = [
     # Top bar: money, timer, hint, pause.
-    {"name": "Money", "components": [rect([0, 1], [200, -64], [320, 84]), {"type": "UiImage", "color": DARK, "cornerRadius": 42, "raycastTarget": False}],
+    {"name": "Money", "components": [rect([0, 1], [200, -64], [320, 84]), {"type": "UiImage", "color": DARK, "cornerRadius": 42, "takesPointer": False}],
      "children": [
-         {"name": "Coin", "components": [rect([0, 0.5], [46, 0], [62, 62]), {"type": "UiImage", "color": "#ffd23f", "cornerRadius": 31, "raycastTarget": False}],
+         {"name": "Coin", "components": [rect([0, 0.5], [46, 0], [62, 62]), {"type": "UiImage", "color": "#ffd23f", "cornerRadius": 31, "takesPointer": False}],
           "children": [{"name": "Sign", "components": [stretch(), text("$", 40, "#8a5a00", outline=False)]}]},
          {"id": "money", "name": "Value", "components": [rect([0, 0.5], [190, 0], [200, 70]), text("", 46, "#ffffff", "MiddleLeft")]},
      ]},
-    {"name": "Timer", "components": [rect([0.5, 1], [0, -64], [340, 96]), {"type": "UiImage", "color": DARK, "cornerRadius": 48, "raycastTarget": False}],
+    {"name": "Timer", "components": [rect([0.5, 1], [0, -64], [340, 96]), {"type": "UiImage", "color": DARK, "cornerRadius": 48, "takesPointer": False}],
      "children": [{"id": "timer", "name": "Label", "components": [stretch(), text("0 : 00", 62, "#ffffff")]}]},
     button("Pause", [1, 1], [-90, -74], [120, 120], "II", 56, GREY, GREY_F, click=hud("OnClickPause")),
     button("Hint", [1, 1], [-236, -74], [120, 120], "?", 64, GREY, GREY_F, click=hud("OnClickLevelHint")),
@@ -155,14 +155,14 @@ hud_children = [
     button("JetPackOff", [1, 1], [-150, -470], [240, 104], "JETPACK OFF", 34, ORANGE, ORANGE_F, click=hud("OnClickStopJetPack"), oid="jetOff", active=False),
     # The crosshair: only its image is switched.
     {"id": "crosshair", "name": "Crosshair", "components": [rect([0.5, 0.5], [0, 0], [18, 18]),
-                                                             {"type": "UiImage", "color": [1, 1, 1, 0.9], "cornerRadius": 9, "raycastTarget": False}]},
+                                                             {"type": "UiImage", "color": [1, 1, 1, 0.9], "cornerRadius": 9, "takesPointer": False}]},
     # On foot: joystick, aim, jump (2) and fire (3) (hidden while flying), switch weapon.
     {"id": "mobile", "name": "MobileControls", "components": [stretch()],
      "children": [
          {"name": "Joystick", "components": [rect([0, 0], [250, 250], [300, 300]), {"type": "UiImage", "color": [1, 1, 1, 0.16], "cornerRadius": 150},
                                              {"type": "TouchJoystick", "knob": "knob", "onJoystickMoved": on("hud", "MobileControlListener", "detectedJoystick")}],
           "children": [{"id": "knob", "name": "Knob", "components": [rect([0.5, 0.5], [0, 0], [120, 120]),
-                                                                     {"type": "UiImage", "color": [1, 1, 1, 0.55], "cornerRadius": 60, "raycastTarget": False}]}]},
+                                                                     {"type": "UiImage", "color": [1, 1, 1, 0.55], "cornerRadius": 60, "takesPointer": False}]}]},
          touch_button("Aim", "Aim", [-170, 410], [130, 130], "AIM", BLUE, BLUE_F, 32),
          touch_button("Jump", "Jump", [-400, 130], [150, 150], "JUMP", TEAL, TEAL_F, 34),
          touch_button("Fire", "Fire", [-170, 190], [210, 210], "FIRE", RED, RED_F, 46),
@@ -207,7 +207,7 @@ hud_doc = {
     "object": {
         "id": "hud", "name": "HUD",
         "components": [
-            {"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1, "sortOrder": 5},
+            {"type": "Canvas", "designSize": [1920, 1080], "heightWeight": 1, "sortOrder": 5},
             {"type": "HudMenuEventListener", "timerLbl": "timer", "carEnterBtn": "carEnter", "carExitBtn": "carExit",
              "bikeEnterBtn": "bikeEnter", "bikeExitBtn": "bikeExit", "jetPackOn": "jetOn", "jetPackOff": "jetOff",
              "missionInfo": "mission", "levelHintPanel": "hint", "crosshair": "crosshair", "tutorialPanel": "tutorial",
@@ -233,7 +233,7 @@ arrow_doc = {
             # only its edge to the camera behind the hero, which is at about its own height.
             {"name": "Head", "transform": {"position": [0, 0, -0.6], "rotation": [28, 0, 0]},
              "components": [{"type": "Pointer", "initPosition": [0, 0, -0.6], "finalPosition": [0, 0, -0.1]},
-                            {"type": "MeshRenderer", "mesh": "arrow", "size": [0.5, 0.12, 0.9], "color": "#ffd23f",
+                            {"type": "MeshDrawer", "mesh": "arrow", "size": [0.5, 0.12, 0.9], "color": "#ffd23f",
                              "emissive": [0.5, 0.38, 0.05, 1], "castShadows": False}]},
         ],
     },
@@ -243,13 +243,13 @@ dest_doc = {
     "comment": "The destination marker: a glowing ring and beacon; entering its volume hides it and the player's arrow.",
     "object": {
         "name": "DestinationMarker", "tag": "Destination",
-        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [3, 3, 3], "center": [0, 1.5, 0]}],
+        "components": [{"type": "BoxShape", "isTrigger": True, "size": [3, 3, 3], "center": [0, 1.5, 0]}],
         "children": [
             {"name": "Ring", "transform": {"position": [0, 0.03, 0]},
-             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [3, 0.05, 3], "color": "#2fd3c4",
+             "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [3, 0.05, 3], "color": "#2fd3c4",
                              "emissive": [0.1, 0.5, 0.45, 1], "castShadows": False}]},
             {"name": "Beacon", "transform": {"position": [0, 2.5, 0]},
-             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.3, 5, 0.3], "color": "#2fd3c4",
+             "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.3, 5, 0.3], "color": "#2fd3c4",
                              "emissive": [0.15, 0.7, 0.6, 1], "castShadows": False}]},
         ],
     },
@@ -267,15 +267,15 @@ player_doc = {
             {"id": "arrow", "instance": "Gameplay/Arrow", "name": "PlayerArrow", "active": False,
              "transform": {"position": [0, 2.25, 0]}},
             {"id": "briefcase", "name": "Briefcase", "active": False, "transform": {"position": [0.32, 0.75, 0.05]},
-             "components": [{"type": "MeshRenderer", "mesh": "roundedBox", "size": [0.1, 0.32, 0.42], "color": "#5a3a1c", "rounding": 0.03}]},
+             "components": [{"type": "MeshDrawer", "mesh": "roundedBox", "size": [0.1, 0.32, 0.42], "color": "#5a3a1c", "rounding": 0.03}]},
             {"id": "jetpack", "name": "Jetpack", "active": False, "transform": {"position": [0, 1.25, -0.24]},
              "children": [
                  {"name": "TankL", "transform": {"position": [-0.11, 0, 0]},
-                  "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.18, 0.55, 0.18], "color": "#b8bcc6"}]},
+                  "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.18, 0.55, 0.18], "color": "#b8bcc6"}]},
                  {"name": "TankR", "transform": {"position": [0.11, 0, 0]},
-                  "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.18, 0.55, 0.18], "color": "#b8bcc6"}]},
+                  "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.18, 0.55, 0.18], "color": "#b8bcc6"}]},
                  {"name": "Nozzles", "transform": {"position": [0, -0.33, 0]},
-                  "components": [{"type": "MeshRenderer", "mesh": "box", "size": [0.36, 0.1, 0.16], "color": "#3a3d42"}]},
+                  "components": [{"type": "MeshDrawer", "mesh": "box", "size": [0.36, 0.1, 0.16], "color": "#3a3d42"}]},
              ]},
             {"id": "blastFire", "name": "BlastFire", "active": False, "transform": {"position": [0, 0.9, 0]},
              "components": [{"type": "ParticleEffect", "preset": "fire"}]},
@@ -320,11 +320,11 @@ def box(name, pos, size, color, tag=None, solid=True, rot=None, rounding=None, o
     if rot: o["transform"]["rotation"] = rot
     comps = []
     if color:
-        m = {"type": "MeshRenderer", "mesh": "roundedBox" if rounding else "box", "size": size, "color": color}
+        m = {"type": "MeshDrawer", "mesh": "roundedBox" if rounding else "box", "size": size, "color": color}
         if rounding: m["rounding"] = rounding
         comps.append(m)
     if solid or trigger:
-        c = {"type": "BoxCollider", "size": size}
+        c = {"type": "BoxShape", "size": size}
         if trigger: c["isTrigger"] = True
         comps.append(c)
     o["components"] = comps
@@ -338,10 +338,10 @@ def finish_line(z, oid=None, x=0, width=12):
 
 def barrier(name, pos, width=4):
     return {"name": name, "tag": "Crash", "transform": {"position": pos},
-            "components": [{"type": "MeshRenderer", "mesh": "box", "size": [width, 1.2, 0.6], "color": "#d8402a"},
-                           {"type": "BoxCollider", "size": [width, 1.2, 0.6], "center": [0, 0, 0]}],
+            "components": [{"type": "MeshDrawer", "mesh": "box", "size": [width, 1.2, 0.6], "color": "#d8402a"},
+                           {"type": "BoxShape", "size": [width, 1.2, 0.6], "center": [0, 0, 0]}],
             "children": [{"name": "Stripe", "transform": {"position": [0, 0.2, 0]},
-                          "components": [{"type": "MeshRenderer", "mesh": "box", "size": [width + 0.02, 0.25, 0.62], "color": "#f4f4f4"}]}]}
+                          "components": [{"type": "MeshDrawer", "mesh": "box", "size": [width + 0.02, 0.25, 0.62], "color": "#f4f4f4"}]}]}
 
 def point(name, pos, oid, rot=None):
     o = {"id": oid, "name": name, "transform": {"position": pos}}
@@ -392,34 +392,34 @@ for side in (-1, 1):
         i += 1
 for k, z in enumerate(range(-20, 131, 10)):
     buildings.append({"name": f"Dash{k + 1}", "transform": {"position": [0, 0.045, z]},
-                      "components": [{"type": "MeshRenderer", "mesh": "box", "size": [0.25, 0.01, 4], "color": "#e8e2c8", "castShadows": False, "receiveShadows": True}]})
+                      "components": [{"type": "MeshDrawer", "mesh": "box", "size": [0.25, 0.01, 4], "color": "#e8e2c8", "castShadows": False, "receiveShadows": True}]})
 
 district = {"name": "District", "children": [
     {"name": "Ground", "transform": {"position": [0, 0, 50]},
-     "components": [{"type": "MeshRenderer", "mesh": "plane", "size": [260, 1, 260], "color": "#5b6b4f"},
-                    {"type": "BoxCollider", "size": [260, 1, 260], "center": [0, -0.5, 0]}]},
+     "components": [{"type": "MeshDrawer", "mesh": "plane", "size": [260, 1, 260], "color": "#5b6b4f"},
+                    {"type": "BoxShape", "size": [260, 1, 260], "center": [0, -0.5, 0]}]},
     {"name": "Road", "transform": {"position": [0, 0.02, 50]},
-     "components": [{"type": "MeshRenderer", "mesh": "box", "size": [22, 0.04, 200], "color": "#34373f", "castShadows": False}]},
+     "components": [{"type": "MeshDrawer", "mesh": "box", "size": [22, 0.04, 200], "color": "#34373f", "castShadows": False}]},
     {"name": "SidewalkL", "transform": {"position": [-13.5, 0.08, 50]},
-     "components": [{"type": "MeshRenderer", "mesh": "box", "size": [5, 0.16, 200], "color": "#9a9a94"}]},
+     "components": [{"type": "MeshDrawer", "mesh": "box", "size": [5, 0.16, 200], "color": "#9a9a94"}]},
     {"name": "SidewalkR", "transform": {"position": [13.5, 0.08, 50]},
-     "components": [{"type": "MeshRenderer", "mesh": "box", "size": [5, 0.16, 200], "color": "#9a9a94"}]},
+     "components": [{"type": "MeshDrawer", "mesh": "box", "size": [5, 0.16, 200], "color": "#9a9a94"}]},
 ] + buildings + [
     {"id": "pointA", "name": "CarPointA", "tag": "CarPoint", "transform": {"position": [-8, 0, 45]},
-     "components": [{"type": "BoxCollider", "isTrigger": True, "size": [5, 3, 7], "center": [0, 1.5, 0]}],
+     "components": [{"type": "BoxShape", "isTrigger": True, "size": [5, 3, 7], "center": [0, 1.5, 0]}],
      "children": [{"name": "Pad", "transform": {"position": [0, 0.05, 0]},
-                   "components": [{"type": "MeshRenderer", "mesh": "box", "size": [5, 0.02, 7], "color": "#2fd3c4", "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]}]},
+                   "components": [{"type": "MeshDrawer", "mesh": "box", "size": [5, 0.02, 7], "color": "#2fd3c4", "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]}]},
     {"id": "pointB", "name": "CarPointB", "tag": "CarPoint", "transform": {"position": [8, 0, 40]},
-     "components": [{"type": "BoxCollider", "isTrigger": True, "size": [5, 3, 7], "center": [0, 1.5, 0]}],
+     "components": [{"type": "BoxShape", "isTrigger": True, "size": [5, 3, 7], "center": [0, 1.5, 0]}],
      "children": [{"name": "Pad", "transform": {"position": [0, 0.05, 0]},
-                   "components": [{"type": "MeshRenderer", "mesh": "box", "size": [5, 0.02, 7], "color": "#2fd3c4", "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]}]},
+                   "components": [{"type": "MeshDrawer", "mesh": "box", "size": [5, 0.02, 7], "color": "#2fd3c4", "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]}]},
 ]}
 
 car = {"id": "car", "instance": "Vehicles/BlueSedan", "name": "ParkedCar", "transform": {"position": [-8, 0.1, 12]}}
 if "--no-cars" not in sys.argv:
     car["components"] = [{"type": "CarEventListener", "carType": 0, "sensor": "carSensor"}]
     car["children"] = [{"id": "carSensor", "name": "PlayerSensor", "transform": {"position": [0, 1, 0]},
-                        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [6, 2.5, 6.5]},
+                        "components": [{"type": "BoxShape", "isTrigger": True, "size": [6, 2.5, 6.5]},
                                        {"type": "PlayerSensor", "manager": "gm"}]}]
 district["children"].append(car)
 district["children"].append({"id": "bike", "instance": "Gameplay/Motorbike", "name": "Motorbike", "transform": {"position": [8, 0.1, 10]}})
@@ -445,10 +445,10 @@ def controller_objects(camera):
         {"id": "ads", "name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]},
         camera,
         {"id": "hud", "instance": "Gameplay/HUD", "name": "HUD"},
-        {"name": "DeliveryProgress", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1, "sortOrder": 6}],
+        {"name": "DeliveryProgress", "components": [{"type": "Canvas", "designSize": [1920, 1080], "heightWeight": 1, "sortOrder": 6}],
          "children": [{"id": "fill", "name": "Fill",
                        "components": [rect([0.5, 1], [0, -170], [420, 26]),
-                                      {"type": "UiImage", "color": "#3ddc6a", "cornerRadius": 13, "fillMethod": 1, "fillAmount": 0, "raycastTarget": False}]}]},
+                                      {"type": "UiImage", "color": "#3ddc6a", "cornerRadius": 13, "fillMethod": 1, "fill": 0, "takesPointer": False}]}]},
     ]
 
 test_camera = {"id": "cam", "instance": "Characters/CameraRig", "name": "Main Camera",
@@ -459,7 +459,7 @@ test_scene = {
     "objects": controller_objects(test_camera) + [
         {"name": "Sun", "transform": {"rotation": [50, 30, 0]},
          "components": [{"type": "Light", "color": "#fff1dc", "intensity": 1.0, "shadows": True}]},
-        {"name": "Sky", "components": [{"type": "RenderSettings", "skyTopColor": "#3d6fc4", "skyHorizonColor": "#bcd6f0",
+        {"name": "Sky", "components": [{"type": "SceneLighting", "skyTopColor": "#3d6fc4", "skyHorizonColor": "#bcd6f0",
                                          "skyBottomColor": "#6a7a88", "fog": True, "fogColor": "#b8cbe0", "fogStart": 80,
                                          "fogEnd": 400, "ambientColor": "#9fb0cc", "ambientGroundColor": "#5a5448"}]},
         district,

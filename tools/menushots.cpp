@@ -56,7 +56,7 @@ struct Shooter {
 
 template <class T>
 T* Find() {
-    return engine::Engine::Current()->FindObjectOfType<T>();
+    return engine::Engine::Current()->FindFirst<T>();
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         s.Frames(1);
         if (auto* loading = Find<game::LoadingMenuEventListener>()) {
             loading->isStarted = false;
-            if (loading->loadingBar) loading->loadingBar->fillAmount = 0.65f;
+            if (loading->loadingBar) loading->loadingBar->fill = 0.65f;
         }
         s.Shot("loading-level");
 

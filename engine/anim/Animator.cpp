@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -32,17 +32,17 @@ const char* TypeWord(AnimatorParameterType t) {
 // Keys for the warn-once list that cannot clash with parameter ids of real names.
 constexpr int kNoControllerKey = 0x7fff0001;
 
-GameObject* FindDescendant(GameObject& root, std::string_view name) {
-    for (GameObject* child : root.transform().Children()) {
+Entity* FindDescendant(Entity& root, std::string_view name) {
+    for (Entity* child : root.transform().Children()) {
         if (child->IsDestroyed()) continue;
         if (child->name == name) return child;
-        if (GameObject* found = FindDescendant(*child, name)) return found;
+        if (Entity* found = FindDescendant(*child, name)) return found;
     }
     return nullptr;
 }
 
-bool IsBelow(const GameObject* o, const GameObject* root) {
-    for (const GameObject* p = o ? o->transform().Parent() : nullptr; p; p = p->transform().Parent())
+bool IsBelow(const Entity* o, const Entity* root) {
+    for (const Entity* p = o ? o->transform().Parent() : nullptr; p; p = p->transform().Parent())
         if (p == root) return true;
     return false;
 }
@@ -84,21 +84,21 @@ void Animator::SetController(std::shared_ptr<AnimatorController> c) {
     }
 }
 
-void Animator::Awake() {
+void Animator::OnCreate() {
     if (controller != running_) SetController(controller);
     for (const auto& b : bones) {
         HumanBone bone;
         if (!HumanBoneFromName(b.bone, bone))
-            Log::Warning("Animator on '" + gameObject().Path() + "': '" + b.bone + "' is not a humanoid bone name");
+            Log::Warning("Animator on '" + entity().Path() + "': '" + b.bone + "' is not a humanoid bone name");
     }
 }
 
-void Animator::Update() { Advance(unscaledTime ? GetEngine().UnscaledDeltaTime() : GetEngine().DeltaTime()); }
+void Animator::OnFrame() { Advance(unscaledTime ? GetEngine().UnscaledDeltaTime() : GetEngine().DeltaTime()); }
 
 void Animator::WarnOnce(int key, const std::string& text) const {
     if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
     warned_.push_back(key);
-    Log::Warning("Animator on '" + gameObject().Path() + "': " + text);
+    Log::Warning("Animator on '" + entity().Path() + "': " + text);
 }
 
 // ---- parameters --------------------------------------------------------------------------
@@ -231,13 +231,13 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
         return;
     }
     if (layer < 0 || layer >= layerCount()) {
-        Log::Warning("Animator on '" + gameObject().Path() + "': there is no layer " + std::to_string(layer));
+        Log::Warning("Animator on '" + entity().Path() + "': there is no layer " + std::to_string(layer));
         return;
     }
     const AnimatorLayerDef& def = running_->Layers()[layer];
     const int s = def.FindState(stateName);
     if (s < 0) {
-        Log::Warning("Animator on '" + gameObject().Path() + "': layer " + std::to_string(layer) + " has no state '" +
+        Log::Warning("Animator on '" + entity().Path() + "': layer " + std::to_string(layer) + " has no state '" +
                      std::string(stateName) + "'");
         return;
     }
@@ -388,18 +388,18 @@ bool Animator::IsInTransition(int layer) const {
 
 // ---- bones -------------------------------------------------------------------------------
 
-Transform* Animator::GetBoneTransform(HumanBone bone) {
+Transform* Animator::Bone(HumanBone bone) {
     const auto index = static_cast<std::size_t>(bone);
     if (index >= boneCache_.size()) return nullptr;
-    GameObject* self = &gameObject();
-    if (GameObject* cached = boneCache_[index].Get(); cached && IsBelow(cached, self)) return &cached->transform();
+    Entity* self = &entity();
+    if (Entity* cached = boneCache_[index].Get(); cached && IsBelow(cached, self)) return &cached->transform();
     std::string path = HumanBoneName(bone);
     for (const auto& b : bones)
         if (b.bone == path) {
             path = b.path;
             break;
         }
-    GameObject* found = path.find('/') != std::string::npos ? self->transform().Find(path) : FindDescendant(*self, path);
+    Entity* found = path.find('/') != std::string::npos ? self->transform().Find(path) : FindDescendant(*self, path);
     boneCache_[index] = found;
     return found ? &found->transform() : nullptr;
 }

@@ -10,7 +10,7 @@
 // A bone without a binding is the first descendant named like the bone ("Head"); a path
 // with '/' is followed from the animator's object.
 //
-// The state machines advance in Update by the frame's game time (or the unscaled time with
+// The state machines advance in OnFrame by the frame's game time (or the unscaled time with
 // unscaledTime) times `speed`, so a disabled animator, or one on an inactive object,
 // stands still; its parameters can still be set. While a transition runs the current state
 // is still the source; GetNextAnimatorStateInfo gives the destination. A running
@@ -28,7 +28,7 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 class Transform;
 
 enum class HumanBone {
@@ -113,13 +113,13 @@ public:
     bool IsInTransition(int layer) const;
 
     // The bone's transform, or null when the model has no such object.
-    Transform* GetBoneTransform(HumanBone bone);
+    Transform* Bone(HumanBone bone);
 
-    // Advances the state machines by `dt` seconds (before `speed`); Update calls this.
+    // Advances the state machines by `dt` seconds (before `speed`); OnFrame calls this.
     void Advance(float dt);
 
-    void Awake() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFrame() override;
 
 private:
     struct ParamValue {
@@ -154,7 +154,7 @@ private:
     std::shared_ptr<AnimatorController> running_;  // the controller the values below belong to
     std::vector<ParamValue> values_;
     std::vector<LayerState> layers_;
-    std::array<Ref<GameObject>, static_cast<std::size_t>(HumanBone::LastBone)> boneCache_{};
+    std::array<Ref<Entity>, static_cast<std::size_t>(HumanBone::LastBone)> boneCache_{};
     mutable std::vector<int> warned_;  // ids already warned about, so a per-frame call logs once
 };
 

@@ -144,7 +144,7 @@ float AudioDevice::MasterVolume() const {
     return mixer_.MasterVolume();
 }
 
-void AudioDevice::Update(double unscaledDt) {
+void AudioDevice::Advance(double unscaledDt) {
     Mixer::ClipRefs finished;
     {
         Lock lock(device_);

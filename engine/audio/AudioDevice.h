@@ -40,7 +40,7 @@ public:
 
     // Once per frame with the unscaled frame step: the null device advances the voices by it
     // (the real device is clocked by the sound card); both release clips of ended voices.
-    void Update(double unscaledDt);
+    void Advance(double unscaledDt);
 
 private:
     AudioDevice() = default;

@@ -80,17 +80,17 @@ AudioSystem* AudioSystem::Get() {
     return e ? e->GetSubsystem<AudioSystem>() : nullptr;
 }
 
-bool AudioListener::pause() {
+bool Audio::Paused() {
     AudioSystem* a = AudioSystem::Get();
     return a && a->Paused();
 }
 
-void AudioListener::SetPause(bool paused) {
+void Audio::SetPaused(bool paused) {
     if (AudioSystem* a = AudioSystem::Get()) a->SetPaused(paused);
 }
 
-void AudioSource::Awake() {
-    if (playOnAwake && enabled()) Play();
+void AudioSource::OnCreate() {
+    if (playOnCreate && enabled()) Play();
 }
 
 void AudioSource::Play() {
@@ -111,7 +111,7 @@ bool AudioSource::isPlaying() const {
     return a && voice_ != kNoVoice && a->Device().IsPlaying(voice_);
 }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+void AudioSource::PlayOnce(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     AudioSystem* a = AudioSystem::Get();
     if (!a || !oneShot) return;
     a->NoteOneShot(oneShot->Name());
@@ -121,7 +121,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
     if (VoiceId v = a->Device().Play(oneShot, volume * volumeScale, false); v != kNoVoice) oneShots_.push_back(v);
 }
 
-void AudioSource::OnDisable() {
+void AudioSource::OnDormant() {
     // A disabled source falls silent, one-shots included.
     AudioSystem* a = AudioSystem::Get();
     if (!a) return;
@@ -134,7 +134,7 @@ QW_COMPONENT(AudioSource) {
     type.Field("clip", &AudioSource::clip)
         .Field("loop", &AudioSource::loop)
         .Field("volume", &AudioSource::volume)
-        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("playOnCreate", &AudioSource::playOnCreate)
         .Op("Play", &AudioSource::Play)
         .Op("Stop", &AudioSource::Stop);
 }

@@ -38,7 +38,7 @@ public:
     const std::vector<std::string>& OneShots() const { return oneShots_; }
     void NoteOneShot(const std::string& name) { oneShots_.push_back(name); }
 
-    void OnFrameEnd(Engine&, double unscaledDt) override { device_->Update(unscaledDt); }
+    void OnFrameEnd(Engine&, double unscaledDt) override { device_->Advance(unscaledDt); }
 
 private:
     std::unique_ptr<AudioDevice> device_;
@@ -46,9 +46,9 @@ private:
 };
 
 // The global pause flag, as game code reads and writes it.
-struct AudioListener {
-    static bool pause();
-    static void SetPause(bool paused);
+struct Audio {
+    static bool Paused();
+    static void SetPaused(bool paused);
 };
 
 class AudioSource : public Component {
@@ -56,15 +56,15 @@ public:
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
     float volume = 1.f;
-    bool playOnAwake = false;
+    bool playOnCreate = false;
 
     void Play();
     void Stop();
     bool isPlaying() const;
-    void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.f);
+    void PlayOnce(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.f);
 
-    void Awake() override;
-    void OnDisable() override;
+    void OnCreate() override;
+    void OnDormant() override;
 
 private:
     VoiceId voice_ = kNoVoice;

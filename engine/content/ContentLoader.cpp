@@ -29,7 +29,7 @@ bool IsObject(const nlohmann::json& j, LoadContext& ctx, const char* what) {
     return false;
 }
 
-void LoadTransform(GameObject& o, const nlohmann::json& t, LoadContext& ctx) {
+void LoadTransform(Entity& o, const nlohmann::json& t, LoadContext& ctx) {
     if (!IsObject(t, ctx, "a transform object")) return;
     for (auto it = t.begin(); it != t.end(); ++it) {
         ctx.Push(it.key());
@@ -58,11 +58,11 @@ void LoadTransform(GameObject& o, const nlohmann::json& t, LoadContext& ctx) {
 // ("car/Body/MirrorL"), so the components and children added beside "instance" can point
 // into the copy. A name that two siblings share names neither of them (nor anything below),
 // and an id the file gives itself keeps its meaning.
-void RegisterInstanceParts(const GameObject& object, const std::string& prefix, LoadContext& ctx) {
+void RegisterInstanceParts(const Entity& object, const std::string& prefix, LoadContext& ctx) {
     const auto& children = object.transform().Children();
-    for (GameObject* child : children) {
+    for (Entity* child : children) {
         const auto sameName = std::count_if(children.begin(), children.end(),
-                                            [&](const GameObject* c) { return c->name == child->name; });
+                                            [&](const Entity* c) { return c->name == child->name; });
         if (sameName != 1 || child->name.empty()) continue;
         const std::string path = prefix + "/" + child->name;
         ctx.Ids().emplace(path, child);
@@ -70,7 +70,7 @@ void RegisterInstanceParts(const GameObject& object, const std::string& prefix, 
     }
 }
 
-void LoadComponent(Engine& engine, GameObject& o, const nlohmann::json& c, LoadContext& ctx) {
+void LoadComponent(Engine& engine, Entity& o, const nlohmann::json& c, LoadContext& ctx) {
     (void)engine;
     if (!IsObject(c, ctx, "a component object")) return;
     auto typeIt = c.find("type");
@@ -89,7 +89,7 @@ void LoadComponent(Engine& engine, GameObject& o, const nlohmann::json& c, LoadC
         ctx.Pop();
         return;
     }
-    Component* component = o.AddComponent(*type);
+    Component* component = o.Add(*type);
     for (auto it = c.begin(); it != c.end(); ++it) {
         const std::string& key = it.key();
         if (key == "type") continue;
@@ -148,13 +148,13 @@ std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, st
     return ParseJson(ss.str(), file.string(), error);
 }
 
-GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* parent, LoadContext& ctx) {
+Entity* BuildObject(Engine& engine, const nlohmann::json& j, Entity* parent, LoadContext& ctx) {
     if (!IsObject(j, ctx, "an object")) return nullptr;
-    GameObject* o = nullptr;
+    Entity* o = nullptr;
     if (auto inst = j.find("instance"); inst != j.end()) {
         // A copy of a template, placed and renamed by the keys beside "instance".
         ctx.Push("instance");
-        GameObject* tmpl = nullptr;
+        Entity* tmpl = nullptr;
         if (inst->is_string()) tmpl = ResolveTemplateReference(nlohmann::json{{"template", *inst}}, ctx);
         else ctx.Error("expected a template path, got " + JsonKindName(*inst));
         ctx.Pop();
@@ -172,7 +172,7 @@ GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* par
         ctx.Pop();
         if (!o) return nullptr;
     } else {
-        const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "GameObject";
+        const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "Entity";
         o = engine.NewObjectForLoad(name, parent);
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -202,7 +202,7 @@ GameObject* BuildObject(Engine& engine, const nlohmann::json& j, GameObject* par
             if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31) o->layer = v.get<int>();
             else ctx.Error("expected a layer number 0 to 31, got " + v.dump());
         } else if (key == "active") {
-            if (v.is_boolean()) o->SetActive(v.get<bool>());
+            if (v.is_boolean()) o->SetLive(v.get<bool>());
             else ctx.Error("expected true or false, got " + JsonKindName(v));
         } else if (key == "transform") {
             LoadTransform(*o, v, ctx);

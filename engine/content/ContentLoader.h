@@ -17,7 +17,7 @@
 namespace engine {
 
 class Engine;
-class GameObject;
+class Entity;
 class LoadContext;
 
 namespace content {
@@ -27,7 +27,7 @@ std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, st
 std::optional<nlohmann::json> ParseJson(const std::string& text, const std::string& label, std::string* error);
 
 // Builds one object tree, not yet active (the caller activates it). Problems go to ctx.
-GameObject* BuildObject(Engine& engine, const nlohmann::json& object, GameObject* parent, LoadContext& ctx);
+Entity* BuildObject(Engine& engine, const nlohmann::json& object, Entity* parent, LoadContext& ctx);
 
 // Checks the outer shape of a scene file; problems go to ctx.
 const nlohmann::json* SceneObjects(const nlohmann::json& document, LoadContext& ctx);

@@ -1,13 +1,13 @@
 #pragma once
-// The behaviour base. A component is live while it is enabled and its object is active
-// in the hierarchy; the engine calls its handlers in this order:
-//   Awake       once, the first time its object is active in the hierarchy (even if the
-//               component itself is disabled);
-//   OnEnable    each time it becomes live;
-//   Start       once, before its first Update, only when live;
-//   FixedUpdate / Update / LateUpdate while live;
-//   OnDisable   each time it stops being live;
-//   OnDestroy   when destroyed, after OnDisable.
+// The behaviour base. A component is live while it is enabled and its entity is live (its
+// own flag and every ancestor's set); the engine calls its handlers in this order:
+//   OnCreate       once, the first time its entity is live (even if the component itself
+//                  is disabled);
+//   OnLive         each time it becomes live;
+//   OnFirstRun     once, before its first OnFrame, only when live;
+//   OnPhysicsStep / OnFrame / OnAfterFrame while live;
+//   OnDormant      each time it stops being live;
+//   OnDestroyed    when destroyed, after OnDormant.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +20,7 @@ namespace engine {
 
 class Collider;
 class Engine;
-class GameObject;
+class Entity;
 class Transform;
 struct Collision;
 struct TypeInfo;
@@ -40,15 +40,15 @@ const TypeInfo* TypeOf() {
 }
 
 namespace detail {
-enum HandlerBits : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4 };
+enum HandlerBits : std::uint8_t { kPhysicsStep = 1, kFrame = 2, kAfterFrame = 4 };
 }
 
-class Component : public Entity {
+class Component : public Referable {
 public:
     Component() = default;
     virtual ~Component();
 
-    GameObject& gameObject() const { return *object_; }
+    Entity& entity() const { return *object_; }
     Transform& transform() const;
     Engine& GetEngine() const;
     const TypeInfo* Type() const { return type_; }
@@ -58,58 +58,58 @@ public:
     void SetEnabled(bool enabled);
     // Enabled on an object active in the hierarchy (true from the moment an activation
     // starts, before the handlers of that activation have all run).
-    bool isActiveAndEnabled() const;
+    bool IsRunning() const;
     bool IsDestroyed() const { return destroyed_; }
 
     template <class T>
-    T* GetComponent() const;
+    T* Get() const;
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* FindInChildren(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
+    T* FindInParents() const;
 
     // Delayed call of a registered operation of this component, in game time. Fires even
     // while the object is inactive; dropped if the component is destroyed.
-    void Invoke(std::string_view operation, float delay);
-    void CancelInvoke();
-    void CancelInvoke(std::string_view operation);
-    bool IsInvoking(std::string_view operation) const;
+    void CallLater(std::string_view operation, float delay);
+    void CancelCalls();
+    void CancelCalls(std::string_view operation);
+    bool HasCallPending(std::string_view operation) const;
 
     // Timed routines: the first step runs inside the call.
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
     void StopAllRoutines();
 
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
+    virtual void OnCreate() {}
+    virtual void OnLive() {}
+    virtual void OnFirstRun() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnFrame() {}
+    virtual void OnAfterFrame() {}
+    virtual void OnDormant() {}
+    virtual void OnDestroyed() {}
 
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
-    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnZoneEnter(Collider& /*other*/) {}
+    virtual void OnZoneStay(Collider& /*other*/) {}
+    virtual void OnZoneExit(Collider& /*other*/) {}
+    virtual void OnTouchStart(const Collision& /*collision*/) {}
 
     // Which per-step handlers a component type overrides, so the frame loop only visits
     // components that have work to do.
     template <class T>
     static constexpr std::uint8_t HandlerMaskOf() {
         std::uint8_t m = 0;
-        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= detail::kFixedUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= detail::kUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= detail::kLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>) m |= detail::kPhysicsStep;
+        if constexpr (!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>) m |= detail::kFrame;
+        if constexpr (!std::is_same_v<decltype(&T::OnAfterFrame), void (Component::*)()>) m |= detail::kAfterFrame;
         return m;
     }
 
 private:
     friend class Engine;
-    friend class GameObject;
+    friend class Entity;
 
-    GameObject* object_ = nullptr;
+    Entity* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -120,7 +120,7 @@ private:
     std::uint8_t handlerMask_ = 0;
     int listIndex_[3] = {-1, -1, -1};  // slot in the fixed/update/late lists
     int routineCount_ = 0;
-    int invokeCount_ = 0;
+    int pendingCallCount_ = 0;
 };
 
 }  // namespace engine

@@ -14,8 +14,8 @@ Engine* g_current = nullptr;
 // Game-time comparisons tolerate the rounding of summed 1/60 s steps, so "after 0.5 s"
 // means 30 frames and not 31.
 constexpr double kTimeEpsilon = 1e-6;
-constexpr int kFixed = 0, kUpdate = 1, kLate = 2;
-constexpr std::uint8_t kMaskFor[3] = {detail::kFixedUpdate, detail::kUpdate, detail::kLateUpdate};
+constexpr int kFixed = 0, kFrame = 1, kLate = 2;
+constexpr std::uint8_t kMaskFor[3] = {detail::kPhysicsStep, detail::kFrame, detail::kAfterFrame};
 }  // namespace
 
 namespace detail {
@@ -32,7 +32,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.s
         if (const char* env = std::getenv("QUELLWICK_CONTENT_DIR"); env && *env) contentDir_ = env;
         else contentDir_ = QW_CONTENT_DIR;
     }
-    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", true);
+    persistent_ = std::make_unique<Scene>("KeepAcrossLoads", true);
     for (auto& l : lists_) l.reserve(1024);
     startQueue_.reserve(1024);
     invokes_.reserve(64);
@@ -43,13 +43,13 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), rng_(config_.s
 Engine::~Engine() {
     g_current = this;  // handlers that run during teardown still see this engine
     tearingDown_ = true;
-    // Every live thing gets OnDisable and OnDestroy, as at an unload, then memory goes.
-    std::vector<GameObject*> roots;
+    // Every live thing gets OnDormant and OnDestroyed, as at an unload, then memory goes.
+    std::vector<Entity*> roots;
     for (auto& s : scenes_) roots.insert(roots.end(), s->roots_.begin(), s->roots_.end());
     roots.insert(roots.end(), persistent_->roots_.begin(), persistent_->roots_.end());
     roots.insert(roots.end(), hiddenRoots_.begin(), hiddenRoots_.end());
-    for (GameObject* r : roots) MarkDestroyed(*r);
-    for (GameObject* r : roots) TeardownObject(*r);
+    for (Entity* r : roots) MarkDestroyed(*r);
+    for (Entity* r : roots) TeardownObject(*r);
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -61,9 +61,9 @@ Engine::~Engine() {
 
 // ---- objects -----------------------------------------------------------------------------
 
-GameObject* Engine::NewObject(std::string name) {
-    std::unique_ptr<GameObject> o(new GameObject(*this, std::move(name)));
-    GameObject* raw = o.get();
+Entity* Engine::NewObject(std::string name) {
+    std::unique_ptr<Entity> o(new Entity(*this, std::move(name)));
+    Entity* raw = o.get();
     if (!freeObjects_.empty()) {
         raw->poolIndex_ = freeObjects_.back();
         freeObjects_.pop_back();
@@ -90,12 +90,12 @@ std::vector<Scene*> Engine::LoadedScenes() const {
     return out;
 }
 
-void Engine::SetRootScene(GameObject* root, Scene* scene) {
+void Engine::SetRootScene(Entity* root, Scene* scene) {
     root->scene_ = scene;
     if (scene) scene->roots_.push_back(root);
 }
 
-void Engine::ClearRootScene(GameObject* root) {
+void Engine::ClearRootScene(Entity* root) {
     if (root->hidden_) {
         hiddenRoots_.erase(std::remove(hiddenRoots_.begin(), hiddenRoots_.end(), root), hiddenRoots_.end());
         root->hidden_ = false;
@@ -104,8 +104,8 @@ void Engine::ClearRootScene(GameObject* root) {
     root->scene_ = nullptr;
 }
 
-GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
-    GameObject* o = NewObject(std::move(name));
+Entity* Engine::CreateObject(std::string name, Entity* parent) {
+    Entity* o = NewObject(std::move(name));
     if (parent) {
         o->transform_.parent_ = parent;
         parent->transform_.children_.push_back(o);
@@ -116,16 +116,16 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     return o;
 }
 
-GameObject* Engine::CreateHiddenObject(std::string name) {
-    GameObject* o = NewObject(std::move(name));
+Entity* Engine::CreateHiddenObject(std::string name) {
+    Entity* o = NewObject(std::move(name));
     o->hidden_ = true;
     hiddenRoots_.push_back(o);
     UpdateActivity(*o);
     return o;
 }
 
-GameObject* Engine::NewObjectForLoad(std::string name, GameObject* parent) {
-    GameObject* o = NewObject(std::move(name));
+Entity* Engine::NewObjectForLoad(std::string name, Entity* parent) {
+    Entity* o = NewObject(std::move(name));
     if (parent) {
         o->transform_.parent_ = parent;
         parent->transform_.children_.push_back(o);
@@ -135,7 +135,7 @@ GameObject* Engine::NewObjectForLoad(std::string name, GameObject* parent) {
     return o;
 }
 
-void Engine::FinishConstruction(GameObject* root, Scene* scene, GameObject* parent) {
+void Engine::FinishConstruction(Entity* root, Scene* scene, Entity* parent) {
     if (parent) {
         root->transform_.parent_ = parent;
         parent->transform_.children_.push_back(root);
@@ -146,14 +146,14 @@ void Engine::FinishConstruction(GameObject* root, Scene* scene, GameObject* pare
     UpdateActivity(*root);
 }
 
-void Engine::DiscardConstruction(GameObject* root) {
+void Engine::DiscardConstruction(Entity* root) {
     MarkDestroyed(*root);
     TeardownObject(*root);
 }
 
-void Engine::DontDestroyOnLoad(GameObject* object) {
+void Engine::KeepAcrossLoads(Entity* object) {
     if (!object || object->destroyed_) return;
-    GameObject* root = object->Root();
+    Entity* root = object->Root();
     if (root->hidden_ || root->isTemplate_ || root->scene_ == persistent_.get()) return;
     ClearRootScene(root);
     SetRootScene(root, persistent_.get());
@@ -163,13 +163,13 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 
 void Engine::Reconcile(Component& c) {
     if (c.destroyed_) return;
-    GameObject& o = *c.object_;
-    if (o.activeInHierarchy_ && !c.awoken_) {
+    Entity& o = *c.object_;
+    if (o.liveInTree_ && !c.awoken_) {
         c.awoken_ = true;
-        c.Awake();
+        c.OnCreate();
         if (c.destroyed_) return;
     }
-    const bool want = c.enabled_ && o.activeInHierarchy_ && !o.destroyed_;
+    const bool want = c.enabled_ && o.liveInTree_ && !o.destroyed_;
     if (want && !c.live_) {
         c.live_ = true;
         if (c.started_) {
@@ -178,33 +178,33 @@ void Engine::Reconcile(Component& c) {
             c.queuedForStart_ = true;
             startQueue_.push_back(&c);
         }
-        c.OnEnable();
+        c.OnLive();
     } else if (!want && c.live_) {
         c.live_ = false;
         RemoveFromLists(c);
-        c.OnDisable();
+        c.OnDormant();
     }
 }
 
-void Engine::UpdateActivity(GameObject& o) {
-    GameObject* roots[1] = {&o};
-    UpdateActivity(std::span<GameObject* const>(roots));
+void Engine::UpdateActivity(Entity& o) {
+    Entity* roots[1] = {&o};
+    UpdateActivity(std::span<Entity* const>(roots));
 }
 
 // Two passes, so that while the handlers of a newly active tree run, every object of the
-// tree already reads as active (a lookup in an Awake finds its siblings): first the flags,
+// tree already reads as active (a lookup in an OnCreate finds its siblings): first the flags,
 // then the handlers in tree order.
-void Engine::UpdateActivity(std::span<GameObject* const> roots) {
-    std::vector<std::pair<GameObject*, bool>> changed;
-    std::function<void(GameObject&)> setFlags = [&](GameObject& o) {
+void Engine::UpdateActivity(std::span<Entity* const> roots) {
+    std::vector<std::pair<Entity*, bool>> changed;
+    std::function<void(Entity&)> setFlags = [&](Entity& o) {
         if (o.destroyed_) return;
-        const bool active = o.activeSelf_ && o.ParentActive() && !o.constructing_ && !o.isTemplate_;
-        if (active == o.activeInHierarchy_) return;  // nothing below changes either
-        o.activeInHierarchy_ = active;
+        const bool active = o.liveSelf_ && o.ParentActive() && !o.constructing_ && !o.isTemplate_;
+        if (active == o.liveInTree_) return;  // nothing below changes either
+        o.liveInTree_ = active;
         changed.emplace_back(&o, active);
-        for (GameObject* child : o.transform_.children_) setFlags(*child);
+        for (Entity* child : o.transform_.children_) setFlags(*child);
     };
-    for (GameObject* r : roots) setFlags(*r);
+    for (Entity* r : roots) setFlags(*r);
     for (auto [o, active] : changed) {
         if (!active)
             for (auto& c : o->components_)
@@ -212,7 +212,7 @@ void Engine::UpdateActivity(std::span<GameObject* const> roots) {
     }
     for (auto [o, active] : changed) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            if (o->destroyed_ || o->activeInHierarchy_ != active) break;  // a handler changed it again and took over
+            if (o->destroyed_ || o->liveInTree_ != active) break;  // a handler changed it again and took over
             Reconcile(*o->components_[i]);
         }
     }
@@ -248,17 +248,17 @@ void Engine::CompactList(int w) {
     listDirty_[w] = false;
 }
 
-std::size_t Engine::UpdateListSize() const { return lists_[kUpdate].size(); }
+std::size_t Engine::UpdateListSize() const { return lists_[kFrame].size(); }
 
 void Engine::RunStarts() {
-    // Components queued while Start handlers run (copies made in a Start) start too.
+    // Components queued while OnFirstRun handlers run (copies made in one) start too.
     for (std::size_t i = 0; i < startQueue_.size(); ++i) {
         Component* c = startQueue_[i];
         if (!c) continue;
         c->queuedForStart_ = false;
         if (c->destroyed_ || !c->live_ || c->started_) continue;
         c->started_ = true;
-        c->Start();
+        c->OnFirstRun();
         if (c->live_ && !c->destroyed_) AddToLists(*c);
     }
     startQueue_.clear();
@@ -276,22 +276,22 @@ void Engine::RunList(int w) {
         const TypeInfo* registered = timed ? c->Type() : nullptr;
         const double t0 = timed ? FrameProfile::Now() : 0.0;
         switch (w) {
-            case kFixed: c->FixedUpdate(); break;
-            case kUpdate: c->Update(); break;
-            default: c->LateUpdate(); break;
+            case kFixed: c->OnPhysicsStep(); break;
+            case kFrame: c->OnFrame(); break;
+            default: c->OnAfterFrame(); break;
         }
-        if (timed) FrameProfile::AddComponent(*type, registered, w, FrameProfile::Now() - t0);
+        if (timed) FrameProfile::Add(*type, registered, w, FrameProfile::Now() - t0);
     }
     --iterating_[w];
     CompactList(w);
 }
 
-void Engine::MarkDestroyed(GameObject& o) {
+void Engine::MarkDestroyed(Entity& o) {
     if (o.destroyed_) return;
     o.destroyed_ = true;
     o.InvalidateHandle();
     for (auto& c : o.components_) MarkDestroyed(*c);
-    for (GameObject* child : o.transform_.children_) MarkDestroyed(*child);
+    for (Entity* child : o.transform_.children_) MarkDestroyed(*child);
 }
 
 void Engine::MarkDestroyed(Component& c) {
@@ -302,10 +302,10 @@ void Engine::MarkDestroyed(Component& c) {
     if (c.routineCount_ > 0) StopRoutines(c);
 }
 
-void Engine::Destroy(GameObject* object, float delay) {
+void Engine::Destroy(Entity* object, float delay) {
     if (!object || object->destroyed_ || object->isTemplate_) return;
     if (delay > 0) {
-        delayedDestroys_.push_back({Ref<Entity>(object), true, time_ + delay});
+        delayedDestroys_.push_back({Ref<Referable>(object), true, time_ + delay});
         return;
     }
     MarkDestroyed(*object);
@@ -315,7 +315,7 @@ void Engine::Destroy(GameObject* object, float delay) {
 void Engine::Destroy(Component* component, float delay) {
     if (!component || component->destroyed_) return;
     if (delay > 0) {
-        delayedDestroys_.push_back({Ref<Entity>(component), false, time_ + delay});
+        delayedDestroys_.push_back({Ref<Referable>(component), false, time_ + delay});
         return;
     }
     MarkDestroyed(*component);
@@ -325,21 +325,21 @@ void Engine::Destroy(Component* component, float delay) {
 void Engine::TeardownComponent(Component& c) {
     if (c.live_) {
         c.live_ = false;
-        c.OnDisable();
+        c.OnDormant();
     }
-    if (c.awoken_) c.OnDestroy();
-    CancelInvokes(c);
+    if (c.awoken_) c.OnDestroyed();
+    CancelCallsOf(c);
 }
 
-void Engine::RunTeardownHandlers(GameObject& o) {
+void Engine::RunTeardownHandlers(Entity& o) {
     for (std::size_t i = 0; i < o.components_.size(); ++i) TeardownComponent(*o.components_[i]);
     for (std::size_t i = 0; i < o.transform_.children_.size(); ++i) RunTeardownHandlers(*o.transform_.children_[i]);
 }
 
-void Engine::TeardownObject(GameObject& o) {
+void Engine::TeardownObject(Entity& o) {
     // Handlers first (so they may still look at children), then memory, leaves first.
     RunTeardownHandlers(o);
-    if (GameObject* parent = o.transform_.parent_) {
+    if (Entity* parent = o.transform_.parent_) {
         auto& siblings = parent->transform_.children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &o), siblings.end());
         o.transform_.parent_ = nullptr;
@@ -349,8 +349,8 @@ void Engine::TeardownObject(GameObject& o) {
     DeleteObjectTree(&o);
 }
 
-void Engine::DeleteObjectTree(GameObject* o) {
-    for (GameObject* child : o->transform_.children_) {
+void Engine::DeleteObjectTree(Entity* o) {
+    for (Entity* child : o->transform_.children_) {
         child->transform_.parent_ = nullptr;
         DeleteObjectTree(child);
     }
@@ -369,8 +369,8 @@ void Engine::RunDestroys() {
     for (std::size_t i = 0; i < delayedDestroys_.size();) {
         PendingDestroy& d = delayedDestroys_[i];
         if (d.due <= time_ + kTimeEpsilon) {
-            if (Entity* e = d.target.Get()) {
-                if (d.isObject) Destroy(static_cast<GameObject*>(e));
+            if (Referable* e = d.target.Get()) {
+                if (d.isObject) Destroy(static_cast<Entity*>(e));
                 else Destroy(static_cast<Component*>(e));
             }
             delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -389,12 +389,12 @@ void Engine::RunDestroys() {
                 if (entry == c) entry = nullptr;
             list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }), list.end());
         }
-        std::vector<GameObject*> objects;
+        std::vector<Entity*> objects;
         objects.swap(destroyQueue_);
-        for (GameObject* o : objects) {
+        for (Entity* o : objects) {
             // A child whose ancestor is in the same batch goes with the ancestor.
             bool underQueued = false;
-            for (GameObject* p = o->transform_.parent_; p && !underQueued; p = p->transform_.parent_)
+            for (Entity* p = o->transform_.parent_; p && !underQueued; p = p->transform_.parent_)
                 underQueued = std::find(objects.begin(), objects.end(), p) != objects.end();
             if (!underQueued) TeardownObject(*o);
         }
@@ -403,11 +403,11 @@ void Engine::RunDestroys() {
 
 // ---- copies ------------------------------------------------------------------------------
 
-GameObject* Engine::CloneTree(GameObject* original, CopyContext& ctx, GameObject* parent) {
-    GameObject* copy = NewObjectForLoad(original->name, parent);
+Entity* Engine::CloneTree(Entity* original, CopyContext& ctx, Entity* parent) {
+    Entity* copy = NewObjectForLoad(original->name, parent);
     copy->tag = original->tag;
     copy->layer = original->layer;
-    copy->activeSelf_ = original->activeSelf_;
+    copy->liveSelf_ = original->liveSelf_;
     copy->transform_.localPosition_ = original->transform_.localPosition_;
     copy->transform_.localRotation_ = original->transform_.localRotation_;
     copy->transform_.localScale_ = original->transform_.localScale_;
@@ -422,12 +422,12 @@ GameObject* Engine::CloneTree(GameObject* original, CopyContext& ctx, GameObject
         ctx.map[c.get()] = cc.get();
         copy->components_.push_back(std::move(cc));
     }
-    for (GameObject* child : original->transform_.children_)
+    for (Entity* child : original->transform_.children_)
         if (!child->destroyed_) CloneTree(child, ctx, copy);
     return copy;
 }
 
-void Engine::CopyComponents(GameObject* original, CopyContext& ctx) {
+void Engine::CopyComponents(Entity* original, CopyContext& ctx) {
     for (const auto& c : original->components_) {
         auto it = ctx.map.find(c.get());
         if (it == ctx.map.end()) continue;
@@ -438,38 +438,38 @@ void Engine::CopyComponents(GameObject* original, CopyContext& ctx) {
             f.copy(declaring.toOwner(dst), declaring.toConstOwner(c.get()), ctx);
         });
     }
-    for (GameObject* child : original->transform_.children_)
+    for (Entity* child : original->transform_.children_)
         if (!child->destroyed_) CopyComponents(child, ctx);
 }
 
-GameObject* Engine::CloneForLoad(GameObject* original, GameObject* parent) {
+Entity* Engine::CloneForLoad(Entity* original, Entity* parent) {
     CopyContext ctx;
-    GameObject* copy = CloneTree(original, ctx, parent);
+    Entity* copy = CloneTree(original, ctx, parent);
     if (!parent) copy->constructing_ = true;
     CopyComponents(original, ctx);
     return copy;
 }
 
-GameObject* Engine::Instantiate(GameObject* original, GameObject* parent) {
+Entity* Engine::Copy(Entity* original, Entity* parent) {
     if (!original || original->destroyed_) {
-        Log::Error("Instantiate: the original is absent");
+        Log::Error("Copy: the original is absent");
         return nullptr;
     }
     CopyContext ctx;
-    GameObject* copy = CloneTree(original, ctx, nullptr);
+    Entity* copy = CloneTree(original, ctx, nullptr);
     copy->constructing_ = true;
     CopyComponents(original, ctx);
     FinishConstruction(copy, parent ? nullptr : SceneForNewRoots(), parent);
     return copy;
 }
 
-GameObject* Engine::Instantiate(GameObject* original, const Vec3& position, const Quat& rotation, GameObject* parent) {
+Entity* Engine::Copy(Entity* original, const Vec3& position, const Quat& rotation, Entity* parent) {
     if (!original || original->destroyed_) {
-        Log::Error("Instantiate: the original is absent");
+        Log::Error("Copy: the original is absent");
         return nullptr;
     }
     CopyContext ctx;
-    GameObject* copy = CloneTree(original, ctx, nullptr);
+    Entity* copy = CloneTree(original, ctx, nullptr);
     copy->constructing_ = true;
     CopyComponents(original, ctx);
     // Placed in the world before any handler of the copy runs.
@@ -488,30 +488,30 @@ GameObject* Engine::Instantiate(GameObject* original, const Vec3& position, cons
 
 // ---- lookups -----------------------------------------------------------------------------
 
-void Engine::ForEachObject(const std::function<bool(GameObject&)>& fn, bool includeInactive) const {
+void Engine::ForEachObject(const std::function<bool(Entity&)>& fn, bool includeInactive) const {
     // Depth first over a root list that handlers cannot change under us (fn only reads).
-    std::function<bool(GameObject&)> walk = [&](GameObject& o) {
+    std::function<bool(Entity&)> walk = [&](Entity& o) {
         if (o.destroyed_) return true;
-        if (!includeInactive && !o.activeInHierarchy_) return true;
+        if (!includeInactive && !o.liveInTree_) return true;
         if (!fn(o)) return false;
-        for (GameObject* child : o.transform_.children_)
+        for (Entity* child : o.transform_.children_)
             if (!walk(*child)) return false;
         return true;
     };
     for (const auto& s : scenes_)
-        for (GameObject* r : s->roots_)
+        for (Entity* r : s->roots_)
             if (!walk(*r)) return;
-    for (GameObject* r : persistent_->roots_)
+    for (Entity* r : persistent_->roots_)
         if (!walk(*r)) return;
 }
 
 Component* Engine::FindComponent(const TypeInfo& type, bool includeInactive) const {
     Component* found = nullptr;
     ForEachObject(
-        [&](GameObject& o) {
+        [&](Entity& o) {
             for (const auto& c : o.Components()) {
                 if (c->IsDestroyed() || !type.isInstance(c.get())) continue;
-                if (!includeInactive && !c->isActiveAndEnabled()) continue;
+                if (!includeInactive && !c->IsRunning()) continue;
                 found = c.get();
                 return false;
             }
@@ -524,9 +524,9 @@ Component* Engine::FindComponent(const TypeInfo& type, bool includeInactive) con
 std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includeInactive) const {
     std::vector<Component*> out;
     ForEachObject(
-        [&](GameObject& o) {
+        [&](Entity& o) {
             for (const auto& c : o.Components())
-                if (!c->IsDestroyed() && type.isInstance(c.get()) && (includeInactive || c->isActiveAndEnabled()))
+                if (!c->IsDestroyed() && type.isInstance(c.get()) && (includeInactive || c->IsRunning()))
                     out.push_back(c.get());
             return true;
         },
@@ -534,10 +534,10 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
     return out;
 }
 
-GameObject* Engine::FindWithTag(std::string_view tag) const {
-    GameObject* found = nullptr;
+Entity* Engine::FindTagged(std::string_view tag) const {
+    Entity* found = nullptr;
     ForEachObject(
-        [&](GameObject& o) {
+        [&](Entity& o) {
             if (o.tag != tag) return true;
             found = &o;
             return false;
@@ -546,10 +546,10 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
     return found;
 }
 
-std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
+std::vector<Entity*> Engine::FindAllTagged(std::string_view tag) const {
+    std::vector<Entity*> out;
     ForEachObject(
-        [&](GameObject& o) {
+        [&](Entity& o) {
             if (o.tag == tag) out.push_back(&o);
             return true;
         },
@@ -557,11 +557,11 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
     return out;
 }
 
-static GameObject* FindIn(const Engine& e, std::string_view nameOrPath, bool includeInactive) {
-    GameObject* found = nullptr;
+static Entity* FindIn(const Engine& e, std::string_view nameOrPath, bool includeInactive) {
+    Entity* found = nullptr;
     if (nameOrPath.find('/') == std::string_view::npos) {
         e.ForEachObject(
-            [&](GameObject& o) {
+            [&](Entity& o) {
                 if (o.name != nameOrPath) return true;
                 found = &o;
                 return false;
@@ -573,10 +573,10 @@ static GameObject* FindIn(const Engine& e, std::string_view nameOrPath, bool inc
     const std::string_view rootName = nameOrPath.substr(0, slash);
     const std::string_view rest = nameOrPath.substr(slash + 1);
     e.ForEachObject(
-        [&](GameObject& o) {
+        [&](Entity& o) {
             if (o.transform().Parent() || o.name != rootName) return true;
-            GameObject* hit = o.transform().Find(rest);
-            if (hit && (includeInactive || hit->activeInHierarchy())) {
+            Entity* hit = o.transform().Find(rest);
+            if (hit && (includeInactive || hit->IsLive())) {
                 found = hit;
                 return false;
             }
@@ -586,40 +586,40 @@ static GameObject* FindIn(const Engine& e, std::string_view nameOrPath, bool inc
     return found;
 }
 
-GameObject* Engine::Find(std::string_view nameOrPath) const { return FindIn(*this, nameOrPath, false); }
-GameObject* Engine::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(*this, nameOrPath, true); }
+Entity* Engine::Find(std::string_view nameOrPath) const { return FindIn(*this, nameOrPath, false); }
+Entity* Engine::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(*this, nameOrPath, true); }
 
 // ---- delayed calls -----------------------------------------------------------------------
 
-bool Engine::ScheduleInvoke(Component& c, std::string_view operation, float delay) {
+bool Engine::ScheduleCall(Component& c, std::string_view operation, float delay) {
     const OperationInfo* op = c.type_ ? c.type_->FindOperation(operation) : nullptr;
     if (!op) {
-        Log::Error("Invoke: " + std::string(c.TypeName()) + " has no operation '" + std::string(operation) + "'");
+        Log::Error("CallLater: " + std::string(c.TypeName()) + " has no operation '" + std::string(operation) + "'");
         return false;
     }
     if (c.destroyed_) return false;
     invokes_.push_back({Ref<Component>(&c), &c, op, time_ + std::max(0.f, delay), invokeSequence_++});
-    ++c.invokeCount_;
+    ++c.pendingCallCount_;
     return true;
 }
 
-void Engine::CancelInvokes(Component& c, std::string_view operation) {
-    if (c.invokeCount_ == 0) return;
+void Engine::CancelCallsOf(Component& c, std::string_view operation) {
+    if (c.pendingCallCount_ == 0) return;
     for (auto& inv : invokes_) {
         if (!inv.operation || inv.raw != &c) continue;
         if (!operation.empty() && inv.operation->name != operation) continue;
         inv.operation = nullptr;
-        --c.invokeCount_;
+        --c.pendingCallCount_;
     }
 }
 
-bool Engine::HasInvoke(const Component& c, std::string_view operation) const {
+bool Engine::HasPendingCall(const Component& c, std::string_view operation) const {
     for (const auto& inv : invokes_)
         if (inv.operation && inv.target.Get() == &c && (operation.empty() || inv.operation->name == operation)) return true;
     return false;
 }
 
-void Engine::RunInvokes() {
+void Engine::RunDueCalls() {
     if (invokes_.empty()) return;
     const std::uint64_t limit = invokeSequence_;  // calls scheduled by these calls wait for the next frame
     for (;;) {
@@ -634,7 +634,7 @@ void Engine::RunInvokes() {
         if (best == invokes_.size()) break;
         Invocation inv = invokes_[best];
         invokes_[best].operation = nullptr;
-        --inv.raw->invokeCount_;
+        --inv.raw->pendingCallCount_;
         if (Component* c = inv.target.Get()) inv.operation->call(*c, {});
     }
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invocation& i) { return !i.operation; }),
@@ -656,7 +656,7 @@ bool Engine::CallOperation(Component& c, std::string_view operation, std::string
 RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return 0;
-    if (owner.destroyed_ || !owner.object_->activeInHierarchy_) {
+    if (owner.destroyed_ || !owner.object_->liveInTree_) {
         Log::Warning("a routine of " + std::string(owner.TypeName()) + " was not started: its object is inactive");
         h.destroy();
         return 0;
@@ -774,7 +774,7 @@ void Engine::Step(double unscaledDt) {
     Lap(FramePhase::Input);
     // 2. first runs
     RunStarts();
-    Lap(FramePhase::Starts);
+    Lap(FramePhase::FirstRuns);
     // 3. physics steps
     fixedAccumulator_ += dt;
     const double fixed = config_.fixedStep;
@@ -784,7 +784,7 @@ void Engine::Step(double unscaledDt) {
         inFixedStep_ = true;
         deltaTime_ = static_cast<float>(fixed);
         RunList(kFixed);
-        Lap(FramePhase::FixedUpdate);
+        Lap(FramePhase::PhysicsSteps);
         ForModules(ModuleCall::FixedStep, [&](Subsystem& s) { s.OnFixedStep(*this, static_cast<float>(fixed)); });
         Lap(FramePhase::FixedModules);
         inFixedStep_ = false;
@@ -792,16 +792,16 @@ void Engine::Step(double unscaledDt) {
     }
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
     // 4. per-frame updates
-    RunList(kUpdate);
-    Lap(FramePhase::Update);
+    RunList(kFrame);
+    Lap(FramePhase::Frames);
     // 5. delayed calls, then routines
-    RunInvokes();
-    Lap(FramePhase::Invokes);
+    RunDueCalls();
+    Lap(FramePhase::DelayedCalls);
     RunRoutines();
     Lap(FramePhase::Routines);
     // 6. late updates
     RunList(kLate);
-    Lap(FramePhase::LateUpdate);
+    Lap(FramePhase::AfterFrames);
     // 7. rendering
     if (renderEnabled_ || !config_.headless) ForModules(ModuleCall::Render, [&](Subsystem& s) { s.OnRender(*this); });
     Lap(FramePhase::Render);

@@ -14,7 +14,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Subsystem.h"
@@ -46,34 +46,34 @@ public:
 
     // ---- objects ----------------------------------------------------------------------
     // A new, active, empty object: a root of the active scene, or a child of `parent`.
-    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    Entity* CreateObject(std::string name, Entity* parent = nullptr);
     // Deep copy of an object tree (a template or a live object); references inside the
-    // tree point at the copies. Awake and OnEnable of the copy run inside this call.
-    GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
-    GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation,
-                            GameObject* parent = nullptr);
+    // tree point at the copies. OnCreate and OnLive of the copy run inside this call.
+    Entity* Copy(Entity* original, Entity* parent = nullptr);
+    Entity* Copy(Entity* original, const Vec3& position, const Quat& rotation,
+                            Entity* parent = nullptr);
     // Deferred to the end of the frame (or `delay` seconds of game time); references read
     // as absent from the moment the destruction takes effect.
-    void Destroy(GameObject* object, float delay = 0);
+    void Destroy(Entity* object, float delay = 0);
     void Destroy(Component* component, float delay = 0);
-    void DontDestroyOnLoad(GameObject* object);
+    void KeepAcrossLoads(Entity* object);
     // An object that no lookup lists and no scene load unloads (the engine's own helpers).
-    GameObject* CreateHiddenObject(std::string name);
+    Entity* CreateHiddenObject(std::string name);
 
     // ---- lookups (loaded scenes in load order, then the persistent one) ---------------
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const;
+    T* FindFirst(bool includeInactive = false) const;
     template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    std::vector<T*> FindAll(bool includeInactive = false) const;
     Component* FindComponent(const TypeInfo& type, bool includeInactive = false) const;
     std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive = false) const;
-    GameObject* FindWithTag(std::string_view tag) const;
-    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    Entity* FindTagged(std::string_view tag) const;
+    std::vector<Entity*> FindAllTagged(std::string_view tag) const;
     // By name ("Player") or by path from a root ("Menus/MainMenu/Start"); active only.
-    GameObject* Find(std::string_view nameOrPath) const;
-    GameObject* FindIncludingInactive(std::string_view nameOrPath) const;
+    Entity* Find(std::string_view nameOrPath) const;
+    Entity* FindIncludingInactive(std::string_view nameOrPath) const;
     // Every listed object in tree order; return false from fn to stop.
-    void ForEachObject(const std::function<bool(GameObject&)>& fn, bool includeInactive = true) const;
+    void ForEachObject(const std::function<bool(Entity&)>& fn, bool includeInactive = true) const;
 
     // ---- scenes -----------------------------------------------------------------------
     std::vector<Scene*> LoadedScenes() const;  // not counting the persistent one
@@ -84,7 +84,7 @@ public:
     void LoadScene(const std::string& name);
     // Prepares the scene over the following frames; progress holds at 0.9 while
     // activation is not allowed; the switch happens at the end of a frame.
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    std::shared_ptr<SceneLoad> LoadSceneInBackground(const std::string& name);
     // Loads now (outside the frame loop: at start-up and in tests). False on a bad file.
     bool LoadSceneNow(const std::string& name);
     // Builds a scene from JSON text (tests and generated content). False on errors.
@@ -96,8 +96,8 @@ public:
     // ---- templates and assets ---------------------------------------------------------
     // Template at a resource path ("Menus/MainMenu" -> content/resources/Menus/MainMenu.json),
     // loaded once and cached. Null (with a logged error) when missing or bad.
-    GameObject* LoadTemplate(const std::string& path);
-    GameObject* LoadTemplate(const std::string& path, std::vector<std::string>* stack, std::string* error);
+    Entity* LoadTemplate(const std::string& path);
+    Entity* LoadTemplate(const std::string& path, std::vector<std::string>* stack, std::string* error);
     std::filesystem::path ResourcePath(const std::string& path) const;
 
     template <class A>
@@ -124,9 +124,9 @@ public:
     bool InFixedStep() const { return inFixedStep_; }
 
     // ---- delayed calls and routines (used through Component) --------------------------
-    bool ScheduleInvoke(Component& c, std::string_view operation, float delay);
-    void CancelInvokes(Component& c, std::string_view operation = {});
-    bool HasInvoke(const Component& c, std::string_view operation) const;
+    bool ScheduleCall(Component& c, std::string_view operation, float delay);
+    void CancelCallsOf(Component& c, std::string_view operation = {});
+    bool HasPendingCall(const Component& c, std::string_view operation) const;
     RoutineId StartRoutine(Component& owner, Routine routine);
     void StopRoutine(Component& owner, RoutineId id);
     void StopRoutines(Component& owner);
@@ -157,18 +157,18 @@ public:
     bool QuitRequested() const { return quitRequested_; }
 
     // Builds a whole object tree from content JSON (used by the content loader).
-    GameObject* NewObjectForLoad(std::string name, GameObject* parent);
-    void FinishConstruction(GameObject* root, Scene* scene, GameObject* parent);
-    void DiscardConstruction(GameObject* root);
+    Entity* NewObjectForLoad(std::string name, Entity* parent);
+    void FinishConstruction(Entity* root, Scene* scene, Entity* parent);
+    void DiscardConstruction(Entity* root);
     // A copy of a tree that waits, inactive, for FinishConstruction (content instances).
-    GameObject* CloneForLoad(GameObject* original, GameObject* parent);
+    Entity* CloneForLoad(Entity* original, Entity* parent);
 
     // Counts for benchmarks and diagnostics.
     std::size_t LiveObjectCount() const { return liveObjects_; }
     std::size_t UpdateListSize() const;
 
 private:
-    friend class GameObject;
+    friend class Entity;
     friend class Component;
     friend class Transform;
 
@@ -188,64 +188,64 @@ private:
         bool cancelled = false;
     };
     struct PendingDestroy {
-        Ref<Entity> target;
+        Ref<Referable> target;
         bool isObject;
         double due;
     };
-    struct SceneLoad {
-        std::shared_ptr<AsyncOperation> op;
+    struct SceneBuild {
+        std::shared_ptr<SceneLoad> op;
         std::string name;
         int stage = 0;
         std::unique_ptr<Scene> staged;
-        std::vector<GameObject*> stagedRoots;
+        std::vector<Entity*> stagedRoots;
         std::shared_ptr<void> document;  // the parsed file
         std::size_t nextRoot = 0;
         std::size_t totalRoots = 0;
         std::unique_ptr<class LoadContext> context;
     };
 
-    GameObject* NewObject(std::string name);
-    void DeleteObjectTree(GameObject* object);
+    Entity* NewObject(std::string name);
+    void DeleteObjectTree(Entity* object);
     void Reconcile(Component& c);
-    void UpdateActivity(GameObject& o);
-    void UpdateActivity(std::span<GameObject* const> roots);
-    void MarkDestroyed(GameObject& o);
+    void UpdateActivity(Entity& o);
+    void UpdateActivity(std::span<Entity* const> roots);
+    void MarkDestroyed(Entity& o);
     void MarkDestroyed(Component& c);
     void AddToLists(Component& c);
     void RemoveFromLists(Component& c);
     void CompactList(int which);
     void RunStarts();
     void RunList(int which);
-    void RunInvokes();
+    void RunDueCalls();
     void RunRoutines();
     void ResumeRoutine(std::size_t index);
     void RunDestroys();
-    void TeardownObject(GameObject& o);
-    void RunTeardownHandlers(GameObject& o);
+    void TeardownObject(Entity& o);
+    void RunTeardownHandlers(Entity& o);
     void TeardownComponent(Component& c);
     void SwitchToPendingScene();
     void AdvanceSceneLoads();
-    bool BuildScene(SceneLoad& load, bool allAtOnce);
+    bool BuildScene(SceneBuild& load, bool allAtOnce);
     void ActivateScene(std::unique_ptr<Scene> scene);
     void UnloadScenes();
-    GameObject* CloneTree(GameObject* original, CopyContext& ctx, GameObject* parent);
-    void CopyComponents(GameObject* original, CopyContext& ctx);
+    Entity* CloneTree(Entity* original, CopyContext& ctx, Entity* parent);
+    void CopyComponents(Entity* original, CopyContext& ctx);
     Scene* SceneForNewRoots();
-    void SetRootScene(GameObject* root, Scene* scene);
-    void ClearRootScene(GameObject* root);
+    void SetRootScene(Entity* root, Scene* scene);
+    void ClearRootScene(Entity* root);
 
     EngineConfig config_;
     std::filesystem::path contentDir_;
     Random rng_;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<Entity>> objects_;
     std::vector<std::uint32_t> freeObjects_;
     std::size_t liveObjects_ = 0;
     std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, in load order
     std::unique_ptr<Scene> persistent_;
-    std::vector<GameObject*> hiddenRoots_;
-    std::map<std::string, GameObject*> templates_;
-    std::vector<GameObject*> templateRoots_;
+    std::vector<Entity*> hiddenRoots_;
+    std::map<std::string, Entity*> templates_;
+    std::vector<Entity*> templateRoots_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
 
     std::vector<Component*> lists_[3];
@@ -259,12 +259,12 @@ private:
     RoutineId nextRoutineId_ = 1;
     bool routinesDirty_ = false;
 
-    std::vector<GameObject*> destroyQueue_;
+    std::vector<Entity*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<PendingDestroy> delayedDestroys_;
 
     std::optional<std::string> pendingScene_;
-    std::vector<std::unique_ptr<SceneLoad>> sceneLoads_;
+    std::vector<std::unique_ptr<SceneBuild>> sceneLoads_;
     std::string lastLoadError_;
 
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
@@ -289,29 +289,17 @@ private:
     }
 };
 
-// Static-style access to the running engine's clock, for component code.
-struct Time {
-    static float deltaTime() { return Engine::Current()->DeltaTime(); }
-    static float unscaledDeltaTime() { return Engine::Current()->UnscaledDeltaTime(); }
-    static float fixedDeltaTime() { return Engine::Current()->FixedDeltaTime(); }
-    static double time() { return Engine::Current()->Time(); }
-    static double unscaledTime() { return Engine::Current()->UnscaledTime(); }
-    static float timeScale() { return Engine::Current()->TimeScale(); }
-    static void SetTimeScale(float s) { Engine::Current()->SetTimeScale(s); }
-    static std::uint64_t frameCount() { return Engine::Current()->FrameCount(); }
-};
-
 // ---- template members -------------------------------------------------------------------
 
 template <class T>
-T* Engine::FindObjectOfType(bool includeInactive) const {
+T* Engine::FindFirst(bool includeInactive) const {
     T* found = nullptr;
     ForEachObject(
-        [&](GameObject& o) {
-            if (!includeInactive && !o.activeInHierarchy()) return true;
+        [&](Entity& o) {
+            if (!includeInactive && !o.IsLive()) return true;
             for (const auto& c : o.Components()) {
                 if (c->IsDestroyed()) continue;
-                if (!includeInactive && !c->isActiveAndEnabled()) continue;
+                if (!includeInactive && !c->IsRunning()) continue;
                 if (auto* t = dynamic_cast<T*>(c.get())) {
                     found = t;
                     return false;
@@ -324,14 +312,14 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
 }
 
 template <class T>
-std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+std::vector<T*> Engine::FindAll(bool includeInactive) const {
     std::vector<T*> out;
     ForEachObject(
-        [&](GameObject& o) {
-            if (!includeInactive && !o.activeInHierarchy()) return true;
+        [&](Entity& o) {
+            if (!includeInactive && !o.IsLive()) return true;
             for (const auto& c : o.Components()) {
                 if (c->IsDestroyed()) continue;
-                if (!includeInactive && !c->isActiveAndEnabled()) continue;
+                if (!includeInactive && !c->IsRunning()) continue;
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
             }
             return true;
@@ -366,18 +354,18 @@ std::shared_ptr<A> Engine::LoadAsset(const std::string& path, std::string* error
 }
 
 // Free-function shorthands for component code.
-inline GameObject* Instantiate(GameObject* original, const Vec3& p, const Quat& q, GameObject* parent = nullptr) {
-    return Engine::Current()->Instantiate(original, p, q, parent);
+inline Entity* Copy(Entity* original, const Vec3& p, const Quat& q, Entity* parent = nullptr) {
+    return Engine::Current()->Copy(original, p, q, parent);
 }
-inline GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr) {
-    return Engine::Current()->Instantiate(original, parent);
+inline Entity* Copy(Entity* original, Entity* parent = nullptr) {
+    return Engine::Current()->Copy(original, parent);
 }
-inline void Destroy(GameObject* o, float delay = 0) { Engine::Current()->Destroy(o, delay); }
+inline void Destroy(Entity* o, float delay = 0) { Engine::Current()->Destroy(o, delay); }
 inline void Destroy(Component* c, float delay = 0) { Engine::Current()->Destroy(c, delay); }
-inline void DontDestroyOnLoad(GameObject* o) { Engine::Current()->DontDestroyOnLoad(o); }
+inline void KeepAcrossLoads(Entity* o) { Engine::Current()->KeepAcrossLoads(o); }
 template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
-    return Engine::Current()->FindObjectOfType<T>(includeInactive);
+T* FindFirst(bool includeInactive = false) {
+    return Engine::Current()->FindFirst<T>(includeInactive);
 }
 
 }  // namespace engine

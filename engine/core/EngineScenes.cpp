@@ -20,14 +20,14 @@ std::filesystem::path Engine::ResourcePath(const std::string& path) const {
 
 // ---- templates ---------------------------------------------------------------------------
 
-GameObject* Engine::LoadTemplate(const std::string& path) {
+Entity* Engine::LoadTemplate(const std::string& path) {
     std::string error;
-    GameObject* t = LoadTemplate(path, nullptr, &error);
+    Entity* t = LoadTemplate(path, nullptr, &error);
     if (!t) Log::Error(error);
     return t;
 }
 
-GameObject* Engine::LoadTemplate(const std::string& path, std::vector<std::string>* stack, std::string* error) {
+Entity* Engine::LoadTemplate(const std::string& path, std::vector<std::string>* stack, std::string* error) {
     if (auto it = templates_.find(path); it != templates_.end()) return it->second;
     std::vector<std::string> ownStack;
     if (!stack) stack = &ownStack;
@@ -50,7 +50,7 @@ GameObject* Engine::LoadTemplate(const std::string& path, std::vector<std::strin
     stack->push_back(path);
     LoadContext ctx(this, file.string());
     ctx.templateStack = stack;
-    GameObject* root = nullptr;
+    Entity* root = nullptr;
     if (const nlohmann::json* obj = content::TemplateObject(*doc, ctx)) root = content::BuildObject(*this, *obj, nullptr, ctx);
     ctx.RunFixups();
     stack->pop_back();
@@ -71,9 +71,9 @@ GameObject* Engine::LoadTemplate(const std::string& path, std::vector<std::strin
 
 void Engine::LoadScene(const std::string& name) { pendingScene_ = name; }
 
-std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) {
-    auto load = std::make_unique<SceneLoad>();
-    load->op = std::make_shared<AsyncOperation>();
+std::shared_ptr<SceneLoad> Engine::LoadSceneInBackground(const std::string& name) {
+    auto load = std::make_unique<SceneBuild>();
+    load->op = std::make_shared<SceneLoad>();
     load->op->scene_ = name;
     load->name = name;
     auto op = load->op;
@@ -81,7 +81,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) 
     return op;
 }
 
-bool Engine::BuildScene(SceneLoad& load, bool allAtOnce) {
+bool Engine::BuildScene(SceneBuild& load, bool allAtOnce) {
     if (load.stage == 0) {
         const auto file = ScenePath(load.name);
         std::string why;
@@ -109,7 +109,7 @@ bool Engine::BuildScene(SceneLoad& load, bool allAtOnce) {
         ctx.Push("objects");
         for (; load.nextRoot < end; ++load.nextRoot) {
             ctx.Push(load.nextRoot);
-            if (GameObject* root = content::BuildObject(*this, (*objects)[load.nextRoot], nullptr, ctx))
+            if (Entity* root = content::BuildObject(*this, (*objects)[load.nextRoot], nullptr, ctx))
                 load.stagedRoots.push_back(root);
             ctx.Pop();
         }
@@ -126,31 +126,31 @@ bool Engine::BuildScene(SceneLoad& load, bool allAtOnce) {
 }
 
 void Engine::UnloadScenes() {
-    std::vector<GameObject*> roots;
+    std::vector<Entity*> roots;
     for (auto& s : scenes_) roots.insert(roots.end(), s->roots_.begin(), s->roots_.end());
-    for (GameObject* r : roots) MarkDestroyed(*r);
-    for (GameObject* r : roots) TeardownObject(*r);
+    for (Entity* r : roots) MarkDestroyed(*r);
+    for (Entity* r : roots) TeardownObject(*r);
     scenes_.clear();
     for (auto& s : subsystems_) s->OnSceneUnloaded(*this);
 }
 
 void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
     Scene* s = scene.get();
-    std::vector<GameObject*> roots = s->roots_;
+    std::vector<Entity*> roots = s->roots_;
     s->roots_.clear();
     scenes_.push_back(std::move(scene));
-    for (GameObject* r : roots) SetRootScene(r, s);
-    for (GameObject* r : roots) r->constructing_ = false;
-    UpdateActivity(std::span<GameObject* const>(roots));
+    for (Entity* r : roots) SetRootScene(r, s);
+    for (Entity* r : roots) r->constructing_ = false;
+    UpdateActivity(std::span<Entity* const>(roots));
 }
 
-static void Discard(Engine& e, std::vector<GameObject*>& roots) {
-    for (GameObject* r : roots) e.DiscardConstruction(r);
+static void Discard(Engine& e, std::vector<Entity*>& roots) {
+    for (Entity* r : roots) e.DiscardConstruction(r);
     roots.clear();
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-    SceneLoad load;
+    SceneBuild load;
     load.name = name;
     if (!BuildScene(load, true)) {
         Discard(*this, load.stagedRoots);
@@ -172,12 +172,12 @@ bool Engine::LoadSceneFromJson(const std::string& name, const std::string& jsonT
         return false;
     }
     LoadContext ctx(this, fileLabel);
-    std::vector<GameObject*> roots;
+    std::vector<Entity*> roots;
     if (const nlohmann::json* objects = content::SceneObjects(*doc, ctx)) {
         ctx.Push("objects");
         for (std::size_t i = 0; i < objects->size(); ++i) {
             ctx.Push(i);
-            if (GameObject* r = content::BuildObject(*this, (*objects)[i], nullptr, ctx)) roots.push_back(r);
+            if (Entity* r = content::BuildObject(*this, (*objects)[i], nullptr, ctx)) roots.push_back(r);
             ctx.Pop();
         }
         ctx.Pop();
@@ -198,8 +198,8 @@ bool Engine::LoadSceneFromJson(const std::string& name, const std::string& jsonT
 
 void Engine::AdvanceSceneLoads() {
     for (std::size_t i = 0; i < sceneLoads_.size();) {
-        SceneLoad& load = *sceneLoads_[i];
-        AsyncOperation& op = *load.op;
+        SceneBuild& load = *sceneLoads_[i];
+        SceneLoad& op = *load.op;
         if (load.stage < 2) {
             if (!BuildScene(load, false)) {
                 Discard(*this, load.stagedRoots);
@@ -215,7 +215,7 @@ void Engine::AdvanceSceneLoads() {
             continue;
         }
         op.progress_ = 0.9f;
-        if (!op.allowSceneActivation) {
+        if (op.IsHeld()) {
             ++i;
             continue;
         }

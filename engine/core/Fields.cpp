@@ -81,7 +81,7 @@ void FieldTraits<Color>::Load(Color& m, const nlohmann::json& j, LoadContext& ct
     ctx.Error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] from 0 to 1, got " + JsonKindName(j));
 }
 
-GameObject* ResolveTemplateReference(const nlohmann::json& j, LoadContext& ctx) {
+Entity* ResolveTemplateReference(const nlohmann::json& j, LoadContext& ctx) {
     const std::string path = j["template"].is_string() ? j["template"].get<std::string>() : std::string();
     if (path.empty()) {
         ctx.Error("\"template\" needs a resource path such as \"Menus/MainMenu\"");
@@ -93,15 +93,15 @@ GameObject* ResolveTemplateReference(const nlohmann::json& j, LoadContext& ctx) 
         return nullptr;
     }
     std::string why;
-    GameObject* t = engine->LoadTemplate(path, ctx.templateStack, &why);
+    Entity* t = engine->LoadTemplate(path, ctx.templateStack, &why);
     if (!t) ctx.Error(why);
     return t;
 }
 
-void LoadObjectReference(const nlohmann::json& j, LoadContext& ctx, std::function<void(GameObject*, LoadContext&)> assign) {
+void LoadObjectReference(const nlohmann::json& j, LoadContext& ctx, std::function<void(Entity*, LoadContext&)> assign) {
     if (j.is_null()) return;
     if (j.is_object() && j.size() == 1 && j.contains("template")) {
-        if (GameObject* t = ResolveTemplateReference(j, ctx)) assign(t, ctx);
+        if (Entity* t = ResolveTemplateReference(j, ctx)) assign(t, ctx);
         return;
     }
     if (!j.is_string() && !j.is_number_integer()) {
@@ -127,7 +127,7 @@ void LoadObjectReference(const nlohmann::json& j, LoadContext& ctx, std::functio
 }
 
 namespace detail {
-void ReportMissingComponent(const GameObject* o, LoadContext& ctx) {
+void ReportMissingComponent(const Entity* o, LoadContext& ctx) {
     ctx.Error("object '" + o->name + "' has no component of the referenced kind");
 }
 

@@ -22,7 +22,7 @@ namespace engine {
 
 class Component;
 class Engine;
-class GameObject;
+class Entity;
 
 // Field kinds: every type a registered field may have provides Load, Copy and Read. The
 // specialisations for the basic kinds are below; engine modules add their own (audio
@@ -49,7 +49,7 @@ public:
     bool Ok() const { return errors_.empty(); }
 
     // Object ids of the file, and references to resolve once every object exists.
-    std::unordered_map<std::string, GameObject*>& Ids() { return ids_; }
+    std::unordered_map<std::string, Entity*>& Ids() { return ids_; }
     void Later(std::function<void(LoadContext&)> fixup) { fixups_.push_back(std::move(fixup)); }
     void RunFixups();
 
@@ -61,18 +61,18 @@ private:
     std::string file_;
     std::vector<std::string> path_;
     std::vector<std::string> errors_;
-    std::unordered_map<std::string, GameObject*> ids_;
+    std::unordered_map<std::string, Entity*> ids_;
     std::vector<std::function<void(LoadContext&)>> fixups_;
 };
 
 // Maps originals to their copies while a tree is copied.
 class CopyContext {
 public:
-    std::unordered_map<const Entity*, Entity*> map;
+    std::unordered_map<const Referable*, Referable*> map;
     template <class T>
     T* Remap(T* original) const {
         if (!original) return nullptr;
-        auto it = map.find(static_cast<const Entity*>(original));
+        auto it = map.find(static_cast<const Referable*>(original));
         return it == map.end() ? original : static_cast<T*>(it->second);
     }
 };
@@ -100,19 +100,19 @@ private:
 
 // Reading through an object or component reference continues there; these live with the
 // engine's inspection code.
-nlohmann::json InspectObject(const GameObject* object, PathCursor& cursor);
+nlohmann::json InspectObject(const Entity* object, PathCursor& cursor);
 nlohmann::json InspectComponent(const Component* component, PathCursor& cursor);
 // Resolves a loaded reference id to an object (or its component of the given kind).
-GameObject* ResolveTemplateReference(const nlohmann::json& j, LoadContext& ctx);
+Entity* ResolveTemplateReference(const nlohmann::json& j, LoadContext& ctx);
 std::string JsonKindName(const nlohmann::json& j);
 
 namespace detail {
 void ReportBadArgument(const std::string& operation, std::string_view text);
-void ReportMissingComponent(const GameObject* o, LoadContext& ctx);
+void ReportMissingComponent(const Entity* o, LoadContext& ctx);
 // Dependent on O, so the object type need only be complete where a field is registered.
 template <class T, class O>
 T* ComponentOf(O* o) {
-    return o->template GetComponent<T>();
+    return o->template Get<T>();
 }
 nlohmann::json ReadScalarEnd(const nlohmann::json& value, PathCursor& cursor);
 }  // namespace detail
@@ -240,15 +240,15 @@ struct FieldTraits<Color> {
 // reference takes the object's component of that kind), {"template": "Path/Name"} for a
 // template, or null.
 void LoadObjectReference(const nlohmann::json& j, LoadContext& ctx,
-                         std::function<void(GameObject*, LoadContext&)> assign);
+                         std::function<void(Entity*, LoadContext&)> assign);
 
 template <class T>
 struct FieldTraits<Ref<T>> {
-    static const char* Kind() { return std::is_same_v<T, GameObject> ? "object reference" : "component reference"; }
+    static const char* Kind() { return std::is_same_v<T, Entity> ? "object reference" : "component reference"; }
     static void Load(Ref<T>& m, const nlohmann::json& j, LoadContext& ctx) {
         m.Reset();
-        LoadObjectReference(j, ctx, [&m](GameObject* o, LoadContext& c) {
-            if constexpr (std::is_same_v<T, GameObject>) {
+        LoadObjectReference(j, ctx, [&m](Entity* o, LoadContext& c) {
+            if constexpr (std::is_same_v<T, Entity>) {
                 m = o;
             } else {
                 T* component = detail::ComponentOf<T>(o);
@@ -261,7 +261,7 @@ struct FieldTraits<Ref<T>> {
     static nlohmann::json Read(const Ref<T>& m, PathCursor& c) {
         T* target = m.Get();
         if (!target) return c.AtEnd() ? nlohmann::json(nullptr) : c.Fail("reference is empty");
-        if constexpr (std::is_same_v<T, GameObject>) return InspectObject(target, c);
+        if constexpr (std::is_same_v<T, Entity>) return InspectObject(target, c);
         else return InspectComponent(target, c);
     }
 };

@@ -103,7 +103,7 @@ void FrameProfile::AddModule(const Subsystem& module, ModuleCall call, double se
     T().modules[{std::type_index(typeid(module)), static_cast<int>(call)}] += seconds;
 }
 
-void FrameProfile::AddComponent(const std::type_info& cppType, const TypeInfo* registered, int list, double seconds) {
+void FrameProfile::Add(const std::type_info& cppType, const TypeInfo* registered, int list, double seconds) {
     if (list < 0 || list > 2) return;
     Totals& t = T();
     const std::type_index type(cppType);

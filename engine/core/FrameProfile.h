@@ -1,7 +1,7 @@
 #pragma once
 // Where a frame's time goes. While switched on, Engine::Step stopwatches its phases and
-// each module's callbacks; with `perComponent` it also times every FixedUpdate, Update and
-// LateUpdate call by component type (a clock read around each call: for finding out where
+// each module's callbacks; with `perComponent` it also times every OnPhysicsStep, OnFrame and
+// OnAfterFrame call by component type (a clock read around each call: for finding out where
 // the time goes, not for the headline figure). Off by default: then a frame pays one test
 // per phase. The figures add up over frames until Reset; they are process-wide, as the
 // engine runs one at a time.
@@ -17,13 +17,13 @@ struct TypeInfo;
 
 enum class FramePhase : int {
     Input,         // modules' OnFrameStart
-    Starts,        // Start of new components
-    FixedUpdate,   // components' FixedUpdate, all fixed steps of the frame
+    FirstRuns,        // OnFirstRun of new components
+    PhysicsSteps,   // components' OnPhysicsStep, all fixed steps of the frame
     FixedModules,  // modules' OnFixedStep (physics simulates and notifies here)
-    Update,
-    Invokes,       // delayed calls
+    Frames,
+    DelayedCalls,       // delayed calls
     Routines,
-    LateUpdate,
+    AfterFrames,
     Render,        // modules' OnRender
     Destroys,      // deferred destruction
     SceneLoads,    // scene loads advanced and pending switches made
@@ -37,7 +37,7 @@ class FrameProfile {
 public:
     struct ComponentTime {
         std::string type;  // the registered name, else the C++ name
-        int list;          // 0 FixedUpdate, 1 Update, 2 LateUpdate
+        int list;          // 0 OnPhysicsStep, 1 OnFrame, 2 OnAfterFrame
         double seconds;
         std::uint64_t calls;
     };
@@ -63,7 +63,7 @@ public:
     // Used by the engine.
     static void AddPhase(FramePhase phase, double seconds);
     static void AddModule(const Subsystem& module, ModuleCall call, double seconds);
-    static void AddComponent(const std::type_info& type, const TypeInfo* registered, int list, double seconds);
+    static void Add(const std::type_info& type, const TypeInfo* registered, int list, double seconds);
     static void CountFrame(int fixedSteps);
     static double Now();  // seconds on a steady clock
 

@@ -5,7 +5,7 @@
 namespace engine::handles {
 namespace {
 struct Slot {
-    Entity* entity = nullptr;
+    Referable* entity = nullptr;
     std::uint32_t generation = 1;
 };
 struct Table {
@@ -19,7 +19,7 @@ Table& TheTable() {
 }
 }  // namespace
 
-Id Allocate(Entity* entity) {
+Id Allocate(Referable* entity) {
     Table& t = TheTable();
     std::uint32_t index;
     if (!t.freeList.empty()) {
@@ -53,7 +53,7 @@ void Release(Id id) {
     t.freeList.push_back(id.index);
 }
 
-Entity* Resolve(Id id) {
+Referable* Resolve(Id id) {
     Table& t = TheTable();
     if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
     const Slot& s = t.slots[id.index];

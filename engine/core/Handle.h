@@ -9,28 +9,28 @@
 
 namespace engine {
 
-class Entity;
+class Referable;
 
 namespace handles {
 struct Id {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
 };
-Id Allocate(Entity* entity);
+Id Allocate(Referable* entity);
 // Bumps the generation: every existing reference reads as absent from now on.
 void Invalidate(Id& id);
 // Returns the slot to the free list; the id must have been invalidated or be current.
 void Release(Id id);
-Entity* Resolve(Id id);
+Referable* Resolve(Id id);
 }  // namespace handles
 
 // Base of everything a reference can point at (objects and components).
-class Entity {
+class Referable {
 public:
-    Entity() : id_(handles::Allocate(this)) {}
-    Entity(const Entity&) = delete;
-    Entity& operator=(const Entity&) = delete;
-    ~Entity() { handles::Release(id_); }
+    Referable() : id_(handles::Allocate(this)) {}
+    Referable(const Referable&) = delete;
+    Referable& operator=(const Referable&) = delete;
+    ~Referable() { handles::Release(id_); }
 
     handles::Id HandleId() const { return id_; }
     // False once destroyed (also while the memory still waits for the end of the frame).
@@ -49,13 +49,13 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {  // NOLINT(google-explicit-constructor): refs are assigned from pointers everywhere
-        if (target && static_cast<const Entity*>(target)->Alive()) id_ = target->HandleId();
+        if (target && static_cast<const Referable*>(target)->Alive()) id_ = target->HandleId();
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const {
-        Entity* e = handles::Resolve(id_);
+        Referable* e = handles::Resolve(id_);
         return e ? static_cast<T*>(e) : nullptr;
     }
     T* operator->() const { return Get(); }

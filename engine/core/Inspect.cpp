@@ -25,12 +25,12 @@ void RegisterObjectProperty(const std::string& name, ObjectProperty property) {
     Properties()[name].push_back(std::move(property));
 }
 
-nlohmann::json InspectObject(const GameObject* o, PathCursor& c) {
+nlohmann::json InspectObject(const Entity* o, PathCursor& c) {
     if (!o || !o->Alive()) return c.AtEnd() ? nlohmann::json(nullptr) : c.Fail("the object is gone");
     if (c.AtEnd())
-        return {{"name", o->name}, {"active", o->activeSelf()}, {"shown", o->activeInHierarchy()}, {"tag", o->tag}};
+        return {{"name", o->name}, {"active", o->liveSelf()}, {"shown", o->IsLive()}, {"tag", o->tag}};
     const std::string seg = c.Next();
-    if (seg == "active") return End(o->activeSelf(), c);
+    if (seg == "active") return End(o->liveSelf(), c);
     if (seg == "shown") {
         if (auto it = Properties().find("shown"); it != Properties().end())
             for (auto& p : it->second) {
@@ -38,7 +38,7 @@ nlohmann::json InspectObject(const GameObject* o, PathCursor& c) {
                 nlohmann::json v = p(*o, c, handled);
                 if (handled) return v;
             }
-        return End(o->activeInHierarchy(), c);
+        return End(o->IsLive(), c);
     }
     if (seg == "name") return End(o->name, c);
     if (seg == "tag") return End(o->tag, c);
@@ -55,11 +55,11 @@ nlohmann::json InspectObject(const GameObject* o, PathCursor& c) {
             if (handled) return v;
         }
     if (const TypeInfo* type = TypeRegistry::Find(seg)) {
-        const Component* comp = o->GetComponent(*type);
+        const Component* comp = o->Get(*type);
         if (!comp) return c.Fail("object '" + o->name + "' has no " + seg);
         return InspectComponent(comp, c);
     }
-    if (GameObject* child = o->transform().Find(seg)) return InspectObject(child, c);
+    if (Entity* child = o->transform().Find(seg)) return InspectObject(child, c);
     return c.Fail("object '" + o->name + "' has no property, component or child '" + seg + "'");
 }
 
@@ -68,7 +68,7 @@ nlohmann::json InspectComponent(const Component* comp, PathCursor& c) {
     const TypeInfo* type = comp->Type();
     if (c.AtEnd()) {
         if (g_wholeComponentDepth > 0)
-            return {{"type", type ? type->name : std::string("?")}, {"object", comp->gameObject().Path()}};
+            return {{"type", type ? type->name : std::string("?")}, {"object", comp->entity().Path()}};
         struct Nest {
             Nest() { ++g_wholeComponentDepth; }
             ~Nest() { --g_wholeComponentDepth; }
@@ -102,7 +102,7 @@ nlohmann::json InspectComponent(const Component* comp, PathCursor& c) {
             return field->read(field->isStatic ? nullptr : declaringType->toConstOwner(comp), c);
         }
     }
-    return InspectObject(&comp->gameObject(), c);
+    return InspectObject(&comp->entity(), c);
 }
 
 }  // namespace engine

@@ -12,13 +12,13 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 
-using ObjectProperty = std::function<nlohmann::json(const GameObject&, PathCursor&, bool& handled)>;
+using ObjectProperty = std::function<nlohmann::json(const Entity&, PathCursor&, bool& handled)>;
 // An extra property of objects; `handled` false lets the next provider try.
 void RegisterObjectProperty(const std::string& name, ObjectProperty property);
 
-nlohmann::json InspectObject(const GameObject* object, PathCursor& cursor);
+nlohmann::json InspectObject(const Entity* object, PathCursor& cursor);
 nlohmann::json InspectComponent(const Component* component, PathCursor& cursor);
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 // Timed routines as C++20 coroutines:
 //
-//   Routine HideCar(Ref<GameObject> car) { co_await Wait(1.f); if (car) car->SetActive(false); }
+//   Routine HideCar(Ref<Entity> car) { co_await Wait(1.f); if (car) car->SetLive(false); }
 //   StartRoutine(HideCar(car));
 //
 // A routine runs its first step inside StartRoutine, then resumes from the frame loop after

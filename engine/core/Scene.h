@@ -4,30 +4,33 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 
 class Scene {
 public:
     explicit Scene(std::string name, bool persistent = false) : name_(std::move(name)), persistent_(persistent) {}
     const std::string& Name() const { return name_; }
     bool IsPersistent() const { return persistent_; }
-    const std::vector<GameObject*>& Roots() const { return roots_; }
+    const std::vector<Entity*>& Roots() const { return roots_; }
 
 private:
     friend class Engine;
-    friend class GameObject;
+    friend class Entity;
     friend class Transform;
     std::string name_;
     bool persistent_;
-    std::vector<GameObject*> roots_;
+    std::vector<Entity*> roots_;
 };
 
 // The handle of a background scene load.
-class AsyncOperation {
+class SceneLoad {
 public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
-    bool allowSceneActivation = true;
+    // A held load builds the scene but waits to switch to it until Release.
+    void Hold() { held_ = true; }
+    void Release() { held_ = false; }
+    bool IsHeld() const { return held_; }
     const std::string& SceneName() const { return scene_; }
 
 private:
@@ -36,6 +39,7 @@ private:
     float progress_ = 0;
     bool done_ = false;
     bool failed_ = false;
+    bool held_ = false;
 };
 
 }  // namespace engine

@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 
 namespace engine {
 
@@ -31,7 +31,7 @@ float MaxOf(float a, float b) { return a > b ? a : b; }
 Collider::Collider() = default;
 
 Collider::~Collider() {
-    // Normally gone from the world in OnDisable; this covers a world torn down oddly.
+    // Normally gone from the world in OnDormant; this covers a world torn down oddly.
     if (world_) world_->RemoveCollider(*this);
 }
 
@@ -39,11 +39,11 @@ void Collider::LeaveWorld() {
     if (world_) world_->RemoveCollider(*this);
 }
 
-void Collider::OnEnable() {
+void Collider::OnLive() {
     if (PhysicsWorld* w = GetEngine().GetSubsystem<PhysicsWorld>()) w->AddCollider(*this);
 }
 
-void Collider::OnDisable() {
+void Collider::OnDormant() {
     if (!world_) return;
     PhysicsWorld* w = world_;
     w->RemoveCollider(*this);
@@ -51,21 +51,21 @@ void Collider::OnDisable() {
     if (IsDestroyed()) w->TornDown(*this);
 }
 
-void Collider::OnDestroy() {
+void Collider::OnDestroyed() {
     if (PhysicsWorld* w = GetEngine().GetSubsystem<PhysicsWorld>()) w->TornDown(*this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+Body* Collider::attachedBody() const {
     if (world_) return body_;
-    for (const GameObject* o = &gameObject(); o; o = o->transform().Parent())
-        if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) return rb;
+    for (const Entity* o = &entity(); o; o = o->transform().Parent())
+        if (Body* rb = o->Get<Body>(); rb && rb->IsRunning()) return rb;
     return nullptr;
 }
 
 Bounds Collider::bounds() const { return WorldBounds(); }
 
 Bounds Collider::WorldBounds() const {
-    const Mat4 m = gameObject().transform().LocalToWorld();
+    const Mat4 m = entity().transform().LocalToWorld();
     const Vec3 c = LocalCenter(), e = LocalExtents();
     Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (int i = 0; i < 8; ++i) {
@@ -79,23 +79,23 @@ Bounds Collider::WorldBounds() const {
 
 // ---- primitive shapes ----------------------------------------------------------------------
 
-std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(const Vec3& scale, bool) {
+std::unique_ptr<btCollisionShape> BoxShape::BuildShape(const Vec3& scale, bool) {
     const Vec3 half = glm::max(glm::abs(size) * 0.5f * scale, Vec3(kMinDimension));
     return std::make_unique<btBoxShape>(ToBt(half));
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(const Vec3& scale, bool) {
+std::unique_ptr<btCollisionShape> SphereShape::BuildShape(const Vec3& scale, bool) {
     const float r = std::max(std::abs(radius) * MaxOf(scale.x, MaxOf(scale.y, scale.z)), kMinDimension);
     return std::make_unique<btSphereShape>(r);
 }
 
-Bounds SphereCollider::WorldBounds() const {
-    const Transform& t = gameObject().transform();
+Bounds SphereShape::WorldBounds() const {
+    const Transform& t = entity().transform();
     const Vec3 s = glm::abs(t.lossyScale());
     return Bounds{t.TransformPoint(center), Vec3(std::abs(radius) * MaxOf(s.x, MaxOf(s.y, s.z)))};
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale, bool) {
+std::unique_ptr<btCollisionShape> CapsuleShape::BuildShape(const Vec3& scale, bool) {
     const int axis = std::clamp(direction, 0, 2);
     const float radial = MaxOf(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
     const float r = std::max(std::abs(radius) * radial, kMinDimension);
@@ -108,7 +108,7 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(const Vec3& scale,
     }
 }
 
-Vec3 CapsuleCollider::LocalExtents() const {
+Vec3 CapsuleShape::LocalExtents() const {
     const int axis = std::clamp(direction, 0, 2);
     Vec3 e(std::abs(radius));
     e[axis] = std::max(std::abs(height) * 0.5f, std::abs(radius));
@@ -117,28 +117,28 @@ Vec3 CapsuleCollider::LocalExtents() const {
 
 // ---- meshes --------------------------------------------------------------------------------
 
-MeshCollider::MeshCollider() = default;
+MeshShape::MeshShape() = default;
 
-MeshCollider::~MeshCollider() {
+MeshShape::~MeshShape() {
     // The shape the world holds refers to the mesh data; it must go first.
     LeaveWorld();
 }
 
-bool MeshCollider::SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles) {
+bool MeshShape::SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles) {
     if (newTriangles.size() % 3 != 0) {
-        Log::Error("MeshCollider on '" + gameObject().Path() + "': " + std::to_string(newTriangles.size()) +
+        Log::Error("MeshShape on '" + entity().Path() + "': " + std::to_string(newTriangles.size()) +
                    " triangle indices is not a whole number of triangles");
         return false;
     }
     for (int index : newTriangles)
         if (index < 0 || static_cast<std::size_t>(index) >= newVertices.size()) {
-            Log::Error("MeshCollider on '" + gameObject().Path() + "': triangle index " + std::to_string(index) +
+            Log::Error("MeshShape on '" + entity().Path() + "': triangle index " + std::to_string(index) +
                        " is outside the " + std::to_string(newVertices.size()) + " vertices");
             return false;
         }
     for (const Vec3& v : newVertices)
         if (!physics_detail::Finite(v)) {
-            Log::Error("MeshCollider on '" + gameObject().Path() + "': a vertex is not a number");
+            Log::Error("MeshShape on '" + entity().Path() + "': a vertex is not a number");
             return false;
         }
     vertices = std::move(newVertices);
@@ -149,7 +149,7 @@ bool MeshCollider::SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTr
 
 // Copies the fields into the arrays Bullet reads and builds the (unscaled) triangle tree.
 // Meshes from content files are checked here, once.
-bool MeshCollider::PrepareMesh() {
+bool MeshShape::PrepareMesh() {
     if (meshRevision_ == revision_ && builtVertexCount_ == vertices.size() && builtIndexCount_ == triangles.size())
         return meshValid_;
     meshRevision_ = revision_;
@@ -163,7 +163,7 @@ bool MeshCollider::PrepareMesh() {
         if (!physics_detail::Finite(v)) ok = false;
     if (!ok) {
         if (!triangles.empty() || !vertices.empty())
-            Log::Error("MeshCollider on '" + gameObject().Path() +
+            Log::Error("MeshShape on '" + entity().Path() +
                        "': the mesh needs three vertex indices per triangle, each naming one of its vertices");
         return false;
     }
@@ -182,13 +182,13 @@ bool MeshCollider::PrepareMesh() {
     return true;
 }
 
-void MeshCollider::RememberGeometry() {
+void MeshShape::RememberGeometry() {
     builtRevision_ = revision_;
     builtVertexCount_ = vertices.size();
     builtIndexCount_ = triangles.size();
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale, bool forDynamicBody) {
+std::unique_ptr<btCollisionShape> MeshShape::BuildShape(const Vec3& scale, bool forDynamicBody) {
     if (!PrepareMesh()) return nullptr;
     if (forDynamicBody) {
         // A moving body needs a convex shape: the hull of the vertices.
@@ -200,14 +200,14 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(const Vec3& scale, bo
     return std::make_unique<btScaledBvhTriangleMeshShape>(meshShape_.get(), ToBt(glm::max(scale, Vec3(kMinDimension))));
 }
 
-Vec3 MeshCollider::LocalCenter() const {
+Vec3 MeshShape::LocalCenter() const {
     if (vertices.empty()) return Vec3(0);
     Vec3 lo = vertices[0], hi = vertices[0];
     for (const Vec3& v : vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
     return (lo + hi) * 0.5f;
 }
 
-Vec3 MeshCollider::LocalExtents() const {
+Vec3 MeshShape::LocalExtents() const {
     if (vertices.empty()) return Vec3(0);
     Vec3 lo = vertices[0], hi = vertices[0];
     for (const Vec3& v : vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
@@ -220,22 +220,22 @@ QW_COMPONENT(Collider) {
     type.Field("isTrigger", &Collider::isTrigger).Field("friction", &Collider::friction).Field("bounciness", &Collider::bounciness);
 }
 
-QW_COMPONENT(BoxCollider) { type.Base("Collider").Field("size", &BoxCollider::size).Field("center", &BoxCollider::center); }
+QW_COMPONENT(BoxShape) { type.Base("Collider").Field("size", &BoxShape::size).Field("center", &BoxShape::center); }
 
-QW_COMPONENT(SphereCollider) {
-    type.Base("Collider").Field("radius", &SphereCollider::radius).Field("center", &SphereCollider::center);
+QW_COMPONENT(SphereShape) {
+    type.Base("Collider").Field("radius", &SphereShape::radius).Field("center", &SphereShape::center);
 }
 
-QW_COMPONENT(CapsuleCollider) {
+QW_COMPONENT(CapsuleShape) {
     type.Base("Collider")
-        .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height)
-        .Field("direction", &CapsuleCollider::direction)
-        .Field("center", &CapsuleCollider::center);
+        .Field("radius", &CapsuleShape::radius)
+        .Field("height", &CapsuleShape::height)
+        .Field("direction", &CapsuleShape::direction)
+        .Field("center", &CapsuleShape::center);
 }
 
-QW_COMPONENT(MeshCollider) {
-    type.Base("Collider").Field("vertices", &MeshCollider::vertices).Field("triangles", &MeshCollider::triangles);
+QW_COMPONENT(MeshShape) {
+    type.Base("Collider").Field("vertices", &MeshShape::vertices).Field("triangles", &MeshShape::triangles);
 }
 
 }  // namespace engine

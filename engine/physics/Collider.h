@@ -25,13 +25,13 @@ class btBvhTriangleMeshShape;
 namespace engine {
 
 class PhysicsWorld;
-class Rigidbody;
+class Body;
 
 namespace physics_detail {
 // What a Bullet collision object stands for (its user pointer).
 struct Link {
     Collider* single = nullptr;  // the collider owning the object (static or trigger object)
-    Rigidbody* body = nullptr;   // the rigid body the object belongs to or moves with
+    Body* body = nullptr;   // the rigid body the object belongs to or moves with
     Collider* sole = nullptr;    // the one collider the object stands for; null for a compound
     bool trigger = false;        // a trigger volume (no contact response)
     bool dynamic = false;        // a non-kinematic rigid body
@@ -57,7 +57,7 @@ private:
     std::uint32_t id_ = 0;
     std::uint64_t chainVersion_ = 0;
     Vec3 builtScale_{1, 1, 1};
-    Rigidbody* body_ = nullptr;  // attached body while registered
+    Body* body_ = nullptr;  // attached body while registered
     physics_detail::Link link_;
 
 public:
@@ -65,7 +65,7 @@ public:
     ~Collider() override;
 
     // The rigid body this collider moves with, or null for a static collider.
-    Rigidbody* attachedRigidbody() const;
+    Body* attachedBody() const;
     // World-space box around the shape (computed from the fields and the transform, so it
     // is right even before the physics world has seen a change).
     Bounds bounds() const;
@@ -74,9 +74,9 @@ public:
     // Stable per-world number (registration order); 0 while not registered.
     std::uint32_t PhysicsId() const { return id_; }
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnDestroyed() override;
 
 protected:
     // The shape for this collider at the given absolute world scale, centred at the
@@ -94,7 +94,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
-    friend class Rigidbody;
+    friend class Body;
 
     PhysicsWorld* world_ = nullptr;
     int index_ = -1;  // slot in the world's collider list
@@ -109,7 +109,7 @@ private:
     std::vector<Collider*> partners_;
 };
 
-class BoxCollider : public Collider {
+class BoxShape : public Collider {
 public:
     Vec3 size{1, 1, 1};
     Vec3 center{0, 0, 0};
@@ -125,7 +125,7 @@ private:
     Vec3 builtSize_{1, 1, 1}, builtCenter_{0, 0, 0};
 };
 
-class SphereCollider : public Collider {
+class SphereShape : public Collider {
 public:
     float radius = 0.5f;
     Vec3 center{0, 0, 0};
@@ -145,7 +145,7 @@ private:
 
 // A capsule along one local axis (direction 0 = X, 1 = Y, 2 = Z); height is the whole
 // length including the two half-sphere caps.
-class CapsuleCollider : public Collider {
+class CapsuleShape : public Collider {
 public:
     float radius = 0.5f;
     float height = 2.f;
@@ -174,13 +174,13 @@ private:
 // `triangles` holds three vertex indices per triangle. Content files fill the two fields;
 // code changes a live mesh through SetMesh (edits in place are not looked for, as
 // comparing a city's worth of vertices every step would cost too much).
-class MeshCollider : public Collider {
+class MeshShape : public Collider {
 public:
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
 
-    MeshCollider();
-    ~MeshCollider() override;
+    MeshShape();
+    ~MeshShape() override;
     // Replaces the mesh; false (and a logged error, nothing changed) when an index is out
     // of range or the index count is not a multiple of three.
     bool SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles);

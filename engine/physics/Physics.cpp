@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -28,9 +28,9 @@ bool Bounds::Intersects(const Bounds& o) const {
     return a.x <= d.x && c.x <= b.x && a.y <= d.y && c.y <= b.y && a.z <= d.z && c.z <= b.z;
 }
 
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
-GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
-Transform* RaycastHit::transform() const { return collider ? &collider->gameObject().transform() : nullptr; }
+Body* RayHit::body() const { return collider ? collider->attachedBody() : nullptr; }
+Entity* RayHit::entity() const { return collider ? &collider->entity() : nullptr; }
+Transform* RayHit::transform() const { return collider ? &collider->entity().transform() : nullptr; }
 
 // ---- the layer matrix --------------------------------------------------------------------
 
@@ -74,7 +74,7 @@ struct QueryFilter {
     bool Accepts(const Collider* c) const {
         if (!c) return false;
         if (c->isTrigger && !triggers) return false;
-        const int layer = SafeLayer(c->gameObject().layer);
+        const int layer = SafeLayer(c->entity().layer);
         return (static_cast<std::uint32_t>(layerMask) >> layer & 1u) != 0;
     }
     // Whole Bullet objects: bodies are looked at part by part later.
@@ -133,8 +133,8 @@ struct RayHits : btCollisionWorld::RayResultCallback {
     }
 };
 
-RaycastHit MakeHit(const Ray& ray, const RayHits::Found& f) {
-    RaycastHit hit;
+RayHit MakeHit(const Ray& ray, const RayHits::Found& f) {
+    RayHit hit;
     hit.distance = f.fraction * ray.length;
     hit.point = ray.origin + ray.direction * hit.distance;
     const Vec3 n = ToGlm(f.normal);
@@ -152,7 +152,7 @@ PhysicsWorld* QueryWorld() {
 
 }  // namespace
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask, RaycastHit* hit,
+bool Physics::CastRay(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask, RayHit* hit,
                       bool queryTriggers) {
     Ray ray;
     if (!ray.Make(origin, direction, maxDistance)) return false;
@@ -165,14 +165,14 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     return true;
 }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, int layerMask,
+bool Physics::CastRay(const Vec3& origin, const Vec3& direction, RayHit& hit, float maxDistance, int layerMask,
                       bool queryTriggers) {
-    return Raycast(origin, direction, maxDistance, layerMask, &hit, queryTriggers);
+    return CastRay(origin, direction, maxDistance, layerMask, &hit, queryTriggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
+std::vector<RayHit> Physics::CastRayAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
                                             bool queryTriggers) {
-    std::vector<RaycastHit> out;
+    std::vector<RayHit> out;
     Ray ray;
     if (!ray.Make(origin, direction, maxDistance)) return out;
     PhysicsWorld* w = QueryWorld();
@@ -186,7 +186,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& dire
         if (inserted) out.push_back(MakeHit(ray, f));
         else if (f.fraction * ray.length < out[it->second].distance) out[it->second] = MakeHit(ray, f);
     }
-    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    std::sort(out.begin(), out.end(), [](const RayHit& a, const RayHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         return a.collider->PhysicsId() < b.collider->PhysicsId();
     });
@@ -232,7 +232,7 @@ struct OverlapHits : btCollisionWorld::ContactResultCallback {
 };
 }  // namespace
 
-bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit, float maxDistance,
+bool Physics::CastSphere(const Vec3& origin, float radius, const Vec3& direction, RayHit& hit, float maxDistance,
                          int layerMask, bool queryTriggers) {
     Ray ray;
     if (!ray.Make(origin, direction, maxDistance) || !(radius > 0) || !std::isfinite(radius)) return false;

@@ -4,7 +4,7 @@
 // colliders and rigid bodies too.
 //
 // Simulation runs in PhysicsWorld (a subsystem on Bullet) once per fixed step, after the
-// FixedUpdate pass; trigger and contact notifications follow each step.
+// OnPhysicsStep pass; trigger and contact notifications follow each step.
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 
 namespace engine {
 
@@ -38,17 +38,17 @@ public:
     // Nearest hit of a ray against colliders on the layers of `layerMask` (bit i = layer
     // i). Trigger volumes are hit only with `queryTriggers`. False for no hit or a zero
     // direction.
-    static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
-                        int layerMask = kAllLayers, RaycastHit* hit = nullptr, bool queryTriggers = false);
-    static bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+    static bool CastRay(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
+                        int layerMask = kAllLayers, RayHit* hit = nullptr, bool queryTriggers = false);
+    static bool CastRay(const Vec3& origin, const Vec3& direction, RayHit& hit, float maxDistance = kInfinity,
                         int layerMask = kAllLayers, bool queryTriggers = false);
     // Every collider the ray passes, nearest first (one hit per collider).
-    static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
+    static std::vector<RayHit> CastRayAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                               int layerMask = kAllLayers, bool queryTriggers = false);
     // A sphere of `radius` swept along the ray; the nearest collider it would touch.
     // Colliders the sphere already overlaps at its start may be missed (OverlapSphere
     // finds those).
-    static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+    static bool CastSphere(const Vec3& origin, float radius, const Vec3& direction, RayHit& hit,
                            float maxDistance = kInfinity, int layerMask = kAllLayers, bool queryTriggers = false);
     // Colliders touching or inside the sphere, in a stable order (registration order).
     static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, int layerMask = kAllLayers,

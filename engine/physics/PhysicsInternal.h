@@ -6,7 +6,7 @@
 #include "engine/physics/Physics.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 namespace engine::physics_detail {
@@ -19,7 +19,7 @@ const Link* LinkOf(const btCollisionObject* object);
 int LayerOf(const Link& link);
 // The largest transform version from the object up to the root, skipping `exclude`: it
 // changes whenever the object's world placement may have changed by hand.
-std::uint64_t ChainVersion(const GameObject& object, const GameObject* exclude);
+std::uint64_t ChainVersion(const Entity& object, const Entity* exclude);
 bool Finite(const Vec3& v);
 bool Finite(const Quat& q);
 

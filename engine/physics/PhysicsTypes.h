@@ -8,8 +8,8 @@
 namespace engine {
 
 class Collider;
-class GameObject;
-class Rigidbody;
+class Entity;
+class Body;
 class Transform;
 
 // How AddForce and friends treat the vector they are given.
@@ -20,30 +20,31 @@ enum class ForceMode {
     VelocityChange,  // metres per second, at once, whatever the mass
 };
 
-// Freeze flags of a rigid body, per world axis; combine with |. Content files give the
-// sum of the values (FreezeAll = 63).
-enum class RigidbodyConstraints : int {
+// Axis locks of a body, per world axis: a locked axis neither moves nor turns under forces
+// and contacts. Combine with |. Content files list them by name: "locks": ["rotateX",
+// "rotateZ"] (moveX, moveY, moveZ, rotateX, rotateY, rotateZ).
+enum class AxisLocks : int {
     None = 0,
-    FreezePositionX = 1,
-    FreezePositionY = 2,
-    FreezePositionZ = 4,
-    FreezeRotationX = 8,
-    FreezeRotationY = 16,
-    FreezeRotationZ = 32,
-    FreezePosition = 7,
-    FreezeRotation = 56,
-    FreezeAll = 63,
+    MoveX = 1,
+    MoveY = 2,
+    MoveZ = 4,
+    RotateX = 8,
+    RotateY = 16,
+    RotateZ = 32,
+    Move = 7,
+    Rotate = 56,
+    All = 63,
 };
-constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));
+constexpr AxisLocks operator|(AxisLocks a, AxisLocks b) {
+    return static_cast<AxisLocks>(static_cast<int>(a) | static_cast<int>(b));
 }
-constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return static_cast<RigidbodyConstraints>(static_cast<int>(a) & static_cast<int>(b));
+constexpr AxisLocks operator&(AxisLocks a, AxisLocks b) {
+    return static_cast<AxisLocks>(static_cast<int>(a) & static_cast<int>(b));
 }
-constexpr RigidbodyConstraints operator~(RigidbodyConstraints a) {
-    return static_cast<RigidbodyConstraints>(~static_cast<int>(a) & static_cast<int>(RigidbodyConstraints::FreezeAll));
+constexpr AxisLocks operator~(AxisLocks a) {
+    return static_cast<AxisLocks>(~static_cast<int>(a) & static_cast<int>(AxisLocks::All));
 }
-constexpr bool HasAll(RigidbodyConstraints set, RigidbodyConstraints flags) { return (set & flags) == flags; }
+constexpr bool HasAll(AxisLocks set, AxisLocks flags) { return (set & flags) == flags; }
 
 // An axis-aligned box in world space.
 struct Bounds {
@@ -57,14 +58,14 @@ struct Bounds {
     static Bounds FromMinMax(const Vec3& lo, const Vec3& hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
 };
 
-struct RaycastHit {
+struct RayHit {
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 0, 0};   // of the surface hit, pointing back towards the caster
     float distance = 0;     // from the origin along the (normalised) direction
     Collider* collider = nullptr;  // valid for the rest of the frame at most
 
-    Rigidbody* rigidbody() const;
-    GameObject* gameObject() const;
+    Body* body() const;
+    Entity* entity() const;
     Transform* transform() const;
 };
 
@@ -72,8 +73,8 @@ struct RaycastHit {
 // valid only during the notification.
 struct Collision {
     Collider* collider = nullptr;       // the other collider
-    GameObject* gameObject = nullptr;   // the other collider's object
-    Rigidbody* rigidbody = nullptr;     // the other's rigid body, if any
+    Entity* entity = nullptr;   // the other collider's object
+    Body* body = nullptr;     // the other's rigid body, if any
     Collider* thisCollider = nullptr;   // the receiving side's collider
     Vec3 point{0, 0, 0};                // a contact point in world space
     Vec3 normal{0, 0, 0};               // contact normal, pointing from the other towards this side

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BulletConvert.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -24,9 +24,9 @@ const Link* LinkOf(const btCollisionObject* object) {
 
 int LayerOf(const Link& link) { return link.layer; }
 
-std::uint64_t ChainVersion(const GameObject& object, const GameObject* exclude) {
+std::uint64_t ChainVersion(const Entity& object, const Entity* exclude) {
     std::uint64_t v = 0;
-    for (const GameObject* o = &object; o; o = o->transform().Parent())
+    for (const Entity* o = &object; o; o = o->transform().Parent())
         if (o != exclude) v = std::max(v, o->transform().Version());
     return v;
 }
@@ -68,10 +68,10 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-Vec3 AbsScale(const GameObject& o) { return glm::abs(o.transform().lossyScale()); }
+Vec3 AbsScale(const Entity& o) { return glm::abs(o.transform().lossyScale()); }
 
 void ColliderWorldPose(const Collider& c, Vec3& position, Quat& rotation, const Vec3& center) {
-    const Transform& t = c.gameObject().transform();
+    const Transform& t = c.entity().transform();
     position = t.TransformPoint(center);
     rotation = t.rotation();
 }
@@ -110,7 +110,7 @@ PhysicsWorld::~PhysicsWorld() {
         c->body_ = nullptr;
         c->partners_.clear();
     }
-    for (Rigidbody* rb : std::vector<Rigidbody*>(bodies_)) {
+    for (Body* rb : std::vector<Body*>(bodies_)) {
         if (rb->inBulletWorld_) world_->removeRigidBody(rb->body_.get());
         rb->inBulletWorld_ = false;
         if (rb->body_) rb->body_->setCollisionShape(rb->emptyShape_.get());
@@ -139,13 +139,13 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject* object, int childInd
 
 Collider* PhysicsWorld::CompoundPart(const Link& link, int part) {
     if (link.single) return link.single;
-    const Rigidbody* rb = link.body;
+    const Body* rb = link.body;
     if (!rb || rb->parts_.empty()) return nullptr;
     if (rb->compound_ && part >= 0 && static_cast<std::size_t>(part) < rb->parts_.size()) return rb->parts_[part];
     return rb->parts_.front();
 }
 
-Rigidbody* PhysicsWorld::RigidbodyOf(const btCollisionObject* object) const {
+Body* PhysicsWorld::BodyOf(const btCollisionObject* object) const {
     const Link* l = LinkOf(object);
     return l ? l->body : nullptr;
 }
@@ -155,15 +155,15 @@ Rigidbody* PhysicsWorld::RigidbodyOf(const btCollisionObject* object) const {
 void PhysicsWorld::Adopt(Engine& engine) {
     if (adopted_) return;
     adopted_ = true;
-    for (Rigidbody* rb : engine.FindObjectsOfType<Rigidbody>())
+    for (Body* rb : engine.FindAll<Body>())
         if (!rb->world_) AddBody(*rb);
-    for (Collider* c : engine.FindObjectsOfType<Collider>())
+    for (Collider* c : engine.FindAll<Collider>())
         if (!c->world_) AddCollider(*c);
 }
 
-Rigidbody* PhysicsWorld::NearestLiveBody(const Collider& c) const {
-    for (const GameObject* o = &c.gameObject(); o; o = o->transform().Parent())
-        if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->world_ == this) return rb;
+Body* PhysicsWorld::NearestLiveBody(const Collider& c) const {
+    for (const Entity* o = &c.entity(); o; o = o->transform().Parent())
+        if (Body* rb = o->Get<Body>(); rb && rb->world_ == this) return rb;
     return nullptr;
 }
 
@@ -193,7 +193,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
 
 void PhysicsWorld::TornDown(Collider& c) { FlushExitsOf(c); }
 
-void PhysicsWorld::AddBody(Rigidbody& rb) {
+void PhysicsWorld::AddBody(Body& rb) {
     if (rb.world_) return;
     rb.world_ = this;
     rb.id_ = ++nextId_;
@@ -209,19 +209,19 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     rb.link_ = Link{nullptr, &rb, nullptr, false, !rb.isKinematic, true};
     rb.body_->setUserPointer(&rb.link_);
     rb.body_->setUserIndex(kLinkMarker);
-    const Transform& t = rb.gameObject().transform();
+    const Transform& t = rb.entity().transform();
     rb.heldPosition_ = t.position();
     rb.heldRotation_ = t.rotation();
 
     // Colliders of this object and of the children that have no body of their own move
     // over to this body (a part that gets its own body leaves the parent's compound).
     std::vector<Collider*> claimed;
-    std::vector<GameObject*> stack{&rb.gameObject()};
+    std::vector<Entity*> stack{&rb.entity()};
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        Entity* o = stack.back();
         stack.pop_back();
-        if (o != &rb.gameObject())
-            if (Rigidbody* other = o->GetComponent<Rigidbody>(); other && other->world_ == this) continue;
+        if (o != &rb.entity())
+            if (Body* other = o->Get<Body>(); other && other->world_ == this) continue;
         for (const auto& comp : o->Components())
             if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->world_ == this && c->body_ != &rb) claimed.push_back(c);
         const auto& children = o->transform().Children();
@@ -238,7 +238,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     for (Collider* c : rb.triggers_) BuildStatic(*c);
 }
 
-void PhysicsWorld::RemoveBody(Rigidbody& rb) {
+void PhysicsWorld::RemoveBody(Body& rb) {
     if (rb.world_ != this) return;
     if (rb.inBulletWorld_) world_->removeRigidBody(rb.body_.get());
     rb.inBulletWorld_ = false;
@@ -251,7 +251,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     rb.solids_.clear();
     rb.parts_.clear();
     rb.triggers_.clear();
-    Rigidbody* last = bodies_.back();
+    Body* last = bodies_.back();
     bodies_[rb.index_] = last;
     last->index_ = rb.index_;
     bodies_.pop_back();
@@ -261,10 +261,10 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     rb.force_ = rb.torque_ = rb.accel_ = rb.angularAccel_ = Vec3(0);
     // The colliders join the next body up, or become static. Colliders on their way out
     // (their object is deactivating or destroyed) are only forgotten: their own
-    // OnDisable follows.
+    // OnDormant follows.
     for (Collider* c : members) {
         c->body_ = nullptr;
-        if (!c->isActiveAndEnabled()) continue;
+        if (!c->IsRunning()) continue;
         c->body_ = NearestLiveBody(*c);
         Attach(*c);
     }
@@ -272,9 +272,9 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
 
 // Gives a registered collider (with body_ decided) its Bullet presence.
 void PhysicsWorld::Attach(Collider& c) {
-    c.builtLayer_ = c.gameObject().layer;
-    if (Rigidbody* rb = c.body_) {
-        c.chainVersion_ = ChainVersion(c.gameObject(), &rb->gameObject());
+    c.builtLayer_ = c.entity().layer;
+    if (Body* rb = c.body_) {
+        c.chainVersion_ = ChainVersion(c.entity(), &rb->entity());
         auto& list = c.isTrigger ? rb->triggers_ : rb->solids_;
         list.insert(std::upper_bound(list.begin(), list.end(), &c,
                                      [](const Collider* a, const Collider* b) { return a->id_ < b->id_; }),
@@ -282,13 +282,13 @@ void PhysicsWorld::Attach(Collider& c) {
         if (c.isTrigger) BuildStatic(c);
         else RebuildBody(*rb);
     } else {
-        c.chainVersion_ = ChainVersion(c.gameObject(), nullptr);
+        c.chainVersion_ = ChainVersion(c.entity(), nullptr);
         BuildStatic(c);
     }
 }
 
 void PhysicsWorld::Detach(Collider& c) {
-    if (Rigidbody* rb = c.body_) {
+    if (Body* rb = c.body_) {
         auto drop = [&c](std::vector<Collider*>& v) { v.erase(std::remove(v.begin(), v.end(), &c), v.end()); };
         drop(rb->triggers_);
         const bool wasSolid = std::find(rb->solids_.begin(), rb->solids_.end(), &c) != rb->solids_.end();
@@ -305,7 +305,7 @@ void PhysicsWorld::Detach(Collider& c) {
 void PhysicsWorld::BuildStatic(Collider& c) {
     DropStatic(c);
     c.shape_.reset();
-    const Vec3 scale = AbsScale(c.gameObject());
+    const Vec3 scale = AbsScale(c.entity());
     c.shape_ = c.BuildShape(scale, false);
     c.RememberGeometry();
     c.builtScale_ = scale;
@@ -315,7 +315,7 @@ void PhysicsWorld::BuildStatic(Collider& c) {
     c.builtBounciness_ = c.bounciness;
     if (!c.shape_) return;  // nothing usable: takes no part until the fields change
     c.link_ = Link{&c, c.body_, &c, c.isTrigger, false, true};
-    c.link_.layer = c.gameObject().layer;
+    c.link_.layer = c.entity().layer;
     c.object_ = std::make_unique<btCollisionObject>();
     btCollisionObject* o = c.object_.get();
     o->setCollisionShape(c.shape_.get());
@@ -329,7 +329,7 @@ void PhysicsWorld::BuildStatic(Collider& c) {
         Vec3 p;
         Quat q;
         ColliderWorldPose(c, p, q, c.LocalCenter());
-        const Transform& bt = c.body_->gameObject().transform();
+        const Transform& bt = c.body_->entity().transform();
         const Quat inv = glm::inverse(bt.rotation());
         c.localPosition_ = inv * (p - bt.position());
         c.localRotation_ = glm::normalize(inv * q);
@@ -368,7 +368,7 @@ void PhysicsWorld::PlaceStatic(Collider& c) {
     world_->updateSingleAabb(c.object_.get());
 }
 
-void PhysicsWorld::PlaceTriggers(Rigidbody& rb) {
+void PhysicsWorld::PlaceTriggers(Body& rb) {
     if (rb.triggers_.empty() || !rb.body_) return;
     const btTransform& bodyPose = rb.body_->getWorldTransform();
     for (Collider* c : rb.triggers_) {
@@ -380,7 +380,7 @@ void PhysicsWorld::PlaceTriggers(Rigidbody& rb) {
 
 // Builds the body's shape from its solid colliders (one shape used directly when it sits
 // at the body's origin, else a compound), its mass and flags, and puts it in the world.
-void PhysicsWorld::RebuildBody(Rigidbody& rb) {
+void PhysicsWorld::RebuildBody(Body& rb) {
     btRigidBody* body = rb.body_.get();
     if (rb.inBulletWorld_) world_->removeRigidBody(body);
     rb.inBulletWorld_ = false;
@@ -388,13 +388,13 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
     rb.compound_.reset();
     rb.parts_.clear();
 
-    const Transform& bt = rb.gameObject().transform();
+    const Transform& bt = rb.entity().transform();
     const Vec3 bodyPos = bt.position();
     const Quat bodyRot = bt.rotation();
     const Quat invRot = glm::inverse(bodyRot);
     const bool dynamic = !rb.isKinematic;
     for (Collider* c : rb.solids_) {
-        const Vec3 scale = AbsScale(c->gameObject());
+        const Vec3 scale = AbsScale(c->entity());
         if (!c->shape_ || scale != c->builtScale_ || c->GeometryChanged() || c->builtForDynamic_ != dynamic ||
             c->builtTrigger_) {
             c->shape_.reset();
@@ -406,7 +406,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
         c->builtTrigger_ = false;
         c->builtFriction_ = c->friction;
         c->builtBounciness_ = c->bounciness;
-        c->chainVersion_ = ChainVersion(c->gameObject(), &rb.gameObject());
+        c->chainVersion_ = ChainVersion(c->entity(), &rb.entity());
         Vec3 p;
         Quat q;
         ColliderWorldPose(*c, p, q, c->LocalCenter());
@@ -437,12 +437,12 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
     }
     rb.builtKinematic_ = !dynamic;
     rb.builtMass_ = -1;  // forces ApplyBodySettings to set the mass properties for the new shape
-    rb.builtConstraints_ = rb.constraints;
+    rb.builtLocks_ = rb.locks;
     ApplyBodySettings(rb);
-    rb.builtScale_ = AbsScale(rb.gameObject());
-    rb.builtLayer_ = rb.gameObject().layer;
+    rb.builtScale_ = AbsScale(rb.entity());
+    rb.builtLayer_ = rb.entity().layer;
     rb.link_.layer = rb.builtLayer_;
-    rb.chainVersion_ = ChainVersion(rb.gameObject(), nullptr);
+    rb.chainVersion_ = ChainVersion(rb.entity(), nullptr);
     world_->addRigidBody(body, 1, -1);
     rb.inBulletWorld_ = true;
     for (Collider* c : rb.triggers_) {
@@ -451,7 +451,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
         ColliderWorldPose(*c, p, q, c->LocalCenter());
         c->localPosition_ = invRot * (p - bodyPos);
         c->localRotation_ = glm::normalize(invRot * q);
-        c->chainVersion_ = ChainVersion(c->gameObject(), &rb.gameObject());
+        c->chainVersion_ = ChainVersion(c->entity(), &rb.entity());
     }
     PlaceTriggers(rb);
     if (!rb.isKinematic) {
@@ -468,7 +468,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
 }
 
 // Mass, kinematic flag and freeze factors of a built body.
-void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
+void PhysicsWorld::ApplyBodySettings(Body& rb) {
     btRigidBody* body = rb.body_.get();
     body->setDamping(0, 0);
     body->setFlags(BT_DISABLE_WORLD_GRAVITY);  // no gyroscopic term either: frozen axes stay frozen
@@ -494,7 +494,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
     body->setAngularFactor(ToBt(rb.AngularFactor()));
     rb.builtMass_ = rb.mass;
     rb.builtKinematic_ = rb.isKinematic;
-    rb.builtConstraints_ = rb.constraints;
+    rb.builtLocks_ = rb.locks;
 }
 
 void PhysicsWorld::RefreshPairsOf(btCollisionObject* object) {
@@ -510,7 +510,7 @@ void PhysicsWorld::RefreshPairsOf(btCollisionObject* object) {
 }
 
 void PhysicsWorld::PurgeFilteredPairs() {
-    for (Rigidbody* rb : bodies_)
+    for (Body* rb : bodies_)
         if (rb->inBulletWorld_) RefreshPairsOf(rb->body_.get());
     for (Collider* c : colliders_)
         if (c->object_ && c->inBulletWorld_) RefreshPairsOf(c->object_.get());
@@ -539,7 +539,7 @@ void PhysicsWorld::Sync() {
     // looked at again.
     // (Destroying an object marks its components destroyed too.)
     for (std::size_t i = 0; i < bodies_.size();) {
-        Rigidbody* rb = bodies_[i];
+        Body* rb = bodies_[i];
         if (rb->IsDestroyed()) {
             RemoveBody(*rb);
             continue;
@@ -558,7 +558,7 @@ void PhysicsWorld::Sync() {
             __builtin_prefetch(ahead + 192);  // a subclass's own fields
         }
         if (i + 4 < colliders_.size()) {
-            const char* object = reinterpret_cast<const char*>(&colliders_[i + 4]->gameObject());
+            const char* object = reinterpret_cast<const char*>(&colliders_[i + 4]->entity());
             __builtin_prefetch(object + 64);   // layer, parent
             __builtin_prefetch(object + 128);  // transform version
         }
@@ -573,16 +573,16 @@ void PhysicsWorld::Sync() {
     syncing_ = false;
 }
 
-void PhysicsWorld::SyncBody(Rigidbody& rb) {
+void PhysicsWorld::SyncBody(Body& rb) {
     btRigidBody* body = rb.body_.get();
     if (rb.isKinematic != rb.builtKinematic_) {
         RebuildBody(rb);
         return;
     }
-    if (rb.mass != rb.builtMass_ || rb.constraints != rb.builtConstraints_) {
-        const bool constraintsChanged = rb.constraints != rb.builtConstraints_;
+    if (rb.mass != rb.builtMass_ || rb.locks != rb.builtLocks_) {
+        const bool locksChanged = rb.locks != rb.builtLocks_;
         ApplyBodySettings(rb);
-        if (constraintsChanged) {
+        if (locksChanged) {
             rb.heldPosition_ = ToGlm(body->getWorldTransform().getOrigin());
             rb.heldRotation_ = ToGlm(body->getWorldTransform().getRotation());
             const Vec3 lf = rb.LinearFactor(), af = rb.AngularFactor();
@@ -591,7 +591,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
         }
         if (!rb.isKinematic) body->activate(true);
     }
-    const GameObject& o = rb.gameObject();
+    const Entity& o = rb.entity();
     const std::uint64_t chain = ChainVersion(o, nullptr);
     if (chain != rb.chainVersion_) {
         rb.chainVersion_ = chain;
@@ -622,7 +622,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::SyncCollider(Collider& c) {
-    const GameObject& o = c.gameObject();
+    const Entity& o = c.entity();
     if (c.isTrigger != c.builtTrigger_ && (c.inBulletWorld_ || c.body_)) {
         // A solid collider turning into a trigger (or back) changes the kind of its pairs.
         Detach(c);
@@ -632,8 +632,8 @@ void PhysicsWorld::SyncCollider(Collider& c) {
         return;
     }
     const bool fieldsChanged = c.GeometryChanged() || c.friction != c.builtFriction_ || c.bounciness != c.builtBounciness_;
-    if (Rigidbody* rb = c.body_) {
-        const std::uint64_t chain = ChainVersion(o, &rb->gameObject());
+    if (Body* rb = c.body_) {
+        const std::uint64_t chain = ChainVersion(o, &rb->entity());
         bool rebuild = fieldsChanged;
         if (chain != c.chainVersion_) {
             c.chainVersion_ = chain;
@@ -646,7 +646,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
             Vec3 p;
             Quat q;
             ColliderWorldPose(c, p, q, c.LocalCenter());
-            const Transform& bt = rb->gameObject().transform();
+            const Transform& bt = rb->entity().transform();
             const Quat inv = glm::inverse(bt.rotation());
             const Vec3 lp = inv * (p - bt.position());
             const Quat lq = glm::normalize(inv * q);
@@ -774,7 +774,7 @@ Vec3 PhysicsWorld::StopAtFirstContact(btRigidBody& body, const Vec3& v, float dt
 // the factor 1 / (1 + drag * dt) applies to everything the body would have had).
 void PhysicsWorld::Integrate(float dt) {
     const Vec3 g = Physics::gravity;
-    for (Rigidbody* rb : bodies_) {
+    for (Body* rb : bodies_) {
         btRigidBody* body = rb->body_.get();
         rb->activeThisStep_ = false;
         if (!rb->inBulletWorld_) continue;
@@ -836,14 +836,14 @@ void PhysicsWorld::Integrate(float dt) {
 // Holds frozen coordinates and writes the bodies' poses to their transforms.
 void PhysicsWorld::WriteBack() {
     bool carriedChildren = false;
-    for (Rigidbody* rb : bodies_) {
+    for (Body* rb : bodies_) {
         if (!rb->activeThisStep_) continue;
         btRigidBody* body = rb->body_.get();
         btTransform pose = body->getWorldTransform();
         Vec3 p = ToGlm(pose.getOrigin());
         Quat q = ToGlm(pose.getRotation());
-        if (!rb->isKinematic && rb->constraints != RigidbodyConstraints::None) {
-            const int flags = static_cast<int>(rb->constraints);
+        if (!rb->isKinematic && rb->locks != AxisLocks::None) {
+            const int flags = static_cast<int>(rb->locks);
             Vec3 v = ToGlm(body->getLinearVelocity());
             Vec3 w = ToGlm(body->getAngularVelocity());
             for (int axis = 0; axis < 3; ++axis) {
@@ -853,7 +853,7 @@ void PhysicsWorld::WriteBack() {
                 }
                 if (flags & (8 << axis)) w[axis] = 0;
             }
-            if (HasAll(rb->constraints, RigidbodyConstraints::FreezeRotation)) q = rb->heldRotation_;
+            if (HasAll(rb->locks, AxisLocks::Rotate)) q = rb->heldRotation_;
             pose.setOrigin(ToBt(p));
             pose.setRotation(ToBt(q));
             body->setWorldTransform(pose);
@@ -861,9 +861,9 @@ void PhysicsWorld::WriteBack() {
             body->setLinearVelocity(ToBt(v));
             body->setAngularVelocity(ToBt(w));
         }
-        Transform& t = rb->gameObject().transform();
+        Transform& t = rb->entity().transform();
         t.SetPositionAndRotation(p, q);
-        rb->chainVersion_ = ChainVersion(rb->gameObject(), nullptr);
+        rb->chainVersion_ = ChainVersion(rb->entity(), nullptr);
         carriedChildren |= t.ChildCount() > 0;
         PlaceTriggers(*rb);
     }
@@ -871,13 +871,13 @@ void PhysicsWorld::WriteBack() {
     // A resting body below a body that just moved keeps its place in the world rather
     // than being carried along by the transform hierarchy (kinematic ones do follow, at
     // the next step, like any transform moved by hand).
-    for (Rigidbody* rb : bodies_) {
+    for (Body* rb : bodies_) {
         if (rb->activeThisStep_ || rb->isKinematic || !rb->inBulletWorld_) continue;
-        const std::uint64_t chain = ChainVersion(rb->gameObject(), nullptr);
+        const std::uint64_t chain = ChainVersion(rb->entity(), nullptr);
         if (chain == rb->chainVersion_) continue;
         const btTransform& pose = rb->body_->getWorldTransform();
-        rb->gameObject().transform().SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
-        rb->chainVersion_ = ChainVersion(rb->gameObject(), nullptr);
+        rb->entity().transform().SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
+        rb->chainVersion_ = ChainVersion(rb->entity(), nullptr);
     }
 }
 
@@ -886,7 +886,7 @@ void PhysicsWorld::WriteBack() {
 void PhysicsWorld::CollectEvents() {
     const std::uint64_t stamp = steps_;
     events_.clear();
-    for (Rigidbody* rb : bodies_) rb->link_.touching = false;
+    for (Body* rb : bodies_) rb->link_.touching = false;
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -929,7 +929,7 @@ void PhysicsWorld::CollectEvents() {
                     e.point = ToGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
                     e.normal = ToGlm(pt.m_normalWorldOnB);
                     auto pointVelocity = [&e](const Collider* c) {
-                        const Rigidbody* rb = c->body_;
+                        const Body* rb = c->body_;
                         if (!rb || !rb->body_) return Vec3(0);
                         const Vec3 r = e.point - ToGlm(rb->body_->getCenterOfMassPosition());
                         return rb->stepStartVelocity_ + glm::cross(rb->stepStartAngular_, r);
@@ -977,8 +977,8 @@ void PhysicsWorld::CollectEvents() {
     });
 }
 
-Ref<GameObject> PhysicsWorld::BodyObject(const Collider& c) {
-    if (c.body_ && &c.body_->gameObject() != &c.gameObject()) return Ref<GameObject>(&c.body_->gameObject());
+Ref<Entity> PhysicsWorld::BodyObject(const Collider& c) {
+    if (c.body_ && &c.body_->entity() != &c.entity()) return Ref<Entity>(&c.body_->entity());
     return {};
 }
 
@@ -1042,13 +1042,13 @@ void PhysicsWorld::Dispatch() {
 // Calls the handler on every component of the collider's object, then of the object of its
 // rigid body. Objects and components are looked up afresh before every call, as handlers
 // may deactivate, destroy or add things.
-void PhysicsWorld::Notify(Collider& self, const Ref<GameObject>& bodyObject, Collider& other, Kind kind, const Event* event) {
+void PhysicsWorld::Notify(Collider& self, const Ref<Entity>& bodyObject, Collider& other, Kind kind, const Event* event) {
     Collision collision;
     if (kind == Kind::Contact && event) {
         const bool selfIsA = event->a.Get() == &self;
         collision.collider = &other;
-        collision.gameObject = &other.gameObject();
-        collision.rigidbody = other.body_;
+        collision.entity = &other.entity();
+        collision.body = other.body_;
         collision.thisCollider = &self;
         collision.point = event->point;
         collision.normal = selfIsA ? event->normal : -event->normal;
@@ -1056,22 +1056,22 @@ void PhysicsWorld::Notify(Collider& self, const Ref<GameObject>& bodyObject, Col
     }
     const Ref<Collider> otherRef(&other);
     const bool exit = kind == Kind::Exit;  // exits may name a collider already on its way out
-    const Ref<GameObject> targets[2] = {Ref<GameObject>(&self.gameObject()), bodyObject};
-    for (const Ref<GameObject>& target : targets) {
-        GameObject* o = target.Get();
+    const Ref<Entity> targets[2] = {Ref<Entity>(&self.entity()), bodyObject};
+    for (const Ref<Entity>& target : targets) {
+        Entity* o = target.Get();
         if (!o) continue;
         const std::size_t count = o->Components().size();
         for (std::size_t i = 0; i < count; ++i) {
             o = target.Get();
-            if (!o || !o->activeInHierarchy() || i >= o->Components().size()) break;
+            if (!o || !o->IsLive() || i >= o->Components().size()) break;
             if (!exit && !otherRef) return;
             Component* comp = o->Components()[i].get();
             if (comp->IsDestroyed()) continue;
             switch (kind) {
-                case Kind::Enter: comp->OnTriggerEnter(other); break;
-                case Kind::Stay: comp->OnTriggerStay(other); break;
-                case Kind::Exit: comp->OnTriggerExit(other); break;
-                case Kind::Contact: comp->OnCollisionEnter(collision); break;
+                case Kind::Enter: comp->OnZoneEnter(other); break;
+                case Kind::Stay: comp->OnZoneStay(other); break;
+                case Kind::Exit: comp->OnZoneExit(other); break;
+                case Kind::Contact: comp->OnTouchStart(collision); break;
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The physics subsystem: one Bullet discrete dynamics world for everything loaded (the
 // scenes and the persistent objects alike, so a body that survives a scene load keeps
-// colliding with the next scene), stepped once per fixed step after the FixedUpdate pass.
+// colliding with the next scene), stepped once per fixed step after the OnPhysicsStep pass.
 //
 // A step, in order:
 //   1. hand-made changes are picked up: transforms moved by hand (teleports), changed
@@ -65,7 +65,7 @@ public:
     // The collider behind a Bullet object (`childIndex` picks the part of a compound
     // body, as Bullet reports it in contact points and ray results; -1: the first part).
     Collider* ColliderOf(const btCollisionObject* object, int childIndex = -1) const;
-    Rigidbody* RigidbodyOf(const btCollisionObject* object) const;
+    Body* BodyOf(const btCollisionObject* object) const;
     static Collider* ColliderOfPart(const physics_detail::Link& link, int part) {
         return link.sole ? link.sole : CompoundPart(link, part);
     }
@@ -82,7 +82,7 @@ public:
 
 private:
     friend class Collider;
-    friend class Rigidbody;
+    friend class Body;
     friend class Physics;
 
     struct Pair {
@@ -106,33 +106,33 @@ private:
     struct PendingExit {
         Collider* a;
         Collider* b;
-        Ref<GameObject> bodyA, bodyB;  // the objects of their bodies, when not their own
+        Ref<Entity> bodyA, bodyB;  // the objects of their bodies, when not their own
     };
 
-    // Registration (from the components' OnEnable / OnDisable / OnDestroy).
+    // Registration (from the components' OnLive / OnDormant / OnDestroyed).
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void TornDown(Collider& c);
-    void AddBody(Rigidbody& rb);
-    void RemoveBody(Rigidbody& rb);
+    void AddBody(Body& rb);
+    void RemoveBody(Body& rb);
     void Adopt(Engine& engine);
 
     // Building Bullet objects.
-    Rigidbody* NearestLiveBody(const Collider& c) const;
+    Body* NearestLiveBody(const Collider& c) const;
     void Attach(Collider& c);
     void Detach(Collider& c);
     void BuildStatic(Collider& c);
     void DropStatic(Collider& c);
-    void RebuildBody(Rigidbody& rb);
-    void ApplyBodySettings(Rigidbody& rb);
+    void RebuildBody(Body& rb);
+    void ApplyBodySettings(Body& rb);
     void PlaceStatic(Collider& c);
-    void PlaceTriggers(Rigidbody& rb);
+    void PlaceTriggers(Body& rb);
     void RefreshPairsOf(btCollisionObject* object);
     void PurgeFilteredPairs();
 
     // Stepping.
     void Sync();
-    void SyncBody(Rigidbody& rb);
+    void SyncBody(Body& rb);
     void SyncCollider(Collider& c);
     void Integrate(float dt);
     Vec3 StopAtFirstContact(btRigidBody& body, const Vec3& v, float dt) const;
@@ -142,8 +142,8 @@ private:
     void FireExit(const PendingExit& e);
     void DropPairs(Collider& c, bool queueExits);
     void FlushExitsOf(Collider& c);
-    void Notify(Collider& self, const Ref<GameObject>& bodyObject, Collider& other, Kind kind, const Event* event);
-    static Ref<GameObject> BodyObject(const Collider& c);
+    void Notify(Collider& self, const Ref<Entity>& bodyObject, Collider& other, Kind kind, const Event* event);
+    static Ref<Entity> BodyObject(const Collider& c);
     static Collider* CompoundPart(const physics_detail::Link& link, int part);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -153,7 +153,7 @@ private:
     std::unique_ptr<btOverlapFilterCallback> filter_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
-    std::vector<Rigidbody*> bodies_;
+    std::vector<Body*> bodies_;
     std::vector<Collider*> colliders_;
     std::uint32_t nextId_ = 0;
     bool adopted_ = false;

@@ -24,16 +24,4 @@ public:
     static void FlushAll();
 };
 
-// The engine's plain preference store as game code uses it.
-struct PlayerPrefs {
-    static int GetInt(const std::string& key, int defaultValue = 0) { return Stores::Plain().GetInt(key, defaultValue); }
-    static float GetFloat(const std::string& key, float defaultValue = 0) { return Stores::Plain().GetFloat(key, defaultValue); }
-    static std::string GetString(const std::string& key, const std::string& d = {}) { return Stores::Plain().GetString(key, d); }
-    static void SetInt(const std::string& key, int value) { Stores::Plain().SetInt(key, value); }
-    static void SetFloat(const std::string& key, float value) { Stores::Plain().SetFloat(key, value); }
-    static void SetString(const std::string& key, const std::string& value) { Stores::Plain().SetString(key, value); }
-    static bool HasKey(const std::string& key) { return Stores::Plain().HasKey(key); }
-    static void Save() { Stores::Plain().Save(); }
-};
-
 }  // namespace engine

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/LiveSet.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Display.h"
 
 namespace engine {
 
@@ -25,8 +25,8 @@ QW_COMPONENT(Camera) {
         .Field("cullingMask", &Camera::cullingMask);
 }
 
-void Camera::OnEnable() { Cameras::Add(this); }
-void Camera::OnDisable() { Cameras::Remove(this); }
+void Camera::OnLive() { Cameras::Add(this); }
+void Camera::OnDormant() { Cameras::Remove(this); }
 
 Camera* Camera::main() {
     const Engine* e = Engine::Current();
@@ -35,21 +35,21 @@ Camera* Camera::main() {
 
 Camera* Camera::Main(const Engine& engine) {
     for (Camera* c : Cameras::Items())
-        if (&c->GetEngine() == &engine && c->gameObject().CompareTag("MainCamera") && c->isActiveAndEnabled()) return c;
+        if (&c->GetEngine() == &engine && c->entity().HasTag("MainCamera") && c->IsRunning()) return c;
     return nullptr;
 }
 
 std::vector<Camera*> Camera::AllCameras(const Engine& engine) {
     std::vector<Camera*> out;
     for (Camera* c : Cameras::Items())
-        if (&c->GetEngine() == &engine && c->isActiveAndEnabled()) out.push_back(c);
+        if (&c->GetEngine() == &engine && c->IsRunning()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }
 
-int Camera::pixelWidth() const { return Screen::width(); }
-int Camera::pixelHeight() const { return Screen::height(); }
-float Camera::aspect() const { return Screen::aspect(); }
+int Camera::pixelWidth() const { return Display::width(); }
+int Camera::pixelHeight() const { return Display::height(); }
+float Camera::aspect() const { return Display::aspect(); }
 
 Mat4 Camera::ViewMatrix() const {
     const Transform& t = transform();

@@ -54,8 +54,8 @@ public:
     Ray ViewportPointToRay(const Vec2& viewport) const;
     Ray ScreenPointToRay(const Vec2& screen) const;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     int liveIndex_ = -1;  // the renderer's bookkeeping
 

@@ -1,7 +1,7 @@
 #include "engine/render/Light.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/LiveSet.h"
 
@@ -17,12 +17,12 @@ QW_COMPONENT(Light) {
         .Field("shadowNormalBias", &Light::shadowNormalBias);
 }
 
-void Light::OnEnable() { render_detail::LiveSet<Light>::Add(this); }
-void Light::OnDisable() { render_detail::LiveSet<Light>::Remove(this); }
+void Light::OnLive() { render_detail::LiveSet<Light>::Add(this); }
+void Light::OnDormant() { render_detail::LiveSet<Light>::Remove(this); }
 
 Light* Light::Sun(const Engine& engine) {
     for (Light* l : render_detail::LiveSet<Light>::Items())
-        if (&l->GetEngine() == &engine && l->isActiveAndEnabled()) return l;
+        if (&l->GetEngine() == &engine && l->IsRunning()) return l;
     return nullptr;
 }
 

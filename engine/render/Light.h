@@ -24,8 +24,8 @@ public:
     static Light* Sun(const Engine& engine);
     Vec3 Direction() const;  // where the light travels, unit length
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
     int liveIndex_ = -1;
 };
 

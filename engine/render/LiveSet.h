@@ -1,5 +1,5 @@
 #pragma once
-// Live render components of each kind, registered in OnEnable and dropped in OnDisable, so
+// Live render components of each kind, registered in OnLive and dropped in OnDormant, so
 // the renderer and Camera::main() never walk the scene tree. Internal to engine/render.
 #include <vector>
 

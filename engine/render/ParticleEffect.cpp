@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/LiveSet.h"
@@ -13,7 +13,7 @@ namespace engine {
 
 QW_COMPONENT(ParticleEffect) {
     type.Field("preset", &ParticleEffect::preset)
-        .Field("playOnEnable", &ParticleEffect::playOnEnable)
+        .Field("playOnLive", &ParticleEffect::playOnLive)
         .Field("looping", &ParticleEffect::looping)
         .Field("duration", &ParticleEffect::duration)
         .Field("emissionRate", &ParticleEffect::emissionRate)
@@ -109,7 +109,7 @@ ParticleSettings ParticleEffect::Settings() const {
     return s;
 }
 
-void ParticleEffect::Awake() {
+void ParticleEffect::OnCreate() {
     if (!seeded_) {
         // One draw from the engine's source gives this effect its own sequence, so how many
         // particles it makes never shifts the game's other random draws.
@@ -118,12 +118,12 @@ void ParticleEffect::Awake() {
     }
 }
 
-void ParticleEffect::OnEnable() {
+void ParticleEffect::OnLive() {
     render_detail::LiveSet<ParticleEffect>::Add(this);
-    if (playOnEnable) Play();
+    if (playOnLive) Play();
 }
 
-void ParticleEffect::OnDisable() {
+void ParticleEffect::OnDormant() {
     render_detail::LiveSet<ParticleEffect>::RemoveUnordered(this);
     playing_ = false;
     particles_.clear();
@@ -172,13 +172,13 @@ void ParticleEffect::Spawn(const ParticleSettings& s) {
     particles_.push_back(p);
 }
 
-void ParticleEffect::Update() { Simulate(GetEngine().DeltaTime()); }
+void ParticleEffect::OnFrame() { Simulate(GetEngine().DeltaTime()); }
 
 void ParticleEffect::Simulate(float dt) {
     if (dt <= 0) return;
     if (!reportedPreset_ && !IsKnownPreset(preset)) {
         reportedPreset_ = true;
-        Log::Error("ParticleEffect on '" + gameObject().Path() + "': unknown preset '" + preset + "'");
+        Log::Error("ParticleEffect on '" + entity().Path() + "': unknown preset '" + preset + "'");
     }
     const ParticleSettings s = Settings();
     // Age and move; the dead go by swapping with the last (order does not matter, the

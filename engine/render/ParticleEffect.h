@@ -1,7 +1,7 @@
 #pragma once
 // Billboard effects: smoke, fire, sparks, explosion flashes. Camera-facing quads with soft
 // procedural textures, emitted at a rate, living for a while, changing colour and size over
-// their life. Simulated in Update (game time) from the effect's own random source, seeded
+// their life. Simulated in OnFrame (game time) from the effect's own random source, seeded
 // from the engine's, so a seed gives the same effect in every run, drawn or not.
 //
 // `preset` picks the look; every numeric field left unset (in the content or in code) takes
@@ -48,7 +48,7 @@ public:
     static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
 
     std::string preset = "smoke";  // "smoke", "fire", "sparks", "flash", "explosion", or "" (fields only)
-    bool playOnEnable = true;
+    bool playOnLive = true;
     bool looping = true;           // false: emits for `duration` seconds (and the burst), then stops;
                                    // one-shot presets (flash, explosion) never loop
     float duration = kUnset;       // seconds of emission of a non-looping effect
@@ -79,11 +79,11 @@ public:
     ParticleSettings Settings() const;
     static bool IsKnownPreset(const std::string& name);
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void Update() override;
-    // Advances the simulation (Update calls it with the frame's game-time step).
+    void OnCreate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnFrame() override;
+    // Advances the simulation (OnFrame calls it with the frame's game-time step).
     void Simulate(float dt);
 
     int liveIndex_ = -1;

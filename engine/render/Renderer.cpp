@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlContext.h"
@@ -20,10 +20,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/LiveSet.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
-#include "engine/render/RenderSettings.h"
-#include "engine/render/Screen.h"
+#include "engine/render/SceneLighting.h"
+#include "engine/render/Display.h"
 #include "engine/render/Shaders.h"
 
 namespace engine {
@@ -209,8 +209,8 @@ std::uint64_t Fingerprint(const Image& image) {
 // Cameras and the UI see the size being drawn while a frame renders.
 class ScopedScreenSize {
 public:
-    ScopedScreenSize(int w, int h) : w_(Screen::width()), h_(Screen::height()) { Screen::SetSize(w, h); }
-    ~ScopedScreenSize() { Screen::SetSize(w_, h_); }
+    ScopedScreenSize(int w, int h) : w_(Display::width()), h_(Display::height()) { Display::SetSize(w, h); }
+    ~ScopedScreenSize() { Display::SetSize(w_, h_); }
 
 private:
     int w_, h_;
@@ -544,11 +544,11 @@ void Renderer::OnRender(Engine& engine) {
         if (w <= 0 || h <= 0) return;  // minimised
         std::string error;
         if (!Prepare(&error)) return;
-        Screen::SetSize(w, h);
+        Display::SetSize(w, h);
         DrawFrame(engine, w, h, 0);
         return;
     }
-    RenderOffscreen(engine, Screen::width(), Screen::height());
+    RenderOffscreen(engine, Display::width(), Display::height());
 }
 
 bool Renderer::RenderOffscreen(Engine& engine, int width, int height, std::string* error) {
@@ -649,14 +649,14 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
     }
 
     // -- what there is to draw --
-    const RenderSettings& look = RenderSettings::Active(engine);
+    const SceneLighting& look = SceneLighting::Active(engine);
     Light* sun = Light::Sun(engine);
     const std::vector<Camera*> cameras = Camera::AllCameras(engine);
     stats_.cameras = static_cast<int>(cameras.size());
 
     g.objects.clear();
-    for (MeshRenderer* mr : LiveSet<MeshRenderer>::Items()) {
-        if (&mr->GetEngine() != &engine || !mr->isActiveAndEnabled()) continue;
+    for (MeshDrawer* mr : LiveSet<MeshDrawer>::Items()) {
+        if (&mr->GetEngine() != &engine || !mr->IsRunning()) continue;
         const MeshRef& ref = mr->Resolved();
         if (!ref) continue;
         const Mesh& mesh = *ref.mesh;
@@ -710,7 +710,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         o.radius = mesh.boundsRadius * scale;
         o.color = mr->color;
         o.emissive = mr->emissive;
-        o.layer = mr->gameObject().layer;
+        o.layer = mr->entity().layer;
         o.castShadows = mr->castShadows;
         o.receiveShadows = mr->receiveShadows;
         o.transparent = mr->color.a < 0.999f;
@@ -1009,8 +1009,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         g.particleSettings.clear();
         g.particleSettings.reserve(LiveSet<ParticleEffect>::Items().size());  // pointers into it stay put
         for (ParticleEffect* fx : LiveSet<ParticleEffect>::Items()) {
-            if (&fx->GetEngine() != &engine || !fx->isActiveAndEnabled() || fx->Particles().empty()) continue;
-            if (!(cam->cullingMask & (1 << (fx->gameObject().layer & 31)))) continue;
+            if (&fx->GetEngine() != &engine || !fx->IsRunning() || fx->Particles().empty()) continue;
+            if (!(cam->cullingMask & (1 << (fx->entity().layer & 31)))) continue;
             g.particleSettings.push_back(fx->Settings());
             const ParticleSettings* settings = &g.particleSettings.back();
             for (const Particle& p : fx->Particles()) {

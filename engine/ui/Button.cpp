@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/UiGraphic.h"
@@ -65,12 +65,12 @@ bool UiBinding::Matches(std::string_view t, std::string_view op, const std::stri
     return (t.empty() || type == t) && operation == op && (!arg || argument == *arg);
 }
 
-bool UiBinding::Invoke() const {
-    GameObject* o = target.Get();
+bool UiBinding::Call() const {
+    Entity* o = target.Get();
     if (!o) return false;
     const TypeInfo* t = TypeRegistry::Find(type);
     if (!t) return false;
-    Component* c = o->GetComponent(*t);
+    Component* c = o->Get(*t);
     if (!c) return false;
     return Engine::CallOperation(*c, operation, argument);
 }
@@ -92,7 +92,7 @@ void FieldTraits<UiBinding>::Load(UiBinding& m, const nlohmann::json& j, LoadCon
                 ctx.Error("a binding needs a target object (the id of an object of this file)");
             } else {
                 hasTarget = true;
-                FieldTraits<Ref<GameObject>>::Load(m.target, v, ctx);
+                FieldTraits<Ref<Entity>>::Load(m.target, v, ctx);
             }
         } else if (key == "type" || key == "operation") {
             std::string& field = key == "type" ? m.type : m.operation;
@@ -140,14 +140,14 @@ void FieldTraits<UiBinding>::Load(UiBinding& m, const nlohmann::json& j, LoadCon
     if (type && hasTarget) {
         const std::string where = ctx.Path() + "/target";
         ctx.Later([&m, type, where](LoadContext& c) {
-            const GameObject* o = m.target.Get();
-            if (o && !o->GetComponent(*type)) c.ErrorAt(where, "object '" + o->name + "' has no " + type->name + " component");
+            const Entity* o = m.target.Get();
+            if (o && !o->Get(*type)) c.ErrorAt(where, "object '" + o->name + "' has no " + type->name + " component");
         });
     }
 }
 
 void FieldTraits<UiBinding>::Copy(UiBinding& d, const UiBinding& s, CopyContext& ctx) {
-    FieldTraits<Ref<GameObject>>::Copy(d.target, s.target, ctx);
+    FieldTraits<Ref<Entity>>::Copy(d.target, s.target, ctx);
     d.type = s.type;
     d.operation = s.operation;
     d.argument = s.argument;
@@ -155,14 +155,14 @@ void FieldTraits<UiBinding>::Copy(UiBinding& d, const UiBinding& s, CopyContext&
 
 nlohmann::json FieldTraits<UiBinding>::Read(const UiBinding& m, PathCursor& c) {
     if (c.AtEnd()) {
-        const GameObject* o = m.target.Get();
+        const Entity* o = m.target.Get();
         return {{"target", o ? nlohmann::json(o->Path()) : nlohmann::json(nullptr)},
                 {"type", m.type},
                 {"operation", m.operation},
                 {"argument", m.argument}};
     }
     const std::string& seg = c.Next();
-    if (seg == "target") return FieldTraits<Ref<GameObject>>::Read(m.target, c);
+    if (seg == "target") return FieldTraits<Ref<Entity>>::Read(m.target, c);
     if (seg == "type") return detail::ReadScalarEnd(m.type, c);
     if (seg == "operation") return detail::ReadScalarEnd(m.operation, c);
     if (seg == "argument") return detail::ReadScalarEnd(m.argument, c);
@@ -173,7 +173,7 @@ nlohmann::json FieldTraits<UiBinding>::Read(const UiBinding& m, PathCursor& c) {
 
 UiGraphic* Button::TintTarget() const {
     if (UiGraphic* g = targetGraphic.Get()) return g;
-    return gameObject().GetComponent<UiGraphic>();
+    return entity().Get<UiGraphic>();
 }
 
 Color Button::StateColor() const {
@@ -187,7 +187,7 @@ void Button::Fire(const std::vector<UiBinding>& bindings) {
     // binding by value and re-check the bound on every step.
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         const UiBinding b = bindings[i];
-        b.Invoke();
+        b.Call();
     }
 }
 

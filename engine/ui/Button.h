@@ -18,11 +18,11 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 class UiGraphic;
 
 struct UiBinding {
-    Ref<GameObject> target;
+    Ref<Entity> target;
     std::string type;
     std::string operation;
     std::string argument;
@@ -31,7 +31,7 @@ struct UiBinding {
     bool Matches(std::string_view type, std::string_view operation, const std::string* argument) const;
     // Calls the operation on the target's component of the type; an absent target or
     // component is skipped (false).
-    bool Invoke() const;
+    bool Call() const;
 };
 
 template <>

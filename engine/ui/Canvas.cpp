@@ -14,22 +14,22 @@ std::vector<Canvas*>& LiveList() {
 }  // namespace
 
 QW_COMPONENT(Canvas) {
-    type.Field("referenceResolution", &Canvas::referenceResolution)
-        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+    type.Field("designSize", &Canvas::designSize)
+        .Field("heightWeight", &Canvas::heightWeight)
         .Field("sortOrder", &Canvas::sortOrder)
         .Field("scaleWithScreenSize", &Canvas::scaleWithScreenSize)
         .Field("scaleFactor", &Canvas::scaleFactor);
 }
 
-Canvas::~Canvas() { OnDisable(); }
+Canvas::~Canvas() { OnDormant(); }
 
-void Canvas::OnEnable() {
+void Canvas::OnLive() {
     if (liveIndex_ >= 0) return;
     liveIndex_ = static_cast<int>(LiveList().size());
     LiveList().push_back(this);
 }
 
-void Canvas::OnDisable() {
+void Canvas::OnDormant() {
     auto& list = LiveList();
     if (liveIndex_ < 0 || liveIndex_ >= static_cast<int>(list.size()) || list[liveIndex_] != this) return;
     list.erase(list.begin() + liveIndex_);
@@ -42,10 +42,10 @@ const std::vector<Canvas*>& Canvas::Live() { return LiveList(); }
 float Canvas::ScaleFor(int screenWidth, int screenHeight) const {
     const auto sane = [](float v) { return std::isfinite(v) && v > 0; };
     if (!scaleWithScreenSize) return sane(scaleFactor) ? scaleFactor : 1.f;
-    if (screenWidth <= 0 || screenHeight <= 0 || !sane(referenceResolution.x) || !sane(referenceResolution.y)) return 1.f;
-    const float match = std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.f, 1.f) : 0.5f;
-    const float logW = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
-    const float logH = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+    if (screenWidth <= 0 || screenHeight <= 0 || !sane(designSize.x) || !sane(designSize.y)) return 1.f;
+    const float match = std::isfinite(heightWeight) ? std::clamp(heightWeight, 0.f, 1.f) : 0.5f;
+    const float logW = std::log2(static_cast<float>(screenWidth) / designSize.x);
+    const float logH = std::log2(static_cast<float>(screenHeight) / designSize.y);
     return std::exp2(logW + (logH - logW) * match);
 }
 

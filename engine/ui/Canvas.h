@@ -15,17 +15,17 @@ namespace engine {
 
 class Canvas : public Component {
 public:
-    Vec2 referenceResolution{1920, 1080};
+    Vec2 designSize{1920, 1080};
     // 0 scales with the width, 1 with the height, between blends the two.
-    float matchWidthOrHeight = 0.5f;
+    float heightWeight = 0.5f;
     int sortOrder = 0;
     // Off: a fixed scale factor, whatever the screen.
     bool scaleWithScreenSize = true;
     float scaleFactor = 1.f;
 
     ~Canvas() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     // Canvas units to pixels on a screen of this size.
     float ScaleFor(int screenWidth, int screenHeight) const;

@@ -4,7 +4,7 @@
 // (shrinks down to bestFitMinSize until the text fits) and an optional outline that keeps
 // it legible over the city. The laid-out glyphs are kept until the text, its size or its
 // rectangle change, so a label that stays the same costs nothing to lay out again.
-// Labels do not take pointer events unless raycastTarget is switched on.
+// Labels do not take pointer events unless takesPointer is switched on.
 #include <cstdint>
 #include <string>
 
@@ -26,7 +26,7 @@ public:
     Color outlineColor{0, 0, 0, 1};
     float outlineWidth = 0;  // canvas units; 0: no outline
 
-    Text() { raycastTarget = false; }
+    Text() { takesPointer = false; }
 
     // The layout inside a box of this many pixels at this canvas scale (cached).
     const TextLayoutResult& Layout(float widthPx, float heightPx, float scale);

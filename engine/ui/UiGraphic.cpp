@@ -4,6 +4,6 @@
 
 namespace engine {
 
-QW_COMPONENT(UiGraphic) { type.Field("color", &UiGraphic::color).Field("raycastTarget", &UiGraphic::raycastTarget); }
+QW_COMPONENT(UiGraphic) { type.Field("color", &UiGraphic::color).Field("takesPointer", &UiGraphic::takesPointer); }
 
 }  // namespace engine

@@ -15,7 +15,7 @@ class OverlayWriter;
 class UiGraphic : public Component {
 public:
     Color color{1, 1, 1, 1};
-    bool raycastTarget = true;
+    bool takesPointer = true;
 
     // Adds the element's triangles. `rect` is its rectangle in pixels, `scale` turns canvas
     // units into pixels, `tint` multiplies the colour (a button's state).

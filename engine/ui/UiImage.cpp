@@ -15,7 +15,7 @@ QW_COMPONENT(UiImage) {
         .Field("fillMethod", &UiImage::fillMethod)
         .Field("fillOrigin", &UiImage::fillOrigin)
         .Field("fillClockwise", &UiImage::fillClockwise)
-        .Field("fillAmount", &UiImage::fillAmount)
+        .Field("fill", &UiImage::fill)
         .Field("cornerRadius", &UiImage::cornerRadius)
         .Field("sliceBorder", &UiImage::sliceBorder)
         .Field("sliceScale", &UiImage::sliceScale);
@@ -70,7 +70,7 @@ void UiImage::Emit(OverlayWriter& out, const ScreenRect& rect, float scale, cons
     if (px.Empty()) return;
     const UvFrame uv{px, {0, 0}, {1, 1}};
     const float radius = std::isfinite(cornerRadius) ? cornerRadius * scale : 0.f;
-    const float fill = fillAmount;
+    const float fill = this->fill;
     switch (fillMethod) {
         case FillMethod::None: {
             const bool sliced = tex && (sliceBorder[0] > 0 || sliceBorder[1] > 0 || sliceBorder[2] > 0 || sliceBorder[3] > 0);

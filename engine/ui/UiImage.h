@@ -36,7 +36,7 @@ public:
     FillMethod fillMethod = FillMethod::None;
     FillOrigin fillOrigin = FillOrigin::Left;
     bool fillClockwise = true;
-    UnitFloat fillAmount = 1.f;  // always within 0..1
+    UnitFloat fill = 1.f;  // always within 0..1
     float cornerRadius = 0;      // canvas units
     // Nine-slice borders in sprite pixels: left, top, right, bottom (a sprite is needed).
     std::array<float, 4> sliceBorder{0, 0, 0, 0};

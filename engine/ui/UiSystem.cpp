@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Inspect.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Display.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
@@ -19,24 +19,24 @@ namespace engine {
 namespace {
 
 // The enabled canvas highest above (or on) the object: the root of its UI tree.
-const GameObject* RootCanvasObject(const GameObject& o) {
-    const GameObject* root = nullptr;
-    for (const GameObject* p = &o; p; p = p->transform().Parent())
-        if (const Canvas* c = p->GetComponent<Canvas>(); c && c->enabled()) root = p;
+const Entity* RootCanvasObject(const Entity& o) {
+    const Entity* root = nullptr;
+    for (const Entity* p = &o; p; p = p->transform().Parent())
+        if (const Canvas* c = p->Get<Canvas>(); c && c->enabled()) root = p;
     return root;
 }
 
-bool HasCanvasAbove(const GameObject& o) {
-    for (const GameObject* p = o.transform().Parent(); p; p = p->transform().Parent())
-        if (const Canvas* c = p->GetComponent<Canvas>(); c && c->enabled()) return true;
+bool HasCanvasAbove(const Entity& o) {
+    for (const Entity* p = o.transform().Parent(); p; p = p->transform().Parent())
+        if (const Canvas* c = p->Get<Canvas>(); c && c->enabled()) return true;
     return false;
 }
 
 // Position in the object tree: scene rank, then sibling indices from the root down.
-void TreeKey(const GameObject& o, std::vector<std::uint32_t>& key) {
+void TreeKey(const Entity& o, std::vector<std::uint32_t>& key) {
     key.clear();
-    const GameObject* node = &o;
-    for (const GameObject* parent = node->transform().Parent(); parent; node = parent, parent = parent->transform().Parent()) {
+    const Entity* node = &o;
+    for (const Entity* parent = node->transform().Parent(); parent; node = parent, parent = parent->transform().Parent()) {
         const auto& siblings = parent->transform().Children();
         key.push_back(static_cast<std::uint32_t>(std::find(siblings.begin(), siblings.end(), node) - siblings.begin()));
     }
@@ -52,7 +52,7 @@ void TreeKey(const GameObject& o, std::vector<std::uint32_t>& key) {
     std::reverse(key.begin(), key.end());
 }
 
-Button* EnabledButtonOn(const GameObject& o) {
+Button* EnabledButtonOn(const Entity& o) {
     for (const auto& c : o.Components())
         if (!c->IsDestroyed() && c->enabled())
             if (auto* b = dynamic_cast<Button*>(c.get())) return b;
@@ -61,7 +61,7 @@ Button* EnabledButtonOn(const GameObject& o) {
 
 // The UI elements of an object: its graphics and buttons.
 template <class Fn>
-void ForEachElement(const GameObject& o, Fn fn) {
+void ForEachElement(const Entity& o, Fn fn) {
     for (const auto& c : o.Components()) {
         if (c->IsDestroyed()) continue;
         if (dynamic_cast<const UiGraphic*>(c.get()) || dynamic_cast<const Button*>(c.get())) fn(*c);
@@ -69,42 +69,42 @@ void ForEachElement(const GameObject& o, Fn fn) {
 }
 
 // Active in the hierarchy with every UI element of the object enabled.
-bool Shown(const GameObject& o) {
+bool Shown(const Entity& o) {
     bool allEnabled = true;
     ForEachElement(o, [&](const Component& e) { allEnabled = allEnabled && e.enabled(); });
-    return o.activeInHierarchy() && allEnabled;
+    return o.IsLive() && allEnabled;
 }
 
-LayoutRect RectBelow(const GameObject& o, const GameObject& root, const LayoutRect& screen, float scale) {
+LayoutRect RectBelow(const Entity& o, const Entity& root, const LayoutRect& screen, float scale) {
     if (&o == &root) return screen;
     const LayoutRect parent = RectBelow(*o.transform().Parent(), root, screen, scale);
-    const UiRect* r = o.GetComponent<UiRect>();
+    const UiRect* r = o.Get<UiRect>();
     return r ? r->Compute(parent, scale) : parent;
 }
 
 nlohmann::json End(nlohmann::json v, PathCursor& c) { return detail::ReadScalarEnd(std::move(v), c); }
 
 [[maybe_unused]] const bool kPropertiesRegistered = [] {
-    RegisterObjectProperty("text", [](const GameObject& o, PathCursor& c, bool& handled) -> nlohmann::json {
-        const Text* t = o.GetComponent<Text>();
-        if (!t) t = o.GetComponentInChildren<Text>(true);
+    RegisterObjectProperty("text", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
+        const Text* t = o.Get<Text>();
+        if (!t) t = o.FindInChildren<Text>(true);
         if (!t) return nullptr;
         handled = true;
         return End(t->text, c);
     });
-    RegisterObjectProperty("fill", [](const GameObject& o, PathCursor& c, bool& handled) -> nlohmann::json {
-        const UiImage* i = o.GetComponent<UiImage>();
+    RegisterObjectProperty("fill", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
+        const UiImage* i = o.Get<UiImage>();
         if (!i) return nullptr;
         handled = true;
-        return End(static_cast<float>(i->fillAmount), c);
+        return End(static_cast<float>(i->fill), c);
     });
-    RegisterObjectProperty("interactable", [](const GameObject& o, PathCursor& c, bool& handled) -> nlohmann::json {
-        const Button* b = o.GetComponent<Button>();
+    RegisterObjectProperty("interactable", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
+        const Button* b = o.Get<Button>();
         if (!b) return nullptr;
         handled = true;
         return End(b->interactable, c);
     });
-    RegisterObjectProperty("enabled", [](const GameObject& o, PathCursor& c, bool& handled) -> nlohmann::json {
+    RegisterObjectProperty("enabled", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
         const Component* first = nullptr;
         ForEachElement(o, [&](const Component& e) {
             if (!first) first = &e;
@@ -113,7 +113,7 @@ nlohmann::json End(nlohmann::json v, PathCursor& c) { return detail::ReadScalarE
         handled = true;
         return End(first->enabled(), c);
     });
-    RegisterObjectProperty("shown", [](const GameObject& o, PathCursor& c, bool& handled) -> nlohmann::json {
+    RegisterObjectProperty("shown", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
         bool any = false;
         ForEachElement(o, [&](const Component&) { any = true; });
         if (!any) return nullptr;
@@ -133,9 +133,9 @@ void UiLayout::Build(const Engine& engine, int width, int height) {
     roots_.clear();
     if (width <= 0 || height <= 0) return;
     for (Canvas* c : Canvas::Live()) {
-        if (&c->GetEngine() != &engine || c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
-        if (c->gameObject().IsTemplate() || HasCanvasAbove(c->gameObject())) continue;
-        TreeKey(c->gameObject(), c->treeKey_);
+        if (&c->GetEngine() != &engine || c->IsDestroyed() || !c->IsRunning()) continue;
+        if (c->entity().IsTemplate() || HasCanvasAbove(c->entity())) continue;
+        TreeKey(c->entity(), c->treeKey_);
         roots_.push_back(c);
     }
     std::sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
@@ -144,13 +144,13 @@ void UiLayout::Build(const Engine& engine, int width, int height) {
     });
     const LayoutRect screen{{0, 0}, {static_cast<float>(width), static_cast<float>(height)}};
     for (Canvas* c : roots_) {
-        GameObject& root = c->gameObject();
+        Entity& root = c->entity();
         Visit(root, screen, c->ScaleFor(width, height), static_cast<float>(height), &root);
     }
 }
 
-void UiLayout::Visit(GameObject& o, const LayoutRect& parent, float scale, float screenHeight, const GameObject* root) {
-    if (o.IsDestroyed() || !o.activeInHierarchy()) return;
+void UiLayout::Visit(Entity& o, const LayoutRect& parent, float scale, float screenHeight, const Entity* root) {
+    if (o.IsDestroyed() || !o.IsLive()) return;
     const UiRect* rect = nullptr;
     if (&o != root)
         for (const auto& c : o.Components())
@@ -166,16 +166,16 @@ void UiLayout::Visit(GameObject& o, const LayoutRect& parent, float scale, float
         if (auto* g = dynamic_cast<UiGraphic*>(c.get())) draws_.push_back({g, onScreen, scale, root});
         else if (auto* b = dynamic_cast<Button*>(c.get())) buttons_.push_back(b);
     }
-    for (GameObject* child : o.transform().Children()) Visit(*child, mine, scale, screenHeight, root);
+    for (Entity* child : o.transform().Children()) Visit(*child, mine, scale, screenHeight, root);
 }
 
 UiHit UiLayout::HitTest(Vec2 p) const {
     UiHit hit;
     for (auto it = draws_.rbegin(); it != draws_.rend(); ++it) {
-        if (!it->graphic->raycastTarget || !it->rect.Contains(p)) continue;
+        if (!it->graphic->takesPointer || !it->rect.Contains(p)) continue;
         hit.graphic = it->graphic;
         // The nearest enabled button at or above the graphic, within its canvas.
-        for (const GameObject* o = &it->graphic->gameObject(); o; o = o->transform().Parent()) {
+        for (const Entity* o = &it->graphic->entity(); o; o = o->transform().Parent()) {
             if (Button* b = EnabledButtonOn(*o)) {
                 hit.button = b;
                 break;
@@ -214,8 +214,8 @@ void UiSystem::SetScreenSize(int width, int height) {
     sizeSet_ = true;
 }
 
-int UiSystem::ScreenWidth() const { return sizeSet_ ? width_ : Screen::width(); }
-int UiSystem::ScreenHeight() const { return sizeSet_ ? height_ : Screen::height(); }
+int UiSystem::ScreenWidth() const { return sizeSet_ ? width_ : Display::width(); }
+int UiSystem::ScreenHeight() const { return sizeSet_ ? height_ : Display::height(); }
 
 const UiLayout& UiSystem::Layout() {
     if (Engine* e = GetEngine()) layout_.Build(*e, ScreenWidth(), ScreenHeight());
@@ -232,7 +232,7 @@ void UiSystem::OnFrameStart(Engine& engine) {
     // Let go of presses whose button went away, or whose pointer did without an up.
     for (std::size_t i = 0; i < presses_.size();) {
         Button* b = presses_[i].button.Get();
-        bool keep = b && b->isActiveAndEnabled() && b->interactable;
+        bool keep = b && b->IsRunning() && b->interactable;
         if (keep && presses_[i].pointer == kMousePointer && input) {
             keep = input->GetMouseButton(MouseButton::Left) || input->GetMouseButtonUp(MouseButton::Left);
         } else if (keep && presses_[i].pointer != kMousePointer) {
@@ -288,7 +288,7 @@ void UiSystem::PointerUp(std::int64_t pointer, Vec2 at) {
     const bool over = HitTest(at).button == b;
     Button::Fire(b->onRelease);
     b = pressed.Get();
-    if (over && b && b->isActiveAndEnabled() && b->interactable) Button::Fire(b->onClick);
+    if (over && b && b->IsRunning() && b->interactable) Button::Fire(b->onClick);
 }
 
 void UiSystem::BuildOverlay(OverlayList& out, int width, int height) {
@@ -314,10 +314,10 @@ std::vector<Button*> FindButtonsBoundTo(Engine& engine, std::string_view type, s
     UiLayout local;
     const UiLayout* layout = &local;
     if (UiSystem* ui = engine.GetSubsystem<UiSystem>()) layout = &ui->Layout();
-    else local.Build(engine, Screen::width(), Screen::height());
+    else local.Build(engine, Display::width(), Display::height());
     std::vector<Button*> out;
     for (Button* b : layout->Buttons()) {
-        if (!b->interactable || !Shown(b->gameObject())) continue;
+        if (!b->interactable || !Shown(b->entity())) continue;
         const auto matches = [&](const std::vector<UiBinding>& list) {
             return std::any_of(list.begin(), list.end(), [&](const UiBinding& x) { return x.Matches(type, operation, argument); });
         };
@@ -326,11 +326,11 @@ std::vector<Button*> FindButtonsBoundTo(Engine& engine, std::string_view type, s
     return out;
 }
 
-std::optional<ScreenRect> ScreenRectOf(const GameObject& object) {
-    const GameObject* root = RootCanvasObject(object);
+std::optional<ScreenRect> ScreenRectOf(const Entity& object) {
+    const Entity* root = RootCanvasObject(object);
     if (!root) return std::nullopt;
-    const Canvas* canvas = root->GetComponent<Canvas>();
-    int w = Screen::width(), h = Screen::height();
+    const Canvas* canvas = root->Get<Canvas>();
+    int w = Display::width(), h = Display::height();
     if (UiSystem* ui = object.GetEngine().GetSubsystem<UiSystem>()) {
         w = ui->ScreenWidth();
         h = ui->ScreenHeight();
@@ -339,7 +339,7 @@ std::optional<ScreenRect> ScreenRectOf(const GameObject& object) {
     return RectBelow(object, *root, screen, canvas->ScaleFor(w, h)).ToScreen(static_cast<float>(h));
 }
 
-Vec2 ScreenCenter(const GameObject& object) {
+Vec2 ScreenCenter(const Entity& object) {
     const auto r = ScreenRectOf(object);
     return r ? r->Center() : Vec2(-1, -1);
 }

@@ -5,7 +5,7 @@
 // Pointer routing (at the start of each frame, after Input has applied its events; add
 // the UiSystem after Input in the subsystem list):
 //   - a pointer going down presses the button that takes the topmost hit: the topmost
-//     shown (active in the hierarchy), enabled graphic with raycastTarget under the
+//     shown (active in the hierarchy), enabled graphic with takesPointer under the
 //     pointer, and the nearest enabled Button on its object or above it. A graphic over a
 //     button takes the hit itself, so nothing can be clicked through what covers it; a
 //     button that is not interactable takes the hit and does nothing;
@@ -16,7 +16,7 @@
 //   - a held button that is hidden, disabled or made non-interactable is released at the
 //     start of the next frame, without a click, so no control stays held behind a panel.
 // Sizes: pointer routing and the script helpers use SetScreenSize when it was called,
-// else the engine's Screen size (1280x720 headless); BuildOverlay draws at the size given.
+// else the engine's Display size (1280x720 headless); BuildOverlay draws at the size given.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +35,7 @@ namespace engine {
 class Button;
 class Canvas;
 class Engine;
-class GameObject;
+class Entity;
 class UiGraphic;
 
 struct UiHit {
@@ -52,7 +52,7 @@ public:
         UiGraphic* graphic;
         ScreenRect rect;
         float scale;
-        const GameObject* canvasRoot;
+        const Entity* canvasRoot;
     };
     void Build(const Engine& engine, int width, int height);
     const std::vector<Draw>& Draws() const { return draws_; }
@@ -60,7 +60,7 @@ public:
     UiHit HitTest(Vec2 pixel) const;
 
 private:
-    void Visit(GameObject& o, const LayoutRect& parent, float scale, float screenHeight, const GameObject* root);
+    void Visit(Entity& o, const LayoutRect& parent, float scale, float screenHeight, const Entity* root);
     std::vector<Canvas*> roots_;
     std::vector<Draw> draws_;
     std::vector<Button*> buttons_;
@@ -121,8 +121,8 @@ std::vector<Button*> FindButtonsBoundTo(Engine& engine, std::string_view type, s
                                         const std::string* argument);
 // The object's rectangle on the screen (at the UI's current screen size), whether shown or
 // not; empty when the object is not below a canvas.
-std::optional<ScreenRect> ScreenRectOf(const GameObject& object);
+std::optional<ScreenRect> ScreenRectOf(const Entity& object);
 // Its centre in pixels; (-1, -1), off the screen, when it is not below a canvas.
-Vec2 ScreenCenter(const GameObject& object);
+Vec2 ScreenCenter(const Entity& object);
 
 }  // namespace engine

@@ -27,13 +27,13 @@ bool ShowIfReady(Kind kind, const char* slot, const char* label) {
 
 }  // namespace
 
-void AdsFacade::Awake() {
+void AdsFacade::OnCreate() {
     // The first network preloads its interstitials as soon as it starts.
     if (adnet::Network* n = Net(Kind::FirstInterstitial)) n->Initialise(adnet::Identifiers::FirstSdkKey(), {kInterstitial});
     Ads::Record("Initialise", Kind::FirstInterstitial, false);
 }
 
-void AdsFacade::Start() {
+void AdsFacade::OnFirstRun() {
     // The banner is parked off screen first, then put back at the corner.
     if (adnet::Network* n = Net(Kind::FirstInterstitial)) n->SetBannerPosition({-10000, -40000});
     Ads::Record("SetBannerPosition(-10000,-40000)", Kind::FirstInterstitial, false);

@@ -9,8 +9,8 @@ namespace game {
 
 class AdsFacade : public engine::Component {
 public:
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstRun() override;
 
     void ShowBannerAd();
     void ShowInterstitialAd();

@@ -10,7 +10,7 @@ namespace {
 constexpr adnet::Kind kFourth = adnet::Kind::FourthInterstitial;
 }
 
-void InterstitialAdTest::Start() {
+void InterstitialAdTest::OnFirstRun() {
     adnet::Network* n = adnet::Ads::Get(kFourth);
     // Each component creates its own interstitial object: its own slot on the network.
     static std::uint64_t created = 0;
@@ -30,7 +30,7 @@ void InterstitialAdTest::Start() {
     adnet::Ads::Record("LoadInterstitial", kFourth, false);
 }
 
-void InterstitialAdTest::OnDestroy() { Unsubscribe(); }
+void InterstitialAdTest::OnDestroyed() { Unsubscribe(); }
 
 void InterstitialAdTest::Unsubscribe() {
     // The networks may already be gone when the whole game shuts down.

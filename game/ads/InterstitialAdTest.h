@@ -14,15 +14,15 @@ public:
     bool isLoaded = false;
     bool didClose = false;
 
-    void Start() override;
-    void OnDestroy() override;
+    void OnFirstRun() override;
+    void OnDestroyed() override;
     void ShowInterstitial();
 
     // The network's notifications.
     void OnLoaded();
     void OnClosed();
 
-    // The network slot of this component's interstitial; empty before Start and once the
+    // The network slot of this component's interstitial; empty before its first run and once the
     // closed interstitial has been released.
     const std::string& interstitial() const { return interstitial_; }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -30,13 +30,13 @@ void BodyPartHitPointDetect::Register(engine::TypeBuilder<BodyPartHitPointDetect
 QW_COMPONENT(BodyPartHitPointDetect) { BodyPartHitPointDetect::Register(type); }
 
 float BodyPartHitPointDetect::GetDamageMultiplierToClosestBodyPart(const engine::Vec3& positionHit,
-                                                                   engine::GameObject* gameObjectHit) const {
-    engine::Animator* animator = gameObjectHit ? gameObjectHit->GetComponent<engine::Animator>() : nullptr;
+                                                                   engine::Entity* gameObjectHit) const {
+    engine::Animator* animator = gameObjectHit ? gameObjectHit->Get<engine::Animator>() : nullptr;
     if (!animator) return 1;
     float best = 100;
     const BodyPartMultiplier* closest = nullptr;
     for (const BodyPartMultiplier& entry : m_BodyPartMultiplier) {
-        engine::Transform* bone = animator->GetBoneTransform(entry.m_BodyPartHitPoint);
+        engine::Transform* bone = animator->Bone(entry.m_BodyPartHitPoint);
         if (!bone) continue;  // the model has no such bone: it cannot be the one hit
         const engine::Vec3 bonePos = bone->position();
         const float distance = glm::length(positionHit - bonePos);

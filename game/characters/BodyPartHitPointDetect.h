@@ -31,7 +31,7 @@ public:
     // The multiplier of the listed bone of `gameObjectHit`'s animator nearest to
     // `positionHit` (the earlier entry on a tie); 1 when no listed bone lies within 100
     // units, the object has no animator, or its model lacks every listed bone.
-    float GetDamageMultiplierToClosestBodyPart(const engine::Vec3& positionHit, engine::GameObject* gameObjectHit) const;
+    float GetDamageMultiplierToClosestBodyPart(const engine::Vec3& positionHit, engine::Entity* gameObjectHit) const;
 
     const std::vector<BodyPartMultiplier>& Entries() const { return m_BodyPartMultiplier; }
     void SetEntries(std::vector<BodyPartMultiplier> entries) { m_BodyPartMultiplier = std::move(entries); }

@@ -7,11 +7,11 @@ namespace game {
 
 QW_COMPONENT(DestroyObject) { type.Field("destroyDelay", &DestroyObject::destroyDelay); }
 
-void DestroyObject::Start() { StartRoutine(DestroyLater()); }
+void DestroyObject::OnFirstRun() { StartRoutine(DestroyLater()); }
 
 engine::Routine DestroyObject::DestroyLater() {
     co_await engine::Wait(destroyDelay);
-    GetEngine().Destroy(&gameObject());
+    GetEngine().Destroy(&entity());
 }
 
 }  // namespace game

@@ -10,7 +10,7 @@ class DestroyObject : public engine::Component {
 public:
     float destroyDelay = 1;
 
-    void Start() override;
+    void OnFirstRun() override;
 
 private:
     engine::Routine DestroyLater();

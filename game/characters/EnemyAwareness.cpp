@@ -15,11 +15,11 @@ QW_COMPONENT(AssignTarget) {
 QW_COMPONENT(DetectEnemy) { type.Field("enemy", &DetectEnemy::enemy); }
 QW_COMPONENT(TriggerPlayer) {}
 
-void Alert::alertOthers(engine::GameObject* target) {
+void Alert::alertOthers(engine::Entity* target) {
     for (const auto& ally : alertAlly) {
-        engine::GameObject* o = ally.Get();
+        engine::Entity* o = ally.Get();
         if (!o) continue;
-        EnemyShooter* e = o->GetComponent<EnemyShooter>();
+        EnemyShooter* e = o->Get<EnemyShooter>();
         if (!e) continue;  // not expected in authored content; nothing to alert
         e->target = target;
         e->followTarget = true;
@@ -28,26 +28,26 @@ void Alert::alertOthers(engine::GameObject* target) {
     }
 }
 
-void AssignTarget::Start() {
-    if (gameManager) Invoke("AssigningPlayer", 1.f);
+void AssignTarget::OnFirstRun() {
+    if (gameManager) CallLater("AssigningPlayer", 1.f);
 }
 
 void AssignTarget::AssigningPlayer() {
     GameplayManager* gm = gameManager.Get();
     if (!gm) return;
-    if (EnemyShooter* e = GetComponent<EnemyShooter>()) e->FollowPlayerOnStart(gm->player.Get());
+    if (EnemyShooter* e = Get<EnemyShooter>()) e->FollowPlayerOnStart(gm->player.Get());
 }
 
-void DetectEnemy::OnTriggerEnter(engine::Collider& other) {
+void DetectEnemy::OnZoneEnter(engine::Collider& other) {
     if (fired_) return;
-    engine::GameObject& o = other.gameObject();
+    engine::Entity& o = other.entity();
     if (o.tag != "Player") return;
     fired_ = true;
     if (EnemyShooter* e = enemy.Get()) {
         e->target = &o;
         e->Engage();
     }
-    GetEngine().Destroy(&gameObject());
+    GetEngine().Destroy(&entity());
 }
 
 }  // namespace game

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
@@ -17,17 +17,17 @@ class GameplayManager;
 class Alert : public engine::Component {
 public:
     // Comrades carrying an EnemyShooter; empty entries are skipped.
-    std::vector<engine::Ref<engine::GameObject>> alertAlly;
+    std::vector<engine::Ref<engine::Entity>> alertAlly;
 
     // Every listed comrade takes `target`, pursues it and keeps pursuing up to 100 units.
-    void alertOthers(engine::GameObject* target);
+    void alertOthers(engine::Entity* target);
 };
 
 class AssignTarget : public engine::Component {
 public:
     engine::Ref<GameplayManager> gameManager;  // empty: the component does nothing
 
-    void Start() override;
+    void OnFirstRun() override;
     void AssigningPlayer();
 };
 
@@ -35,7 +35,7 @@ class DetectEnemy : public engine::Component {
 public:
     engine::Ref<EnemyShooter> enemy;  // the enemy this detection volume belongs to
 
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnZoneEnter(engine::Collider& other) override;
     bool Fired() const { return fired_; }
 
 private:

@@ -1,6 +1,6 @@
 // The enemies' rows of the character package's hook points: damage to an object carrying
 // an EnemyShooter makes it engage the attacker; the death of an "Enemy" counts it.
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/GameHooks.h"
 #include "game/characters/EnemyShooter.h"
 #include "packages/character/CharacterHooks.h"
@@ -14,7 +14,7 @@ void InstallEnemyHooks() {
         character::Hooks::BeforeDamage().Subscribe([](const character::DamageEvent& e) { EnemyShooter::OnDamaged(e); });
         character::Hooks::Died().Subscribe([](const character::DeathEvent& e) {
             if (!e.object || e.object->tag != "Enemy") return;
-            if (EnemyShooter* enemy = e.object->GetComponent<EnemyShooter>()) enemy->death();
+            if (EnemyShooter* enemy = e.object->Get<EnemyShooter>()) enemy->death();
         });
         return true;
     }();

@@ -44,7 +44,7 @@ void PlayState(engine::Animator* a, const std::string& state) {
 
 void PlayHurtSoundIfAny() {
     // Only a sound manager that is there already: a hit must not create one.
-    if (SoundManager* s = engine::FindObjectOfType<SoundManager>()) s->PlayHurtSound();
+    if (SoundManager* s = engine::FindFirst<SoundManager>()) s->PlayHurtSound();
 }
 }  // namespace
 
@@ -67,14 +67,14 @@ void EnemyShooter::Register(engine::TypeBuilder<EnemyShooter>& type) {
 
 QW_COMPONENT(EnemyShooter) { EnemyShooter::Register(type); }
 
-void EnemyShooter::Start() {
-    anim = GetComponent<engine::Animator>();
-    if (GameplayManager* gm = GetEngine().FindObjectOfType<GameplayManager>()) manager = gm;
+void EnemyShooter::OnFirstRun() {
+    anim = Get<engine::Animator>();
+    if (GameplayManager* gm = GetEngine().FindFirst<GameplayManager>()) manager = gm;
     if (!shooterWeapon) {
         character::Weapon* w = nullptr;
-        if (weaponType == WeaponType::Melee) w = gameObject().GetComponentInChildren<character::MeleeWeapon>(true);
-        else w = gameObject().GetComponentInChildren<character::ShootableWeapon>(true);
-        if (w) shooterWeapon = &w->gameObject();
+        if (weaponType == WeaponType::Melee) w = entity().FindInChildren<character::MeleeWeapon>(true);
+        else w = entity().FindInChildren<character::ShootableWeapon>(true);
+        if (w) shooterWeapon = &w->entity();
     }
 }
 
@@ -95,9 +95,9 @@ void EnemyShooter::CullAnimator() {
     if (a->enabled() != want) a->SetEnabled(want);
 }
 
-void EnemyShooter::Update() {
+void EnemyShooter::OnFrame() {
     CullAnimator();
-    engine::GameObject* t = target.Get();
+    engine::Entity* t = target.Get();
     if (!followTarget || !t) return;
     // Nobody left to fight: it stands down instead of shooting at the body (a later hit
     // engages it again).
@@ -130,18 +130,18 @@ engine::Routine EnemyShooter::attacking() {
     SetForwardInput(0);
     co_await engine::Wait(0.5f);
 
-    if (engine::GameObject* t = target.Get()) Face(transform(), t->transform().position());
+    if (engine::Entity* t = target.Get()) Face(transform(), t->transform().position());
     PlayState(anim.Get(), attackAnim);
     // The target may have died during the wait, or between two shots of a burst.
-    auto fire = [this](engine::GameObject* weapon) {
+    auto fire = [this](engine::Entity* weapon) {
         if (character::OutOfPlay(target.Get())) return;
-        if (auto* gun = weapon ? weapon->GetComponent<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
+        if (auto* gun = weapon ? weapon->Get<character::ShootableWeapon>() : nullptr) gun->FireOneShot();
     };
-    auto strike = [this](engine::GameObject* weapon) {
+    auto strike = [this](engine::Entity* weapon) {
         if (character::OutOfPlay(target.Get())) return;
-        if (auto* melee = weapon ? weapon->GetComponent<character::MeleeWeapon>() : nullptr) melee->PerformStrike();
+        if (auto* melee = weapon ? weapon->Get<character::MeleeWeapon>() : nullptr) melee->PerformStrike();
     };
-    engine::GameObject* weapon = shooterWeapon.Get();
+    engine::Entity* weapon = shooterWeapon.Get();
     switch (weaponType) {
         case WeaponType::Melee:
             strike(weapon);
@@ -163,14 +163,14 @@ engine::Routine EnemyShooter::attacking() {
     attack = true;
 }
 
-void EnemyShooter::gotHit(float /*health*/, engine::GameObject* attacker) {
+void EnemyShooter::gotHit(float /*health*/, engine::Entity* attacker) {
     if (target) return;  // already fighting someone
     target = attacker;
     // Only the player's side knows the mission controller; another enemy's stray shot
     // must not take (or clear) the one this enemy holds.
     if (attacker)
-        if (auto* peh = attacker->GetComponent<PlayerEventHandler>(); peh && peh->manager) manager = peh->manager;
-    if (Alert* alert = GetComponent<Alert>()) alert->alertOthers(attacker);
+        if (auto* peh = attacker->Get<PlayerEventHandler>(); peh && peh->manager) manager = peh->manager;
+    if (Alert* alert = Get<Alert>()) alert->alertOthers(attacker);
     Engage();
 }
 
@@ -178,7 +178,7 @@ void EnemyShooter::Engage() {
     if (!attacking_) attack = true;
 }
 
-void EnemyShooter::FollowPlayerOnStart(engine::GameObject* targetObj) {
+void EnemyShooter::FollowPlayerOnStart(engine::Entity* targetObj) {
     target = targetObj;
     if (target) {
         Engage();
@@ -187,23 +187,23 @@ void EnemyShooter::FollowPlayerOnStart(engine::GameObject* targetObj) {
 }
 
 void EnemyShooter::death() {
-    if (GameplayManager* gm = manager.Get()) gm->targetKilled(&gameObject());
-    if (engine::GameObject* item = itemToDestroy.Get()) item->SetActive(false);
+    if (GameplayManager* gm = manager.Get()) gm->targetKilled(&entity());
+    if (engine::Entity* item = itemToDestroy.Get()) item->SetLive(false);
     // A dead enemy finishes no attack that was under way (no shots from the ground).
     StopAllRoutines();
     attacking_ = false;
     SetEnabled(false);
-    GetEngine().Destroy(&gameObject(), 4.f);
+    GetEngine().Destroy(&entity(), 4.f);
 }
 
 void EnemyShooter::OnDamaged(const character::DamageEvent& e) {
     if (!e.damaged) return;
-    EnemyShooter* self = e.damaged->GetComponent<EnemyShooter>();
+    EnemyShooter* self = e.damaged->Get<EnemyShooter>();
     if (!self) return;
     engine::Log::Info("Enemy got Shot");
-    engine::GameObject* attacker = e.attacker;
+    engine::Entity* attacker = e.attacker;
     if (attacker && (!attacker->Alive() || attacker->IsDestroyed())) attacker = nullptr;
-    if (!attacker) attacker = e.damaged->GetEngine().FindWithTag("Player");
+    if (!attacker) attacker = e.damaged->GetEngine().FindTagged("Player");
     if (attacker) {
         engine::Ref<EnemyShooter> ref(self);
         engine::Log::Info("Enemy dAttack");
@@ -212,7 +212,7 @@ void EnemyShooter::OnDamaged(const character::DamageEvent& e) {
         self->target = attacker;
         self->Engage();
         engine::Animator* a = self->anim.Get();
-        if (!a) a = self->GetComponent<engine::Animator>();
+        if (!a) a = self->Get<engine::Animator>();
         PlayState(a, "Hurt");
         PlayHurtSoundIfAny();
         if (!ref) return;

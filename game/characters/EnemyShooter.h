@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 
@@ -29,29 +29,29 @@ class EnemyShooter : public engine::Component {
 public:
     enum class WeaponType : int { AssaultRifle = 0, Pistol = 1, Melee = 2 };
 
-    engine::Ref<engine::GameObject> target;  // the character it fights (its transform)
+    engine::Ref<engine::Entity> target;  // the character it fights (its transform)
     engine::Ref<GameplayManager> manager;    // found in the scene when it starts
     bool followTarget = false;               // whether it pursues `target` at all
     // The object carrying its ShootableWeapon (rifle, pistol) or MeleeWeapon (melee). Left
     // empty, the first weapon found below the enemy is taken when it starts (a template
     // made as an instance of a character cannot name the weapon inside that instance).
-    engine::Ref<engine::GameObject> shooterWeapon;
+    engine::Ref<engine::Entity> shooterWeapon;
     WeaponType weaponType = WeaponType::AssaultRifle;
     float approachDistance = 5;  // it stops and attacks at this distance or closer
     float lostDistance = 20;     // at this distance or farther it stops pursuing
     float speed = 4;             // closing speed, units per second
     std::string attackAnim;      // animator state played for an attack ("" none)
-    engine::Ref<engine::GameObject> itemToDestroy;  // deactivated when the enemy dies
+    engine::Ref<engine::Entity> itemToDestroy;  // deactivated when the enemy dies
     bool attack = false;         // engaged and ready; false while an attack is under way
 
-    void Start() override;
-    void Update() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
 
     // A hit by `attacker`; `health` is the health before the hit (not used). Acts only
     // while the enemy has no target yet, so the first hit on an unaware enemy passes the
     // attacker on to its comrades, and later hits do not take another mission controller.
-    void gotHit(float health, engine::GameObject* attacker);
-    void FollowPlayerOnStart(engine::GameObject* targetObj);
+    void gotHit(float health, engine::Entity* attacker);
+    void FollowPlayerOnStart(engine::Entity* targetObj);
     void death();
     // `attack` := true, unless an attack is under way: that one raises it when it is over,
     // so a hit in the middle of a burst does not start a second, overlapping one.

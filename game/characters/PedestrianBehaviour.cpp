@@ -33,17 +33,17 @@ QW_COMPONENT(PedestrianBehaviour) {
 
 using engine::Vec3;
 
-void PedestrianBehaviour::Awake() {
+void PedestrianBehaviour::OnCreate() {
     authoredHealth_ = health;
     authoredFollowTarget_ = followTarget;
 }
 
-void PedestrianBehaviour::Start() {
-    pdController = GetComponent<PedestrianController>();
-    animator = GetComponent<engine::Animator>();
+void PedestrianBehaviour::OnFirstRun() {
+    pdController = Get<PedestrianController>();
+    animator = Get<engine::Animator>();
 }
 
-void PedestrianBehaviour::OnEnable() {
+void PedestrianBehaviour::OnLive() {
     if (!dead_) return;
     // The spawner's pool hands a dead pedestrian out again: it comes back as a fresh one.
     dead_ = false;
@@ -57,10 +57,10 @@ void PedestrianBehaviour::OnEnable() {
     SetRun(false);
 }
 
-void PedestrianBehaviour::OnDisable() {
+void PedestrianBehaviour::OnDormant() {
     // Deactivating the object stops a strike's routine half-way; without this the
     // pedestrian would never be ready to strike again.
-    if (!gameObject().activeInHierarchy()) attack = true;
+    if (!entity().IsLive()) attack = true;
 }
 
 engine::Animator* PedestrianBehaviour::Anim() const {
@@ -79,7 +79,7 @@ void PedestrianBehaviour::FaceFlat(const Vec3& point) {
     transform().SetRotation(engine::QuatFromEuler({0, glm::degrees(std::atan2(to.x, to.z)), 0}));
 }
 
-void PedestrianBehaviour::Update() {
+void PedestrianBehaviour::OnFrame() {
     // Animator culling: off-screen pedestrians skip their animation, except while a
     // strike is not under way.
     if (engine::Animator* a = animator.Get()) {
@@ -139,10 +139,10 @@ engine::Routine PedestrianBehaviour::attacking() {
     attack = false;
     co_await engine::Wait(0.5f);
     // The strike lands wherever the target went meanwhile, unless it died meanwhile.
-    if (engine::GameObject* t = target.Get(); t && !character::OutOfPlay(t)) {
+    if (engine::Entity* t = target.Get(); t && !character::OutOfPlay(t)) {
         if (engine::Animator* a = Anim(); a && !attackAnim.empty()) a->Play(attackAnim);
-        if (auto* h = t->GetComponentInParent<character::CharacterHealth>())
-            h->Damage(10, engine::kForward, engine::kForward, 0, &gameObject());
+        if (auto* h = t->FindInParents<character::CharacterHealth>())
+            h->Damage(10, engine::kForward, engine::kForward, 0, &entity());
     }
     co_await engine::Wait(2.f);
     attack = true;
@@ -162,7 +162,7 @@ void PedestrianBehaviour::gotHit(int damage) {
     health -= damage;
     if (engine::Animator* a = Anim()) a->Play("Hurt");
     if (HurtSound)
-        if (auto* source = GetComponent<engine::AudioSource>()) source->PlayOneShot(HurtSound, 1.f);
+        if (auto* source = Get<engine::AudioSource>()) source->PlayOnce(HurtSound, 1.f);
 }
 
 void PedestrianBehaviour::dieInstantly() {
@@ -174,14 +174,14 @@ void PedestrianBehaviour::Die() {
     dead_ = true;
     engine::Engine& e = GetEngine();
     const Vec3 pos = transform().position();
-    if (engine::GameObject* drop = dropObject.Get()) e.Instantiate(drop, pos, drop->transform().rotation());
-    if (engine::GameObject* body = deadbody.Get()) e.Instantiate(body, pos, transform().rotation());
+    if (engine::Entity* drop = dropObject.Get()) e.Copy(drop, pos, drop->transform().rotation());
+    if (engine::Entity* body = deadbody.Get()) e.Copy(body, pos, transform().rotation());
     // Held across the deactivation: the manager may be all that is left to report to.
     engine::Ref<GameplayManager> reportTo = manager;
-    gameObject().SetActive(false);
+    entity().SetLive(false);
     if (GameplayManager* m = reportTo.Get()) {
         counted_ = true;
-        m->targetKilled(&gameObject());
+        m->targetKilled(&entity());
     }
 }
 

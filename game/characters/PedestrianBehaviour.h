@@ -9,7 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 #include "game/gameplay/GameplayManager.h"
@@ -22,23 +22,23 @@ class PedestrianBehaviour : public engine::Component {
 public:
     enum class States : int { attacker = 0, innocent = 1 };
 
-    engine::Ref<engine::GameObject> target;    // the character it reacts to
+    engine::Ref<engine::Entity> target;    // the character it reacts to
     int health = 10;
-    engine::Ref<engine::GameObject> deadbody;  // template put in its place on death
+    engine::Ref<engine::Entity> deadbody;  // template put in its place on death
     States state = States::attacker;
     bool followTarget = false;                 // reacts to `target` at all
     float approachDistance = 5;                // an attacker strikes at this distance or closer
     float lostDistance = 20;                   // the target is lost at this distance or farther
     float speed = 4;                           // chase and flight speed, units per second
     std::string attackAnim;                    // animator state played for a strike
-    engine::Ref<engine::GameObject> dropObject;  // optional template dropped on death
+    engine::Ref<engine::Entity> dropObject;  // optional template dropped on death
     std::shared_ptr<engine::AudioClip> HurtSound;
 
-    void Awake() override;
-    void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFirstRun() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnFrame() override;
 
     void gotHit(int damage);
     void dieInstantly();

@@ -25,15 +25,15 @@ QW_COMPONENT(PedestrianController) {
 }
 
 namespace {
-constexpr engine::RigidbodyConstraints kUpright = engine::RigidbodyConstraints::FreezeRotation;
+constexpr engine::AxisLocks kUpright = engine::AxisLocks::Rotate;
 }  // namespace
 
-void PedestrianController::Start() {
-    body = GetComponent<engine::Rigidbody>();
-    animator = GetComponent<engine::Animator>();
+void PedestrianController::OnFirstRun() {
+    body = Get<engine::Body>();
+    animator = Get<engine::Animator>();
     anim = animator;
     locomotion = std::make_unique<Locomotion>(animator.Get());
-    if (auto* ai = GetComponent<traffic::AgentAI>()) {
+    if (auto* ai = Get<traffic::AgentAI>()) {
         ai_ = ai;
         updateToken_ = ai->AddUpdateCallback(
             [this](float steering, float brake, float throttle, bool upsideDown) {
@@ -42,10 +42,10 @@ void PedestrianController::Start() {
             this);
         speedToken_ = ai->AddSpeedCallback([this](float& v) { UpdateSpeed(v); }, this);
     }
-    pdbehaviour = GetComponent<PedestrianBehaviour>();
+    pdbehaviour = Get<PedestrianBehaviour>();
 }
 
-void PedestrianController::OnDestroy() {
+void PedestrianController::OnDestroyed() {
     // The callbacks skip a destroyed owner by themselves; removing them keeps the AI's
     // list short when a pedestrian goes while its AI stays.
     if (auto* ai = dynamic_cast<traffic::AgentAI*>(ai_.Get())) {
@@ -61,7 +61,7 @@ void PedestrianController::OnAIUpdate(float steering, float brake, float throttl
 }
 
 void PedestrianController::UpdateSpeed(float& carSpeed) {
-    if (const engine::Rigidbody* rb = body.Get()) carSpeed = rb->velocity().z;
+    if (const engine::Body* rb = body.Get()) carSpeed = rb->velocity().z;
 }
 
 void PedestrianController::SyncTrafficWalking() {
@@ -76,11 +76,11 @@ void PedestrianController::SyncTrafficWalking() {
     }
 }
 
-void PedestrianController::Update() {
+void PedestrianController::OnFrame() {
     SyncTrafficWalking();
     if (!locomotion) return;
     if (animator && allowWalk) {
-        if (engine::Rigidbody* rb = body.Get(); rb && rb->constraints != kUpright) rb->constraints = kUpright;
+        if (engine::Body* rb = body.Get(); rb && rb->locks != kUpright) rb->locks = kUpright;
         locomotion->Do(speed, direction * 45.f);
     } else {
         locomotion->Do(0, 0);
@@ -90,7 +90,7 @@ void PedestrianController::Update() {
 void PedestrianController::OnDamage(engine::Transform* player) {
     // Only the player's character makes the pedestrian turn on it, stop walking and count
     // as a target: a stray shot of an enemy (no PlayerEventHandler) just hurts it.
-    PlayerEventHandler* handler = player ? player->GetObject().GetComponentInParent<PlayerEventHandler>() : nullptr;
+    PlayerEventHandler* handler = player ? player->GetObject().FindInParents<PlayerEventHandler>() : nullptr;
     if (handler) {
         if (!target) target = &player->GetObject();
         if (!manager) manager = handler->manager;

@@ -7,8 +7,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/core/Entity.h"
+#include "engine/physics/Body.h"
 #include "packages/vehicle/CallbackList.h"
 #include "game/characters/Locomotion.h"
 #include "game/gameplay/GameplayManager.h"
@@ -20,7 +20,7 @@ class PedestrianBehaviour;
 class PedestrianController : public engine::Component {
 public:
     engine::Ref<engine::Animator> animator;
-    engine::Ref<engine::GameObject> target;      // the first player character that hit it
+    engine::Ref<engine::Entity> target;      // the first player character that hit it
     engine::Ref<GameplayManager> manager;        // from that player's PlayerEventHandler
     bool allowWalk = true;                       // walking under traffic control
     engine::Ref<PedestrianBehaviour> pdbehaviour;
@@ -28,11 +28,11 @@ public:
     float direction = 0;                         // last steering value from the traffic AI
     engine::Ref<engine::Animator> anim;          // the same animator; the behaviour's calls go here
     std::unique_ptr<Locomotion> locomotion;      // made when the component starts
-    engine::Ref<engine::Rigidbody> body;
+    engine::Ref<engine::Body> body;
 
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     // A weapon hit by the character whose transform is `player` (may be null: a weapon
     // without an owner).

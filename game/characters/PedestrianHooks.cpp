@@ -1,6 +1,6 @@
 // The pedestrians' rows of the character package's call-outs: a hit-scan shot or a melee
 // strike on a "Civilian" reaches its PedestrianController, an explosion kills it outright.
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/GameHooks.h"
 #include "game/characters/PedestrianBehaviour.h"
 #include "game/characters/PedestrianController.h"
@@ -10,11 +10,11 @@ namespace game {
 
 namespace {
 
-bool IsCivilian(const engine::GameObject* o) { return o && o->activeInHierarchy() && o->CompareTag("Civilian"); }
+bool IsCivilian(const engine::Entity* o) { return o && o->IsLive() && o->HasTag("Civilian"); }
 
-void Hit(engine::GameObject* object, engine::GameObject* owner) {
+void Hit(engine::Entity* object, engine::Entity* owner) {
     if (!IsCivilian(object)) return;
-    if (auto* controller = object->GetComponent<PedestrianController>())
+    if (auto* controller = object->Get<PedestrianController>())
         controller->OnDamage(owner ? &owner->transform() : nullptr);
 }
 
@@ -31,7 +31,7 @@ void InstallPedestrianHooks() {
     });
     Hooks::ExplosionReach().Subscribe([](const character::ExplosionReachEvent& e) {
         if (!IsCivilian(e.object)) return;
-        if (auto* behaviour = e.object->GetComponent<PedestrianBehaviour>()) behaviour->dieInstantly();
+        if (auto* behaviour = e.object->Get<PedestrianBehaviour>()) behaviour->dieInstantly();
     });
 }
 

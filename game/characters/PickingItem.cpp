@@ -23,13 +23,13 @@ const char* PickingItem::ItemName(Item item) {
     return "";
 }
 
-void PickingItem::OnTriggerEnter(engine::Collider& other) {
+void PickingItem::OnZoneEnter(engine::Collider& other) {
     // Several colliders of the player, or several physics steps of one frame, may enter
     // before the removal takes effect at the end of the frame: the first one takes it.
     if (taken_) return;
-    engine::GameObject& o = other.gameObject();
+    engine::Entity& o = other.entity();
     if (o.tag != "Player") return;
-    PlayerEventHandler* peh = o.GetComponent<PlayerEventHandler>();
+    PlayerEventHandler* peh = o.Get<PlayerEventHandler>();
     gameManager = peh ? peh->manager.Get() : nullptr;
     // Without the mission controller the item could be neither counted nor paid: it stays
     // where it is, to be taken once the player can be credited for it.
@@ -37,18 +37,18 @@ void PickingItem::OnTriggerEnter(engine::Collider& other) {
     if (!gm) return;
     taken_ = true;
 
-    if (engine::Animator* a = o.GetComponent<engine::Animator>(); a && a->controller) a->Play("Pickup");
+    if (engine::Animator* a = o.Get<engine::Animator>(); a && a->controller) a->Play("Pickup");
     engine::Ref<PickingItem> self(this);
     switch (itemType) {
         case Item::Briefcase:
-            if (engine::GameObject* carried = peh->briefcase.Get()) carried->SetActive(true);
+            if (engine::Entity* carried = peh->briefcase.Get()) carried->SetLive(true);
             gm->gotItem(ItemName(Item::Briefcase));
             break;
         case Item::Money:
             gm->UpdateScore(50);
             break;
     }
-    if (self) GetEngine().Destroy(&gameObject());
+    if (self) GetEngine().Destroy(&entity());
 }
 
 }  // namespace game

@@ -3,7 +3,7 @@
 // it. A briefcase reports the "Briefcase" objective and shows the carried briefcase;
 // money adds 50 to the player's money (saved at once). Each pickup is taken once.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace engine {
 template <class T>
@@ -20,7 +20,7 @@ public:
 
     Item itemType = Item::Briefcase;
 
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnZoneEnter(engine::Collider& other) override;
 
     // The kind's name, as the objective is reported ("Briefcase", "Money").
     static const char* ItemName(Item item);

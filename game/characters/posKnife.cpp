@@ -11,10 +11,10 @@ void posKnife::Register(engine::TypeBuilder<posKnife>& type) {
 
 QW_COMPONENT(posKnife) { posKnife::Register(type); }
 
-void posKnife::LateUpdate() {
+void posKnife::OnAfterFrame() {
     delay -= GetEngine().DeltaTime();
     if (delay > 0) return;
-    if (engine::GameObject* source = items.Get()) transform().SetPosition(source->transform().position());
+    if (engine::Entity* source = items.Get()) transform().SetPosition(source->transform().position());
     delay = 3;
 }
 

@@ -6,14 +6,14 @@
 #include <map>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/render/MeshDrawer.h"
+#include "engine/render/SceneLighting.h"
 #include "packages/traffic/Ground.h"
 #include "packages/traffic/MeshBatch.h"
 #include "packages/traffic/RoadNetwork.h"
@@ -47,7 +47,7 @@ Vec3 Rotate(const Vec3& p, float yaw) {
     return {p.x * cs + p.z * sn, p.y, -p.x * sn + p.z * cs};
 }
 
-// Triangles for one MeshCollider, gathered in the city's local space.
+// Triangles for one MeshShape, gathered in the city's local space.
 struct SolidMesh {
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
@@ -86,7 +86,7 @@ struct ObstacleShape {
 
 class Generator {
 public:
-    Generator(engine::Engine& e, engine::GameObject& root, const CityDescription& d)
+    Generator(engine::Engine& e, engine::Entity& root, const CityDescription& d)
         : e_(e), root_(root), d_(d), rng_(static_cast<std::uint64_t>(d.seed) * 2654435761u + 17) {}
 
     std::vector<std::string> errors;
@@ -131,15 +131,15 @@ private:
 
     Color Facade() { return d_.palette[static_cast<std::size_t>(rng_.Range(0, static_cast<int>(d_.palette.size())))]; }
 
-    engine::GameObject* Child(const std::string& name, engine::GameObject* parent = nullptr) {
+    engine::Entity* Child(const std::string& name, engine::Entity* parent = nullptr) {
         return e_.CreateObject(name, parent ? parent : &root_);
     }
 
     // The look as one renderer on `name`, the solids as one collider on its child.
-    engine::GameObject* Finish(Piece& p, const std::string& name, const std::string& tag = "Untagged", bool shadows = true) {
-        engine::GameObject* o = Child(name);
+    engine::Entity* Finish(Piece& p, const std::string& name, const std::string& tag = "Untagged", bool shadows = true) {
+        engine::Entity* o = Child(name);
         if (!p.look.Empty()) {
-            auto* mr = o->AddComponent<engine::MeshRenderer>();
+            auto* mr = o->Add<engine::MeshDrawer>();
             mr->SetCustomMesh(p.look.Finish());
             mr->castShadows = shadows;
         }
@@ -152,10 +152,10 @@ private:
             std::vector<Vec3> centred;
             centred.reserve(p.solid.vertices.size());
             for (const Vec3& v : p.solid.vertices) centred.push_back(v - mid);
-            engine::GameObject* c = Child("Collider", o);
+            engine::Entity* c = Child("Collider", o);
             c->tag = tag;
             c->transform().SetLocalPosition(mid);
-            auto* mc = c->AddComponent<engine::MeshCollider>();
+            auto* mc = c->Add<engine::MeshShape>();
             mc->SetMesh(std::move(centred), std::move(p.solid.triangles));
             mc->friction = 0.8f;
         }
@@ -179,8 +179,8 @@ private:
 
     // ---- streets ---------------------------------------------------------------------
     traffic::RoadNetwork* BuildStreets() {
-        engine::GameObject* o = Child("Roads");
-        auto* n = o->AddComponent<traffic::RoadNetwork>();
+        engine::Entity* o = Child("Roads");
+        auto* n = o->Add<traffic::RoadNetwork>();
         n->seed = d_.seed;
         for (int j = 0; j < Rows(); ++j)
             for (int i = 0; i < Cols(); ++i) {
@@ -579,9 +579,9 @@ private:
         std::stable_sort(slots.begin(), slots.end(), [&](const Slot& s1, const Slot& s2) {
             return glm::length(s1.at - entry) < glm::length(s2.at - entry);
         });
-        engine::GameObject* lot = Child("Parking");
+        engine::Entity* lot = Child("Parking");
         for (int k = 0; k < b.bays; ++k) {
-            engine::GameObject* bay = Child("Bay" + std::to_string(k), lot);
+            engine::Entity* bay = Child("Bay" + std::to_string(k), lot);
             bay->transform().SetLocalPosition(slots[static_cast<std::size_t>(k)].at);
             bay->transform().SetLocalRotation(engine::QuatFromEuler({0, slots[static_cast<std::size_t>(k)].yaw, 0}));
         }
@@ -718,16 +718,16 @@ private:
         Finish(barriers, "QuayBarriers", "Crash");
         Finish(p, "Docks");
         // Water, and a bed under it so nothing falls for ever.
-        engine::GameObject* water = Child("Water");
+        engine::Entity* water = Child("Water");
         water->transform().SetLocalPosition(s.At(0.5f, 1, -1.6f) + s.out * 300.f);
-        auto* mr = water->AddComponent<engine::MeshRenderer>();
+        auto* mr = water->Add<engine::MeshDrawer>();
         mr->mesh = "plane";
         mr->size = std::abs(s.out.z) > 0.5f ? Vec3(4000, 1, 601.2f) : Vec3(601.2f, 1, 4000);
         mr->color = Hex(0x2f6f8a);
         mr->castShadows = false;
-        engine::GameObject* bed = Child("Seabed");
+        engine::Entity* bed = Child("Seabed");
         bed->transform().SetLocalPosition(s.At(0.5f, 1, -kSeabedTop - 1.f) + s.out * 300.f);
-        auto* bc = bed->AddComponent<engine::BoxCollider>();
+        auto* bc = bed->Add<engine::BoxShape>();
         bc->size = std::abs(s.out.z) > 0.5f ? Vec3(2000, 2, 600) : Vec3(600, 2, 2000);
     }
 
@@ -771,7 +771,7 @@ private:
         if (side != "north") strip({xLo, maxZ}, {1, 0}, xHi - xLo, {0, -1}, HwRow(Rows() - 1) + d_.sidewalk);
         Finish(p, "Outskirts");
         // Land beyond, fading into the fog (not on the water side).
-        engine::GameObject* far = Child("Countryside");
+        engine::Entity* far = Child("Countryside");
         Vec3 c((maxX) * 0.5f, -0.3f, maxZ * 0.5f);
         Vec3 size(4000, 1, 2400);
         if (hasShore_) {
@@ -782,14 +782,14 @@ private:
             c.y = -0.3f;
         }
         far->transform().SetLocalPosition(c);
-        auto* mr = far->AddComponent<engine::MeshRenderer>();
+        auto* mr = far->Add<engine::MeshDrawer>();
         mr->mesh = "plane";
         mr->size = size;
         mr->color = Color{0.40f, 0.47f, 0.33f, 1};  // the street ground's own green
         mr->castShadows = false;
         // Solid too: a hero who flies out over it lands on it instead of falling out of the
         // world.
-        auto* ground = far->AddComponent<engine::BoxCollider>();
+        auto* ground = far->Add<engine::BoxShape>();
         ground->size = Vec3(size.x, 1, size.z);
         ground->center = Vec3(0, -0.5f, 0);
         (void)wLo, (void)wHi;
@@ -956,7 +956,7 @@ private:
     std::vector<Footprint> footprints_;
 
     void PlaceAnchors() {
-        engine::GameObject* anchors = Child("Anchors");
+        engine::Entity* anchors = Child("Anchors");
         for (const CityAnchor& a : d_.anchors) {
             Vec3 at = a.position;
             if (a.kind == "block") {
@@ -977,21 +977,21 @@ private:
                         break;
                     }
             }
-            engine::GameObject* o = Child(a.name, anchors);
+            engine::Entity* o = Child(a.name, anchors);
             o->transform().SetLocalPosition(at);
         }
     }
 
     // ---- sun, sky and fog ------------------------------------------------------------
     void BuildEnvironment() {
-        engine::GameObject* sun = Child("Sun");
+        engine::Entity* sun = Child("Sun");
         sun->transform().SetLocalRotation(engine::QuatFromEuler(d_.sunRotation));
-        auto* light = sun->AddComponent<engine::Light>();
+        auto* light = sun->Add<engine::Light>();
         light->color = d_.sunColor;
         light->intensity = d_.sunIntensity;
         light->shadowDistance = 90;
-        engine::GameObject* sky = Child("Sky");
-        auto* rs = sky->AddComponent<engine::RenderSettings>();
+        engine::Entity* sky = Child("Sky");
+        auto* rs = sky->Add<engine::SceneLighting>();
         rs->ambientColor = d_.ambient;
         rs->ambientGroundColor = d_.groundAmbient;
         rs->skyTopColor = d_.skyTop;
@@ -1013,19 +1013,19 @@ private:
     }
 
     engine::Engine& e_;
-    engine::GameObject& root_;
+    engine::Entity& root_;
     const CityDescription& d_;
     engine::Random rng_;
 };
 
 }  // namespace
 
-void CityBuilder::Awake() { Build(); }
+void CityBuilder::OnCreate() { Build(); }
 
 bool CityBuilder::Build() {
     const auto start = std::chrono::steady_clock::now();
     built_ = false;
-    if (engine::GameObject* old = root_.Get()) {
+    if (engine::Entity* old = root_.Get()) {
         old->name += " (replaced)";
         engine::Destroy(old);
     }
@@ -1033,19 +1033,19 @@ bool CityBuilder::Build() {
     const std::string file = (GetEngine().ContentDir() / description).string();
     CityDescription d;
     if (description.empty() || description.find("..") != std::string::npos || description.front() == '/') {
-        error_ = "city on '" + gameObject().Path() + "': '" + description + "' is not a path inside the content folder";
+        error_ = "city on '" + entity().Path() + "': '" + description + "' is not a path inside the content folder";
         engine::Log::Error(error_);
         return false;
     }
     if (!LoadCityDescription(file, d, &error_)) {
-        engine::Log::Error("city on '" + gameObject().Path() + "' not built:\n" + error_);
+        engine::Log::Error("city on '" + entity().Path() + "' not built:\n" + error_);
         return false;
     }
     desc_ = std::move(d);
     const engine::Quat q = transform().rotation();
     if (std::abs(q.w) < 0.9999f)
-        engine::Log::Warning("city on '" + gameObject().Path() + "': the district lies along the world axes; its object's rotation is ignored");
-    engine::GameObject* root = GetEngine().CreateObject(desc_.name, &gameObject());
+        engine::Log::Warning("city on '" + entity().Path() + "': the district lies along the world axes; its object's rotation is ignored");
+    engine::Entity* root = GetEngine().CreateObject(desc_.name, &entity());
     root->transform().SetLocalPosition(Vec3(0));
     root_ = root;
     Generator gen(GetEngine(), *root, desc_);
@@ -1053,9 +1053,9 @@ bool CityBuilder::Build() {
     if (!gen.Run(network)) {
         error_.clear();
         for (const std::string& e : gen.errors) error_ += (error_.empty() ? "" : "\n") + file + ": " + e;
-        engine::Log::Error("city on '" + gameObject().Path() + "' not built:\n" + error_);
+        engine::Log::Error("city on '" + entity().Path() + "' not built:\n" + error_);
         // Nothing half-built stays behind.
-        root->SetActive(false);
+        root->SetLive(false);
         engine::Destroy(root);
         root_ = nullptr;
         return false;
@@ -1070,27 +1070,27 @@ bool CityBuilder::Build() {
     return true;
 }
 
-engine::GameObject* CityBuilder::Root() const { return root_.Get(); }
+engine::Entity* CityBuilder::Root() const { return root_.Get(); }
 
 traffic::RoadNetwork* CityBuilder::Network() const {
-    engine::GameObject* r = root_.Get();
+    engine::Entity* r = root_.Get();
     if (!r) return nullptr;
-    return r->GetComponentInChildren<traffic::RoadNetwork>();
+    return r->FindInChildren<traffic::RoadNetwork>();
 }
 
-engine::GameObject* CityBuilder::Anchor(const std::string& name) const {
-    for (engine::GameObject* a : Anchors())
+engine::Entity* CityBuilder::Anchor(const std::string& name) const {
+    for (engine::Entity* a : Anchors())
         if (a->name == name) return a;
     return nullptr;
 }
 
-std::vector<engine::GameObject*> CityBuilder::Anchors() const {
-    std::vector<engine::GameObject*> out;
-    engine::GameObject* r = root_.Get();
+std::vector<engine::Entity*> CityBuilder::Anchors() const {
+    std::vector<engine::Entity*> out;
+    engine::Entity* r = root_.Get();
     if (!r) return out;
-    for (engine::GameObject* c : r->transform().Children())
+    for (engine::Entity* c : r->transform().Children())
         if (c->name == "Anchors")
-            for (engine::GameObject* a : c->transform().Children()) out.push_back(a);
+            for (engine::Entity* a : c->transform().Children()) out.push_back(a);
     return out;
 }
 

@@ -7,7 +7,7 @@
 // "Crash", named anchors for the levels, and the sun, sky and fog.
 //
 // Everything static is merged: each part of the district (a block, the park, the docks,
-// the street furniture, the crash obstacles) is one batched mesh and one MeshCollider,
+// the street furniture, the crash obstacles) is one batched mesh and one MeshShape,
 // so a frame draws a few dozen meshes and the physics world holds a dozen static shapes.
 //
 // The district lies along the world axes from its object's position (roads ignore a
@@ -68,7 +68,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 class LoadContext;
 }  // namespace engine
 
@@ -168,7 +168,7 @@ public:
     // The description, relative to the content folder.
     std::string description = "city/Quellwick.json";
 
-    void Awake() override;
+    void OnCreate() override;
 
     // Builds the district now, replacing what was built. False (logged, nothing built)
     // when the description is bad.
@@ -179,17 +179,17 @@ public:
     const CityDescription& Description() const { return desc_; }
 
     traffic::RoadNetwork* Network() const;
-    engine::GameObject* Root() const;
+    engine::Entity* Root() const;
     // An anchor under "Anchors" by name, or null.
-    engine::GameObject* Anchor(const std::string& name) const;
-    std::vector<engine::GameObject*> Anchors() const;
+    engine::Entity* Anchor(const std::string& name) const;
+    std::vector<engine::Entity*> Anchors() const;
 
 private:
     bool built_ = false;
     std::string error_;
     double buildMs_ = 0;
     CityDescription desc_;
-    engine::Ref<engine::GameObject> root_;
+    engine::Ref<engine::Entity> root_;
 };
 
 }  // namespace game

@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdsFacade.h"
 #include "game/ads/InterstitialAdTest.h"
@@ -43,7 +43,7 @@ constexpr float kExitClearance = 0.5f;
 // The height the way out is looked along: above curbs and kerbs, below a car's roof.
 constexpr float kExitLookHeight = 1.f;
 
-bool PartOf(const engine::GameObject* o, const engine::GameObject& vehicle) {
+bool PartOf(const engine::Entity* o, const engine::Entity& vehicle) {
     for (; o; o = o->transform().Parent())
         if (o == &vehicle) return true;
     return false;
@@ -52,17 +52,17 @@ bool PartOf(const engine::GameObject* o, const engine::GameObject& vehicle) {
 // Whether something solid other than the vehicle stands between it and `offset` along
 // `side` (buildings are hollow shells, so an overlap test at the spot could miss being
 // inside one; the way there crosses its wall).
-bool ExitBlocked(const engine::GameObject& vehicle, const engine::Vec3& side, float offset) {
+bool ExitBlocked(const engine::Entity& vehicle, const engine::Vec3& side, float offset) {
     const engine::Vec3 from = vehicle.transform().position() + engine::Vec3(0, kExitLookHeight, 0);
-    for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(from, side, offset + kExitClearance))
-        if (!PartOf(hit.gameObject(), vehicle)) return true;
+    for (const engine::RayHit& hit : engine::Physics::CastRayAll(from, side, offset + kExitClearance))
+        if (!PartOf(hit.entity(), vehicle)) return true;
     return false;
 }
 
 // Where the hero is put down beside a vehicle: `offset` along world x, unless that way is
 // walled off (a car parked against a building would put him inside it); then the first
 // free one of -x, +z and -z; with none free, +x all the same.
-engine::Vec3 ExitSpot(const engine::GameObject& vehicle, float offset) {
+engine::Vec3 ExitSpot(const engine::Entity& vehicle, float offset) {
     const engine::Vec3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
     const engine::Vec3 at = vehicle.transform().position();
     for (const engine::Vec3& side : sides)
@@ -95,7 +95,7 @@ void SplashShowThenLoad() {
 
 }  // namespace
 
-void GameplayManager::Awake() {
+void GameplayManager::OnCreate() {
     if (GameManager* gm = GameManager::Instance()) gm->gameplaymanager = this;
 }
 
@@ -105,11 +105,11 @@ void GameplayManager::EnablePlayerInput(bool status) {
 
 // ---- start-up and the level -----------------------------------------------------------
 
-void GameplayManager::Start() {
+void GameplayManager::OnFirstRun() {
     // The authored facade asks for the banner before the scene is searched for the live one.
     if (AdsObj) AdsObj->ShowBannerAd();
-    AdsObj = engine::FindObjectOfType<AdsFacade>();
-    fbads = engine::FindObjectOfType<InterstitialAdTest>();
+    AdsObj = engine::FindFirst<AdsFacade>();
+    fbads = engine::FindFirst<InterstitialAdTest>();
     StartLevel();
     AdsFacade::SplashInitialise();
     AdsFacade::SplashLoadAd();
@@ -123,7 +123,7 @@ Level* GameplayManager::CurrentLevel() const {
 
 PlayerEventHandler* GameplayManager::PlayerEvents() const {
     if (!player) return nullptr;
-    return player->GetComponentInChildren<PlayerEventHandler>(true);
+    return player->FindInChildren<PlayerEventHandler>(true);
 }
 
 void GameplayManager::StartLevel() {
@@ -133,8 +133,8 @@ void GameplayManager::StartLevel() {
         engine::Log::Warning("no level is authored for level number " + std::to_string(UserPrefs::selectedLevel));
         return;
     }
-    level->gameObject().SetActive(true);
-    engine::Log::Info(level->gameObject().name + " is playing");
+    level->entity().SetLive(true);
+    engine::Log::Info(level->entity().name + " is playing");
 
     if (level->startPosition) {
         UserPrefs::respawnPosition = level->startPosition->transform().position();
@@ -151,15 +151,15 @@ void GameplayManager::StartLevel() {
     PlayerEventHandler* events = PlayerEvents();
     if (events) events->manager = this;
 
-    if (engine::GameObject* destination = level->destination.Get()) {
+    if (engine::Entity* destination = level->destination.Get()) {
         if (destinationTrigger) {
             engine::Transform& at = destination->transform();
-            engine::GameObject* marker = engine::Instantiate(destinationTrigger.Get(), at.position(), at.rotation());
+            engine::Entity* marker = engine::Copy(destinationTrigger.Get(), at.position(), at.rotation());
             if (marker) marker->transform().SetParent(destination, true);
         }
         if (events && events->arrow) {
-            if (auto* pointing = events->arrow->GetComponent<Indicator>()) pointing->target = destination;
-            events->arrow->SetActive(true);
+            if (auto* pointing = events->arrow->Get<Indicator>()) pointing->target = destination;
+            events->arrow->SetLive(true);
         }
     }
 
@@ -188,17 +188,17 @@ void GameplayManager::CompleteByObjectives(bool hudFirst) {
     PlayerEventHandler* events = PlayerEvents();
     if (hudFirst) {
         engine::Log::Info("Its OVER");
-        if (hud) hud->gameObject().SetActive(false);
+        if (hud) hud->entity().SetLive(false);
         if (events) events->LevelComplete();
     } else {
         if (events) events->LevelComplete();
-        if (hud) hud->gameObject().SetActive(false);
+        if (hud) hud->entity().SetLive(false);
     }
     levelComplete = true;
 }
 
-void GameplayManager::targetKilled(engine::GameObject* target) {
-    engine::Log::Info(std::string("Target : ") + (target ? target->name + " (GameObject)" : "null"));
+void GameplayManager::targetKilled(engine::Entity* target) {
+    engine::Log::Info(std::string("Target : ") + (target ? target->name + " (Entity)" : "null"));
     // A report without an object names nothing, but may still complete an emptied list.
     const bool complete = target ? CountTarget(target->tag) : amount == 0;
     if (complete) CompleteByObjectives(false);
@@ -214,7 +214,7 @@ void GameplayManager::reachedAtPoint(const std::string& target) {
     if (CountTarget(target)) CompleteByObjectives(true);
 }
 
-void GameplayManager::Update() {
+void GameplayManager::OnFrame() {
     if (!levelComplete) return;
     const int number = UserPrefs::selectedLevel;
     if (number < 1 || number > 10) return;
@@ -267,7 +267,7 @@ void GameplayManager::UpdateScore(int score) {
 Level* GameplayManager::missionStatement() { return CurrentLevel(); }
 
 void GameplayManager::showTutorial() {
-    if (hud) SetActive(hud->tutorialPanel, true);
+    if (hud) SetLive(hud->tutorialPanel, true);
 }
 
 void GameplayManager::UIStartOk() {
@@ -276,26 +276,26 @@ void GameplayManager::UIStartOk() {
 
 // ---- guidance arrows ------------------------------------------------------------------
 
-void GameplayManager::MountArrow(engine::GameObject* vehicle, engine::GameObject* goal) {
+void GameplayManager::MountArrow(engine::Entity* vehicle, engine::Entity* goal) {
     if (!vehicle || !ARROW) return;
     engine::Transform& at = vehicle->transform();
     const engine::Vec3 p = at.position() + engine::Vec3(0, kArrowHeight, 0);
-    engine::GameObject* copy = engine::Instantiate(ARROW.Get(), p, at.rotation());
+    engine::Entity* copy = engine::Copy(ARROW.Get(), p, at.rotation());
     if (!copy) return;
     indicator = copy;
     copy->transform().SetParent(vehicle, true);
-    if (auto* pointing = copy->GetComponent<Indicator>()) pointing->target = goal;
-    copy->SetActive(true);
+    if (auto* pointing = copy->Get<Indicator>()) pointing->target = goal;
+    copy->SetLive(true);
 }
 
 void GameplayManager::enableArrow() {
     Level* level = CurrentLevel();
     if (!level) return;
     // An arrow flag without a goal to aim at would mount an arrow pointing nowhere.
-    engine::GameObject* firstObject = level->objects.empty() ? nullptr : level->objects.front().Get();
+    engine::Entity* firstObject = level->objects.empty() ? nullptr : level->objects.front().Get();
     if (level->enableCarArrows && playerVehicle && firstObject) MountArrow(playerVehicle.Get(), firstObject);
     if (level->enableBikeArrows && playerBike && firstObject) MountArrow(playerBike.Get(), firstObject);
-    engine::GameObject* destination = level->destination.Get();
+    engine::Entity* destination = level->destination.Get();
     if (!destination) return;
     if (playerBike) MountArrow(playerBike.Get(), destination);
     if (playerVehicle) MountArrow(playerVehicle.Get(), destination);
@@ -307,19 +307,19 @@ void GameplayManager::disableArrow() {
 
 // ---- cars and bikes -------------------------------------------------------------------
 
-void GameplayManager::EnableCarEnterButton(bool status, engine::GameObject* vehicle) {
+void GameplayManager::EnableCarEnterButton(bool status, engine::Entity* vehicle) {
     playerVehicle = vehicle;
     if (hud) hud->EnableCarEnterButton(status);
 }
 
 void GameplayManager::ChangeCameraStatus(engine::Transform* target, bool isPlayer, bool isBike) {
-    engine::GameObject* cam = mainCam.Get();
+    engine::Entity* cam = mainCam.Get();
     if (!cam) return;
-    auto* handler = cam->GetComponent<character::CameraHandler>();
-    auto* controller = cam->GetComponent<character::CameraController>();
-    auto* monitor = cam->GetComponent<character::CameraMonitor>();
-    auto* bikeCam = cam->GetComponent<bike::BikeCamera>();
-    auto* carCam = cam->GetComponent<VehicleCamera>();
+    auto* handler = cam->Get<character::CameraHandler>();
+    auto* controller = cam->Get<character::CameraController>();
+    auto* monitor = cam->Get<character::CameraMonitor>();
+    auto* bikeCam = cam->Get<bike::BikeCamera>();
+    auto* carCam = cam->Get<VehicleCamera>();
     if (isPlayer) {
         if (isBike) EnableIfAny(bikeCam, false);
         else EnableIfAny(carCam, false);
@@ -343,38 +343,38 @@ void GameplayManager::PutPlayerInCar() {
     if (!playerVehicle) return;
     mode = 2;
     EnablePlayerInput(false);
-    if (auto* car = playerVehicle->GetComponent<CarEventListener>()) car->PlayerEnteredCar();
+    if (auto* car = playerVehicle->Get<CarEventListener>()) car->PlayerEnteredCar();
     enableArrow();
     gotItem("Vehicle");
     if (playerManager) playerManager->PutPlayerInCar();
-    engine::GameObject* car = playerVehicle.Get();  // read again: the steps above may drop it
+    engine::Entity* car = playerVehicle.Get();  // read again: the steps above may drop it
     ChangeCameraStatus(car ? &car->transform() : nullptr, false, false);
     if (hud) {
-        hud->ChangeControls(false, car ? car->GetComponent<vehicle::VehicleController>() : nullptr);
+        hud->ChangeControls(false, car ? car->Get<vehicle::VehicleController>() : nullptr);
         hud->OnClickStopJetPack();
-        SetActive(hud->jetPackOn, false);
-        SetActive(hud->jetPackOff, false);
+        SetLive(hud->jetPackOn, false);
+        SetLive(hud->jetPackOff, false);
     }
 }
 
 void GameplayManager::PutPlayerOutOfCar() {
     mode = 0;
     if (playerVehicle)
-        if (auto* car = playerVehicle->GetComponent<CarEventListener>()) car->PlayerLeftCar();
+        if (auto* car = playerVehicle->Get<CarEventListener>()) car->PlayerLeftCar();
     disableArrow();
     ChangeCameraStatus(player ? &player->transform() : nullptr, true, false);
     if (hud) {
-        SetActive(hud->carEnterBtn, false);
+        SetLive(hud->carEnterBtn, false);
         hud->ChangeControls(true, nullptr);
     }
-    if (engine::GameObject* car = playerVehicle.Get()) {
+    if (engine::Entity* car = playerVehicle.Get()) {
         const engine::Vec3 pos = ExitSpot(*car, kCarExitOffset);
         const engine::Quat rot = car->transform().rotation();
         if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
         playerVehicle = nullptr;
     }
     EnablePlayerInput(true);
-    if (hud) SetActive(hud->jetPackOn, true);
+    if (hud) SetLive(hud->jetPackOn, true);
 }
 
 void GameplayManager::PutPlayerInBike() {
@@ -382,7 +382,7 @@ void GameplayManager::PutPlayerInBike() {
     mode = 1;
     EnablePlayerInput(false);
     if (mainCam)
-        if (auto* bikeCam = mainCam->GetComponent<bike::BikeCamera>()) {
+        if (auto* bikeCam = mainCam->Get<bike::BikeCamera>()) {
             bikeCam->SetEnabled(true);
             bikeCam->followDistance = kBikeCamRideDistance;
             bikeCam->target = playerBike;
@@ -394,11 +394,11 @@ void GameplayManager::PutPlayerInBike() {
         // would stay up beside the bike's.
         if (JetpackOn()) hud->OnClickStopJetPack();
         hud->SetMobileControlImages(false);
-        SetActive(hud->jetPackOn, false);
+        SetLive(hud->jetPackOn, false);
     }
     enableArrow();
     if (playerBike)
-        if (auto* ride = playerBike->GetComponent<bike::BikeController>()) {
+        if (auto* ride = playerBike->Get<bike::BikeController>()) {
             ride->SetEnabled(true);
             ride->SetRidden(true);
             ride->activeControl = true;
@@ -410,12 +410,12 @@ void GameplayManager::PutPlayerOutOfBike() {
     mode = 0;
     disableArrow();
     if (mainCam)
-        if (auto* bikeCam = mainCam->GetComponent<bike::BikeCamera>()) {
+        if (auto* bikeCam = mainCam->Get<bike::BikeCamera>()) {
             bikeCam->SetEnabled(false);
             bikeCam->followDistance = kBikeCamRestDistance;
             bikeCam->target = nullptr;
         }
-    if (engine::GameObject* b = playerBike.Get()) {
+    if (engine::Entity* b = playerBike.Get()) {
         const engine::Vec3 pos = ExitSpot(*b, kBikeExitOffset);
         const engine::Quat rot = b->transform().rotation();
         if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
@@ -424,10 +424,10 @@ void GameplayManager::PutPlayerOutOfBike() {
     ChangeCameraStatus(player ? &player->transform() : nullptr, true, true);
     if (hud) {
         hud->SetMobileControlImages(true);
-        SetActive(hud->jetPackOn, true);
+        SetLive(hud->jetPackOn, true);
     }
     if (playerBike)
-        if (auto* ride = playerBike->GetComponent<bike::BikeController>()) {
+        if (auto* ride = playerBike->Get<bike::BikeController>()) {
             ride->SetRidden(false);
             ride->SetEnabled(false);
             ride->activeControl = false;
@@ -441,26 +441,26 @@ void GameplayManager::PutPlayerOutOfBike() {
 void GameplayManager::JetPackON() {
     if (!player) return;
     PlayerEventHandler* events = PlayerEvents();
-    if (auto* body = player->GetComponent<engine::Rigidbody>()) body->mass = 0.1f;
+    if (auto* body = player->Get<engine::Body>()) body->mass = 0.1f;
     if (hud) hud->FlyingSwitchControls(true);
     if (events && events->speedChange) {
         events->speedChange->speedChangeMultiplier = 7;
         events->speedChange->maxSpeedChangeValue = 7;
     }
-    if (auto* controller = player->GetComponent<character::CharacterController>())
+    if (auto* controller = player->Get<character::CharacterController>())
         controller->airSpeed = engine::Vec3(0.25f, 0, 0.25f);
-    if (events) SetActive(events->jetpack, true);
+    if (events) SetLive(events->jetpack, true);
 }
 
 bool GameplayManager::JetpackOn() const {
     PlayerEventHandler* events = PlayerEvents();
-    return events && events->jetpack && events->jetpack->activeSelf();
+    return events && events->jetpack && events->jetpack->liveSelf();
 }
 
 void GameplayManager::JetPackOFF() {
     if (!player) return;
     PlayerEventHandler* events = PlayerEvents();
-    if (auto* body = player->GetComponent<engine::Rigidbody>()) {
+    if (auto* body = player->Get<engine::Body>()) {
         body->mass = 1;
         body->drag = 0;
     }
@@ -469,7 +469,7 @@ void GameplayManager::JetPackOFF() {
         events->speedChange->speedChangeMultiplier = 4;
         events->speedChange->maxSpeedChangeValue = 4;
     }
-    if (events) SetActive(events->jetpack, false);
+    if (events) SetLive(events->jetpack, false);
 }
 
 QW_COMPONENT(GameplayManager) {

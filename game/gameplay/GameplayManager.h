@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/UiImage.h"
 
@@ -24,15 +24,15 @@ class GameplayManager : public engine::Component {
 public:
     engine::Ref<AdsFacade> AdsObj;
     engine::Ref<InterstitialAdTest> fbads;
-    engine::Ref<engine::GameObject> playerPrefab;   // template
-    engine::Ref<engine::GameObject> player;
-    engine::Ref<engine::GameObject> playerVehicle;  // the car stood at or driven
-    engine::Ref<engine::GameObject> playerBike;     // the bike stood at or ridden
-    engine::Ref<engine::GameObject> destinationTrigger;  // template
+    engine::Ref<engine::Entity> playerPrefab;   // template
+    engine::Ref<engine::Entity> player;
+    engine::Ref<engine::Entity> playerVehicle;  // the car stood at or driven
+    engine::Ref<engine::Entity> playerBike;     // the bike stood at or ridden
+    engine::Ref<engine::Entity> destinationTrigger;  // template
     std::vector<engine::Ref<Level>> levels;         // level n is entry n - 1
     engine::Ref<HudMenuEventListener> hud;
-    engine::Ref<engine::GameObject> mainCam;
-    engine::Ref<engine::GameObject> ARROW;          // template of the guidance arrow
+    engine::Ref<engine::Entity> mainCam;
+    engine::Ref<engine::Entity> ARROW;          // template of the guidance arrow
     // The movement mode: 0 on foot, 1 on a motorbike, 2 in a car. Process-wide, so it
     // carries over between loads of the gameplay scene until written again.
     static inline int mode = 0;
@@ -40,13 +40,13 @@ public:
     engine::Ref<PlayerManager> playerManager;
 
     // Registers with the game-wide manager, so the pause popup and the HUD can reach it.
-    void Awake() override;
-    void Start() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
 
     // Mission flow.
     void StartLevel();
-    void targetKilled(engine::GameObject* target);
+    void targetKilled(engine::Entity* target);
     void gotItem(const std::string& target);
     void reachedAtPoint(const std::string& target);
     void UpdateScore(int score);
@@ -62,7 +62,7 @@ public:
     void disableArrow();
 
     // Cars and bikes.
-    void EnableCarEnterButton(bool status, engine::GameObject* vehicle);
+    void EnableCarEnterButton(bool status, engine::Entity* vehicle);
     void PutPlayerInCar();
     void PutPlayerOutOfCar();
     void PutPlayerInBike();
@@ -79,13 +79,13 @@ public:
     Level* CurrentLevel() const;
     int amountLeft() const { return amount; }
     bool levelCompleteRaised() const { return levelComplete; }
-    engine::GameObject* lastIndicator() const { return indicator.Get(); }
+    engine::Entity* lastIndicator() const { return indicator.Get(); }
 
 private:
     PlayerEventHandler* PlayerEvents() const;  // on the spawned player, or none
     bool JetpackOn() const;                    // the player is flying
     void ChangeCameraStatus(engine::Transform* target, bool isPlayer, bool isBike);
-    void MountArrow(engine::GameObject* vehicle, engine::GameObject* goal);
+    void MountArrow(engine::Entity* vehicle, engine::Entity* goal);
     bool CountTarget(const std::string& name);  // step 3 of a report; true when amount is 0
     void CompleteByObjectives(bool hudFirst);
 
@@ -96,7 +96,7 @@ private:
     engine::Routine Add4();
     engine::Routine Add5();
 
-    engine::Ref<engine::GameObject> indicator;
+    engine::Ref<engine::Entity> indicator;
     bool levelComplete = false;
     int amount = 0;
 };

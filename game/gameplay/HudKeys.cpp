@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "game/gameplay/HudMenuEventListener.h"
@@ -12,9 +12,9 @@ namespace game {
 namespace {
 
 // What a player could tap: the object is shown on screen.
-bool Shown(const engine::Ref<engine::GameObject>& o) {
-    engine::GameObject* g = o.Get();
-    return g && g->activeInHierarchy();
+bool Shown(const engine::Ref<engine::Entity>& o) {
+    engine::Entity* g = o.Get();
+    return g && g->IsLive();
 }
 
 }  // namespace
@@ -29,14 +29,14 @@ void HudKeys::Hold(HudMenuEventListener& h, bool& held, bool wanted, bool shown,
     }
 }
 
-void HudKeys::Update() {
-    HudMenuEventListener* h = hud ? hud.Get() : GetComponent<HudMenuEventListener>();
+void HudKeys::OnFrame() {
+    HudMenuEventListener* h = hud ? hud.Get() : Get<HudMenuEventListener>();
     engine::Input* in = engine::Input::Get();
     if (!h || !in) return;
 
     auto key = [in](SDL_Keycode k) { return in->GetKeyDown(k); };
     auto pad = [in](SDL_GameControllerButton b) { return in->GamepadButtonDown(b); };
-    const bool hudLive = h->isActiveAndEnabled();
+    const bool hudLive = h->IsRunning();
 
     if (hudLive) {
         const bool confirm = key(SDLK_RETURN) || key(SDLK_KP_ENTER) || pad(SDL_CONTROLLER_BUTTON_A);
@@ -92,8 +92,8 @@ void HudKeys::Update() {
          &H::OnPressBrake, &H::OnReleaseBrake);
 }
 
-void HudKeys::OnDisable() {
-    HudMenuEventListener* h = hud ? hud.Get() : GetComponent<HudMenuEventListener>();
+void HudKeys::OnDormant() {
+    HudMenuEventListener* h = hud ? hud.Get() : Get<HudMenuEventListener>();
     if (h) {
         if (accel_) h->OnReleaseAccel();
         if (reverse_) h->OnReleaseReverse();

@@ -41,9 +41,9 @@ public:
     // Triggers and the stick count as pressed from this far (0..1).
     static constexpr float kAnalogPress = 0.5f;
 
-    void Update() override;
+    void OnFrame() override;
     // Lets go of every pedal it holds (the HUD hidden behind a popup, or this switched off).
-    void OnDisable() override;
+    void OnDormant() override;
 
 private:
     using HudOp = void (HudMenuEventListener::*)();

@@ -21,52 +21,52 @@ namespace game {
 namespace {
 
 
-bool ActiveSelf(const engine::Ref<engine::GameObject>& o) {
-    engine::GameObject* g = o.Get();
-    return g && g->activeSelf();
+bool ActiveSelf(const engine::Ref<engine::Entity>& o) {
+    engine::Entity* g = o.Get();
+    return g && g->liveSelf();
 }
 
-void SetChildActive(const engine::Ref<engine::GameObject>& parent, std::size_t index, bool on) {
-    if (engine::GameObject* p = parent.Get())
-        if (engine::GameObject* child = p->transform().Child(index)) child->SetActive(on);
+void SetChildActive(const engine::Ref<engine::Entity>& parent, std::size_t index, bool on) {
+    if (engine::Entity* p = parent.Get())
+        if (engine::Entity* child = p->transform().Child(index)) child->SetLive(on);
 }
 
 // The label of a panel ("an image panel with one text child"), hidden or not.
-void SetPanelText(const engine::Ref<engine::GameObject>& panel, const std::string& text) {
-    if (engine::GameObject* p = panel.Get())
-        if (auto* label = p->GetComponentInChildren<engine::Text>(true)) label->text = text;
+void SetPanelText(const engine::Ref<engine::Entity>& panel, const std::string& text) {
+    if (engine::Entity* p = panel.Get())
+        if (auto* label = p->FindInChildren<engine::Text>(true)) label->text = text;
 }
 
 }  // namespace
 
 // ---- lifecycle ------------------------------------------------------------------------
 
-void HudMenuEventListener::OnEnable() {
+void HudMenuEventListener::OnLive() {
     // The state machine hides this object behind popups and shows it again on resuming.
     if (GameManager* gm = GameManager::Instance()) {
-        gm->hud = &gameObject();
+        gm->hud = &entity();
         if (!manager) manager = gm->gameplaymanager;
     }
 }
 
-void HudMenuEventListener::Start() {
-    AdsObj = engine::FindObjectOfType<AdsFacade>();
-    fbads = engine::FindObjectOfType<InterstitialAdTest>();
+void HudMenuEventListener::OnFirstRun() {
+    AdsObj = engine::FindFirst<AdsFacade>();
+    fbads = engine::FindFirst<InterstitialAdTest>();
 
     // A level number outside the table would read past it; the nearest entry serves.
     const int level = UserPrefs::selectedLevel;
     const int last = static_cast<int>(Constants::timePerLevel.size()) - 1;
     time = Constants::timePerLevel[static_cast<std::size_t>(std::clamp(level - 1, 0, last))];
 
-    SetActive(carEnterBtn, false);
-    SetActive(carExitBtn, false);
+    SetLive(carEnterBtn, false);
+    SetLive(carExitBtn, false);
     ChangeControls(true, nullptr);
 
-    if (tutorial && level == 1) Invoke("enableTutorials", 0.5f);
-    else Invoke("enableMissionStatement", 0.5f);
+    if (tutorial && level == 1) CallLater("enableTutorials", 0.5f);
+    else CallLater("enableMissionStatement", 0.5f);
 }
 
-void HudMenuEventListener::Update() {
+void HudMenuEventListener::OnFrame() {
     // The mission statement and the hint hold the game frozen until they are closed. Pausing
     // over one and resuming (the popup sets time running as it closes), or opening and
     // closing the hint over the statement, would otherwise run the game and the countdown
@@ -154,7 +154,7 @@ void HudMenuEventListener::OnClickLevelHint() {
     // Without a hint panel there would be nothing to close the frozen game with.
     if (!levelHintPanel) return;
     if (ActiveSelf(levelHintPanel)) {
-        SetActive(levelHintPanel, false);
+        SetLive(levelHintPanel, false);
         // Over the mission statement, closing the hint leaves the statement's frozen,
         // control-less screen as it was; its OK brings the controls back.
         if (ActiveSelf(missionInfo)) return;
@@ -162,7 +162,7 @@ void HudMenuEventListener::OnClickLevelHint() {
         RestoreModeControls();
         GetEngine().SetTimeScale(1);
     } else {
-        SetActive(levelHintPanel, true);
+        SetLive(levelHintPanel, true);
         if (Level* level = manager ? manager->missionStatement() : nullptr) SetPanelText(levelHintPanel, level->description);
         SetCrosshair(false);
         HideModeControls();
@@ -188,31 +188,31 @@ void HudMenuEventListener::OnClickCarEnter() {
     if (PanelUp()) return;
     if (manager) manager->PutPlayerInCar();
     SetCrosshair(false);
-    SetActive(carExitBtn, true);
+    SetLive(carExitBtn, true);
 }
 
 void HudMenuEventListener::OnClickCarExit() {
     if (PanelUp()) return;
     if (manager) manager->PutPlayerOutOfCar();
     SetCrosshair(true);
-    SetActive(carExitBtn, false);
+    SetLive(carExitBtn, false);
 }
 
 void HudMenuEventListener::OnClickBikeEnter() {
     if (PanelUp()) return;
     if (manager) manager->PutPlayerInBike();
     SetCrosshair(false);
-    SetActive(bikeControls, true);
-    SetActive(bikeEnterBtn, false);
-    SetActive(bikeExitBtn, true);
+    SetLive(bikeControls, true);
+    SetLive(bikeEnterBtn, false);
+    SetLive(bikeExitBtn, true);
 }
 
 void HudMenuEventListener::OnClickBikeExit() {
     if (PanelUp()) return;
     if (manager) manager->PutPlayerOutOfBike();
     SetCrosshair(true);
-    SetActive(bikeControls, false);
-    SetActive(bikeExitBtn, false);
+    SetLive(bikeControls, false);
+    SetLive(bikeExitBtn, false);
 }
 
 void HudMenuEventListener::OnClickNextTutorial() {
@@ -223,24 +223,24 @@ void HudMenuEventListener::OnClickNextTutorial() {
     ++tuts;
     SetChildActive(tutorialPanel, static_cast<std::size_t>(tuts - 1), false);
     if (tuts > 2) {
-        SetActive(tutorialPanel, false);
-        Invoke("enableMissionStatement", 0.5f);
+        SetLive(tutorialPanel, false);
+        CallLater("enableMissionStatement", 0.5f);
     } else {
         SetChildActive(tutorialPanel, static_cast<std::size_t>(tuts), true);
     }
 }
 
 void HudMenuEventListener::OnClickOk() {
-    SetActive(missionInfo, false);
+    SetLive(missionInfo, false);
     if (manager) manager->UIStartOk();
     SetCrosshair(true);
     RestoreModeControls();
     GetEngine().SetTimeScale(1);
 }
 
-void HudMenuEventListener::OnResume(engine::GameObject* popup) {
-    if (popup) popup->SetActive(false);
-    gameObject().SetActive(true);
+void HudMenuEventListener::OnResume(engine::Entity* popup) {
+    if (popup) popup->SetLive(false);
+    entity().SetLive(true);
     GetEngine().SetTimeScale(1);
 }
 
@@ -251,44 +251,44 @@ void HudMenuEventListener::OnResumeNamed(const std::string& popup) {
 // ---- called by the mission controller and the movement operations ---------------------
 
 void HudMenuEventListener::ChangeControls(bool isPlayer, vehicle::VehicleController* controller) {
-    SetActive(mobileControls, isPlayer);
-    SetActive(carControls, !isPlayer);
-    SetActive(carExitBtn, !isPlayer);
+    SetLive(mobileControls, isPlayer);
+    SetLive(carControls, !isPlayer);
+    SetLive(carExitBtn, !isPlayer);
     isPlayerVehicle = !isPlayer;
     vehicleTarget = isPlayer ? nullptr : controller;
 }
 
 void HudMenuEventListener::FlyingSwitchControls(bool flying) {
-    SetActive(jetPackOn, !flying);
-    SetActive(jetPackOff, flying);
-    SetActive(flyingControls, flying);
+    SetLive(jetPackOn, !flying);
+    SetLive(jetPackOff, flying);
+    SetLive(flyingControls, flying);
     SetChildActive(mobileControls, 2, !flying);
     SetChildActive(mobileControls, 3, !flying);
 }
 
-void HudMenuEventListener::EnableCarEnterButton(bool status) { SetActive(carEnterBtn, status); }
+void HudMenuEventListener::EnableCarEnterButton(bool status) { SetLive(carEnterBtn, status); }
 
-void HudMenuEventListener::enableTutorials() { SetActive(tutorialPanel, true); }
+void HudMenuEventListener::enableTutorials() { SetLive(tutorialPanel, true); }
 
 void HudMenuEventListener::enableMissionStatement() {
     // Without the panel (and its OK button) the frozen game could never be resumed.
     if (!missionInfo) return;
     SetCrosshair(false);
     HideModeControls();
-    SetActive(missionInfo, true);
+    SetLive(missionInfo, true);
     GetEngine().SetTimeScale(0);
     if (Level* level = manager ? manager->missionStatement() : nullptr) SetPanelText(missionInfo, level->description);
 }
 
 void HudMenuEventListener::SetMobileControlImages(bool on) {
-    engine::GameObject* set = mobileControls.Get();
+    engine::Entity* set = mobileControls.Get();
     if (!set) return;
-    for (engine::GameObject* child : set->transform().Children()) {
-        for (engine::UiImage* image : child->GetComponents<engine::UiImage>()) image->SetEnabled(on);
+    for (engine::Entity* child : set->transform().Children()) {
+        for (engine::UiImage* image : child->GetAll<engine::UiImage>()) image->SetEnabled(on);
         // Without this the captions and faces of the hidden buttons float on screen.
         if (on) continue;
-        for (engine::GameObject* part : child->transform().Children())
-            for (engine::UiGraphic* g : part->GetComponentsInChildren<engine::UiGraphic>(true))
+        for (engine::Entity* part : child->transform().Children())
+            for (engine::UiGraphic* g : part->FindAllInChildren<engine::UiGraphic>(true))
                 if (g->enabled()) {
                     g->SetEnabled(false);
                     hiddenControlParts_.emplace_back(g);
@@ -307,8 +307,8 @@ void HudMenuEventListener::SetCrosshair(bool on) {
 void HudMenuEventListener::HideModeControls() {
     switch (GameplayManager::mode) {
         case 0: SetMobileControlImages(false); break;
-        case 1: SetActive(bikeControls, false); break;
-        case 2: SetActive(carControls, false); break;
+        case 1: SetLive(bikeControls, false); break;
+        case 2: SetLive(carControls, false); break;
         default: break;
     }
 }
@@ -316,15 +316,15 @@ void HudMenuEventListener::HideModeControls() {
 void HudMenuEventListener::RestoreModeControls() {
     switch (GameplayManager::mode) {
         case 0: SetMobileControlImages(true); break;
-        case 1: SetActive(bikeControls, true); break;
-        case 2: SetActive(carControls, true); break;
+        case 1: SetLive(bikeControls, true); break;
+        case 2: SetLive(carControls, true); break;
         default: break;
     }
 }
 
 // ---- press-and-hold relay -------------------------------------------------------------
 
-void HudMenuButtonHandler::Update() {
+void HudMenuButtonHandler::OnFrame() {
     if (!isPressed) return;
     HudMenuEventListener* hud = hudListener.Get();
     if (!hud) return;
@@ -354,11 +354,11 @@ void HudMenuButtonHandler::OnPointerUp() {
 // ---- tutorial advancer ----------------------------------------------------------------
 
 void MobileControlListener::detectedJoystick() {
-    if (HudMenuEventListener* h = hud.Get()) h->Invoke("OnClickNextTutorial", 2.f);
+    if (HudMenuEventListener* h = hud.Get()) h->CallLater("OnClickNextTutorial", 2.f);
 }
 
 void MobileControlListener::detectButton() {
-    if (HudMenuEventListener* h = hud.Get()) h->Invoke("OnClickNextTutorial", 2.f);
+    if (HudMenuEventListener* h = hud.Get()) h->CallLater("OnClickNextTutorial", 2.f);
 }
 
 // ---- registration ---------------------------------------------------------------------

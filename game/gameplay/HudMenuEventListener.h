@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiImage.h"
 
@@ -31,25 +31,25 @@ public:
     engine::Ref<AdsFacade> AdsObj;
     engine::Ref<InterstitialAdTest> fbads;
     engine::Ref<engine::Text> timerLbl;
-    engine::Ref<engine::GameObject> carEnterBtn, carExitBtn;
-    engine::Ref<engine::GameObject> bikeEnterBtn, bikeExitBtn;
-    engine::Ref<engine::GameObject> jetPackOn, jetPackOff;
-    engine::Ref<engine::GameObject> missionInfo;     // panel with one text child
-    engine::Ref<engine::GameObject> levelHintPanel;  // panel with one text child
+    engine::Ref<engine::Entity> carEnterBtn, carExitBtn;
+    engine::Ref<engine::Entity> bikeEnterBtn, bikeExitBtn;
+    engine::Ref<engine::Entity> jetPackOn, jetPackOff;
+    engine::Ref<engine::Entity> missionInfo;     // panel with one text child
+    engine::Ref<engine::Entity> levelHintPanel;  // panel with one text child
     engine::Ref<engine::UiImage> crosshair;          // only its image is switched
-    engine::Ref<engine::GameObject> tutorialPanel;   // children: the pages, in order
+    engine::Ref<engine::Entity> tutorialPanel;   // children: the pages, in order
     engine::Ref<engine::Text> moneyText;
     bool tutorial = true;
-    engine::Ref<engine::GameObject> mobileControls;
-    engine::Ref<engine::GameObject> flyingControls;
-    engine::Ref<engine::GameObject> bikeControls;
-    engine::Ref<engine::GameObject> carControls;
+    engine::Ref<engine::Entity> mobileControls;
+    engine::Ref<engine::Entity> flyingControls;
+    engine::Ref<engine::Entity> bikeControls;
+    engine::Ref<engine::Entity> carControls;
     engine::Ref<GameplayManager> manager;
     engine::Ref<vehicle::VehicleController> vehicleTarget;
 
-    void OnEnable() override;
-    void Start() override;
-    void Update() override;
+    void OnLive() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
 
     // Buttons.
     void OnPressAccel();
@@ -76,7 +76,7 @@ public:
     void OnClickBikeExit();
     void OnClickNextTutorial();
     void OnClickOk();
-    void OnResume(engine::GameObject* popup);
+    void OnResume(engine::Entity* popup);
     // The layout's form of OnResume: the popup by name or path ("" for none).
     void OnResumeNamed(const std::string& popup);
 
@@ -127,7 +127,7 @@ public:
     bool isAccel = false, isBrake = false, isTurnLeft = false;
     bool isTurnRight = false, isReverse = false, isBoost = false;
 
-    void Update() override;
+    void OnFrame() override;
     void OnPointerDown();
     void OnPointerUp();
     bool pressed() const { return isPressed; }

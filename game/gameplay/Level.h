@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
@@ -14,10 +14,10 @@ class Level : public engine::Component {
 public:
     std::string description;                 // the mission statement
     std::vector<std::string> targets;        // one entry per objective, "Done" once reported
-    engine::Ref<engine::GameObject> startPosition;  // spawn and respawn pose
+    engine::Ref<engine::Entity> startPosition;  // spawn and respawn pose
     // Only the first entry is used: what the car and bike guidance arrows aim at.
-    std::vector<engine::Ref<engine::GameObject>> objects;
-    engine::Ref<engine::GameObject> destination;    // may be empty
+    std::vector<engine::Ref<engine::Entity>> objects;
+    engine::Ref<engine::Entity> destination;    // may be empty
     bool enableCarArrows = false;
     bool enableBikeArrows = false;
     bool canUseTraffic = true;

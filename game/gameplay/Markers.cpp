@@ -11,19 +11,19 @@ namespace {
 constexpr float kPointerHalfPeriod = 1.f;
 }  // namespace
 
-void Indicator::Update() {
+void Indicator::OnFrame() {
     // A destroyed target reads as none: the marker keeps the way it last faced.
-    if (engine::GameObject* t = target.Get()) transform().LookAt(t->transform().position(), engine::kUp);
+    if (engine::Entity* t = target.Get()) transform().LookAt(t->transform().position(), engine::kUp);
 }
 
-void Pointer::Start() {
+void Pointer::OnFirstRun() {
     temp = finalPosition;
-    Invoke("ResetPosition", kPointerHalfPeriod);
+    CallLater("ResetPosition", kPointerHalfPeriod);
 }
 
-void Pointer::Update() {
+void Pointer::OnFrame() {
     // Closes the frame's step share of what is left, so the marker eases into each end.
-    const float t = std::clamp(engine::Time::deltaTime(), 0.f, 1.f);
+    const float t = std::clamp(GetEngine().DeltaTime(), 0.f, 1.f);
     engine::Transform& tr = transform();
     tr.SetLocalPosition(glm::mix(tr.localPosition(), temp, t));
 }
@@ -31,7 +31,7 @@ void Pointer::Update() {
 void Pointer::ResetPosition() {
     isUp = !isUp;
     temp = isUp ? initPosition : finalPosition;
-    Invoke("ResetPosition", kPointerHalfPeriod);
+    CallLater("ResetPosition", kPointerHalfPeriod);
 }
 
 QW_COMPONENT(Indicator) { type.Field("target", &Indicator::target); }

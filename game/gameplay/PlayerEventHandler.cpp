@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/shell/GameManager.h"
@@ -25,30 +25,30 @@ constexpr int kFirstCrashFailLevel = 3;
 
 }  // namespace
 
-void PlayerEventHandler::Start() {
+void PlayerEventHandler::OnFirstRun() {
     isLevelFinished = false;
-    if (briefcase) briefcase->SetActive(false);
-    speedChange = GetComponent<character::SpeedChange>();
+    if (briefcase) briefcase->SetLive(false);
+    speedChange = Get<character::SpeedChange>();
 }
 
-void PlayerEventHandler::OnTriggerEnter(engine::Collider& other) {
-    engine::GameObject& volume = other.gameObject();
+void PlayerEventHandler::OnZoneEnter(engine::Collider& other) {
+    engine::Entity& volume = other.entity();
     if (volume.tag == "FinishLine" && !isLevelFinished) LevelComplete();
     if (volume.tag == "Destination") {
-        volume.SetActive(false);
-        if (arrow) arrow->SetActive(false);
+        volume.SetLive(false);
+        if (arrow) arrow->SetLive(false);
     }
 }
 
-void PlayerEventHandler::OnCollisionEnter(const engine::Collision& collision) {
-    if (!collision.gameObject || collision.gameObject->tag != "Crash" || isLevelFinished) return;
+void PlayerEventHandler::OnTouchStart(const engine::Collision& collision) {
+    if (!collision.entity || collision.entity->tag != "Crash" || isLevelFinished) return;
     if (UserPrefs::selectedLevel < kFirstCrashFailLevel) {
         Respawn();
         return;
     }
     LevelFailed();
     // The blow-up follows half a second after the component is switched on.
-    if (CarBlast* blast = GetComponent<CarBlast>()) blast->SetEnabled(true);
+    if (CarBlast* blast = Get<CarBlast>()) blast->SetEnabled(true);
 }
 
 void PlayerEventHandler::LevelComplete() {
@@ -66,18 +66,18 @@ void PlayerEventHandler::LevelComplete() {
         if (UserPrefs::selectedLevel >= unlocked && unlocked <= kLastLevel - 1) ++unlocked;
     }
     // 4.
-    Invoke("LevelCompleteWithDelay", kCompletePopupDelay);
+    CallLater("LevelCompleteWithDelay", kCompletePopupDelay);
 }
 
 void PlayerEventHandler::LevelFailed() {
     if (isLevelFinished) return;
     isLevelFinished = true;
     ApplyBrakes();
-    Invoke("LevelFailWithDelay", kFailPopupDelay);
+    CallLater("LevelFailWithDelay", kFailPopupDelay);
 }
 
 void PlayerEventHandler::ApplyBrakes() {
-    if (auto* rb = GetComponent<engine::Rigidbody>()) rb->drag = kBrakeDrag;
+    if (auto* rb = Get<engine::Body>()) rb->drag = kBrakeDrag;
 }
 
 void PlayerEventHandler::Respawn() {
@@ -91,12 +91,12 @@ engine::Routine PlayerEventHandler::Respawning() {
     transform().SetPosition(UserPrefs::respawnPosition);
     transform().SetRotation(UserPrefs::respawnRotation);
     co_await engine::Wait(0.5f);
-    if (auto* rb = GetComponent<engine::Rigidbody>()) rb->drag = 0;
+    if (auto* rb = Get<engine::Body>()) rb->drag = 0;
 }
 
 void PlayerEventHandler::LevelCompleteWithDelay() {
     DisablePlayer();
-    if (manager && manager->hud) manager->hud->gameObject().SetActive(false);
+    if (manager && manager->hud) manager->hud->entity().SetLive(false);
     if (GameManager* gm = GameManager::Instance()) gm->ChangeState(GameManager::GameStates::LevelCompletePopup);
 }
 
@@ -107,8 +107,8 @@ void PlayerEventHandler::LevelFailWithDelay() {
 
 void PlayerEventHandler::DisablePlayer() {
     if (manager) manager->EnablePlayerInput(false);
-    if (auto* cc = GetComponent<character::CharacterController>()) cc->StopAllAbilities(true);
-    gameObject().SetActive(false);
+    if (auto* cc = Get<character::CharacterController>()) cc->StopAllAbilities(true);
+    entity().SetLive(false);
 }
 
 QW_COMPONENT(PlayerEventHandler) {

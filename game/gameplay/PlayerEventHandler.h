@@ -3,7 +3,7 @@
 // player's side of winning and losing, and holds the parts of the model other components
 // switch (briefcase, jetpack, arrow).
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Routine.h"
 
 namespace character {
@@ -18,14 +18,14 @@ class PlayerEventHandler : public engine::Component {
 public:
     bool isLevelFinished = false;
     engine::Ref<GameplayManager> manager;
-    engine::Ref<engine::GameObject> arrow;      // carries an Indicator
-    engine::Ref<engine::GameObject> briefcase;
-    engine::Ref<engine::GameObject> jetpack;
+    engine::Ref<engine::Entity> arrow;      // carries an Indicator
+    engine::Ref<engine::Entity> briefcase;
+    engine::Ref<engine::Entity> jetpack;
     engine::Ref<character::SpeedChange> speedChange;
 
-    void Start() override;
-    void OnTriggerEnter(engine::Collider& other) override;
-    void OnCollisionEnter(const engine::Collision& collision) override;
+    void OnFirstRun() override;
+    void OnZoneEnter(engine::Collider& other) override;
+    void OnTouchStart(const engine::Collision& collision) override;
 
     void LevelComplete();
     void LevelFailed();

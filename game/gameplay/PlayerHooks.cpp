@@ -2,7 +2,7 @@
 // hurt reaction, the death of "Player" fails the level (without the crash's blow-up).
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/GameHooks.h"
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/shell/SoundManager.h"
@@ -14,17 +14,17 @@ namespace {
 
 void OnPlayerDamaged(const character::DamageEvent& e) {
     if (!e.damaged || e.damaged->tag != "Player") return;
-    engine::Animator* animator = e.damaged->GetComponent<engine::Animator>();
-    if (!animator) animator = e.damaged->GetComponentInChildren<engine::Animator>(true);
+    engine::Animator* animator = e.damaged->Get<engine::Animator>();
+    if (!animator) animator = e.damaged->FindInChildren<engine::Animator>(true);
     if (animator) animator->Play("Hurt");
     // Only a sound manager that is already there plays: a hit must not create one.
     if (engine::Engine* eng = engine::Engine::Current())
-        if (SoundManager* sound = eng->FindObjectOfType<SoundManager>()) sound->PlayHurtSound();
+        if (SoundManager* sound = eng->FindFirst<SoundManager>()) sound->PlayHurtSound();
 }
 
 void OnPlayerDied(const character::DeathEvent& e) {
     if (!e.object || e.object->tag != "Player") return;
-    if (PlayerEventHandler* handler = e.object->GetComponent<PlayerEventHandler>()) handler->LevelFailed();
+    if (PlayerEventHandler* handler = e.object->Get<PlayerEventHandler>()) handler->LevelFailed();
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/character/AnimatorMonitor.h"
 #include "packages/character/CameraController.h"
 #include "packages/character/CameraHandler.h"
@@ -28,15 +28,15 @@ namespace {
 // counts as well.
 character::CameraController* MainCameraController(engine::Engine& e) {
     if (engine::Camera* cam = engine::Camera::Main(e))
-        if (auto* cc = cam->GetComponent<character::CameraController>()) return cc;
-    if (engine::GameObject* tagged = e.FindWithTag("MainCamera")) return tagged->GetComponent<character::CameraController>();
+        if (auto* cc = cam->Get<character::CameraController>()) return cc;
+    if (engine::Entity* tagged = e.FindTagged("MainCamera")) return tagged->Get<character::CameraController>();
     return nullptr;
 }
 
 // Disabling and re-enabling the package's scheduler rebuilds the camera rig around the
 // character as it is now (and drops events scheduled for the old state).
 void RefreshScheduler(engine::Engine& e) {
-    if (character::Scheduler* s = e.FindObjectOfType<character::Scheduler>()) {
+    if (character::Scheduler* s = e.FindFirst<character::Scheduler>()) {
         s->SetEnabled(false);
         s->SetEnabled(true);
     }
@@ -44,9 +44,9 @@ void RefreshScheduler(engine::Engine& e) {
 
 }  // namespace
 
-engine::GameObject* PlayerManager::SpawnPlayer(engine::GameObject* _player, const engine::Vec3& pos, const engine::Quat& rot) {
+engine::Entity* PlayerManager::SpawnPlayer(engine::Entity* _player, const engine::Vec3& pos, const engine::Quat& rot) {
     player = nullptr;
-    if (_player) player = GetEngine().Instantiate(_player, pos, rot, nullptr);
+    if (_player) player = GetEngine().Copy(_player, pos, rot, nullptr);
     SpawnPlayer(pos, rot);
     return player.Get();
 }
@@ -60,11 +60,11 @@ void PlayerManager::SpawnPlayer(const engine::Vec3& pos, const engine::Quat& rot
         return;
     }
     // 2.
-    engine::GameObject& rig = m_CameraController->gameObject();
-    m_CameraMonitor = rig.GetComponent<character::CameraMonitor>();
-    m_CameraHandler = rig.GetComponent<character::CameraHandler>();
+    engine::Entity& rig = m_CameraController->entity();
+    m_CameraMonitor = rig.Get<character::CameraMonitor>();
+    m_CameraHandler = rig.Get<character::CameraHandler>();
     // 3.
-    if (player) player->SetActive(true);
+    if (player) player->SetLive(true);
     // 4.
     RefreshScheduler(GetEngine());
     // 5.
@@ -78,11 +78,11 @@ void PlayerManager::SpawnPlayer(const engine::Vec3& pos, const engine::Quat& rot
 }
 
 void PlayerManager::HookUpCharacter() {
-    engine::GameObject* p = player.Get();
-    m_CharacterController = p ? p->GetComponent<character::CharacterController>() : nullptr;
-    m_CharacterIK = p ? p->GetComponent<character::CharacterIK>() : nullptr;
-    m_CharacterInventory = p ? p->GetComponent<character::Inventory>() : nullptr;
-    m_CharacterAnimatorMonitor = p ? p->GetComponent<character::AnimatorMonitor>() : nullptr;
+    engine::Entity* p = player.Get();
+    m_CharacterController = p ? p->Get<character::CharacterController>() : nullptr;
+    m_CharacterIK = p ? p->Get<character::CharacterIK>() : nullptr;
+    m_CharacterInventory = p ? p->Get<character::Inventory>() : nullptr;
+    m_CharacterAnimatorMonitor = p ? p->Get<character::AnimatorMonitor>() : nullptr;
     if (!p) return;
 
     if (m_CameraController) m_CameraController->SetCharacter(p);
@@ -92,11 +92,11 @@ void PlayerManager::HookUpCharacter() {
     // and "Chest"); without an animator both stay unset.
     engine::Transform* head = nullptr;
     engine::Transform* chest = nullptr;
-    engine::Animator* animator = p->GetComponent<engine::Animator>();
-    if (!animator) animator = p->GetComponentInChildren<engine::Animator>(true);
+    engine::Animator* animator = p->Get<engine::Animator>();
+    if (!animator) animator = p->FindInChildren<engine::Animator>(true);
     if (animator) {
-        head = animator->GetBoneTransform(engine::HumanBone::Head);
-        chest = animator->GetBoneTransform(engine::HumanBone::Chest);
+        head = animator->Bone(engine::HumanBone::Head);
+        chest = animator->Bone(engine::HumanBone::Chest);
     }
     if (m_CameraController) {
         m_CameraController->SetDeathAnchor(head);
@@ -108,7 +108,7 @@ void PlayerManager::RepositionPlayer(const engine::Vec3& pos, const engine::Quat
     if (character::CharacterController* cc = m_CharacterController.Get()) {
         cc->SetPosition(pos);
         cc->SetRotation(rot);
-    } else if (engine::GameObject* p = player.Get()) {
+    } else if (engine::Entity* p = player.Get()) {
         // A character without the package's controller still has to stand there.
         p->transform().SetPositionAndRotation(pos, rot);
     }
@@ -119,7 +119,7 @@ void PlayerManager::RepositionPlayer(const engine::Vec3& pos, const engine::Quat
 void PlayerManager::RespawnPlayer(const engine::Vec3& pos, const engine::Quat& rot) {
     if (character::CharacterController* cc = m_CharacterController.Get()) {
         cc->StopAllAbilities(true);
-        cc->gameObject().SetActive(false);
+        cc->entity().SetLive(false);
     }
     SpawnPlayer(pos, rot);
 }
@@ -132,33 +132,33 @@ void PlayerManager::EnablePlayerInput(bool status) {
 void PlayerManager::PutPlayerInCar() {
     // 1.
     engine::Log::Info("Putting Player In CAr");
-    engine::GameObject* p = player.Get();
+    engine::Entity* p = player.Get();
     if (p) {
         // 2.
         character::CharacterController* cc = m_CharacterController.Get();
-        if (!cc) cc = p->GetComponent<character::CharacterController>();
+        if (!cc) cc = p->Get<character::CharacterController>();
         if (cc) cc->StopAllAbilities(true);
         // 3.
-        if (engine::GameObject* model = p->transform().Child(0)) model->SetActive(false);
+        if (engine::Entity* model = p->transform().Child(0)) model->SetLive(false);
         // 4.
-        for (engine::MeshRenderer* r : p->GetComponentsInChildren<engine::MeshRenderer>(false)) r->SetEnabled(false);
+        for (engine::MeshDrawer* r : p->FindAllInChildren<engine::MeshDrawer>(false)) r->SetEnabled(false);
         // 5.
-        if (auto* rb = p->GetComponent<engine::Rigidbody>()) rb->useGravity = false;
-        if (auto* capsule = p->GetComponent<engine::CapsuleCollider>()) capsule->SetEnabled(false);
+        if (auto* rb = p->Get<engine::Body>()) rb->useGravity = false;
+        if (auto* capsule = p->Get<engine::CapsuleShape>()) capsule->SetEnabled(false);
     }
     // 6.
     isPlayerInCar = true;
 }
 
 void PlayerManager::PutPlayerOutOfCar(const engine::Vec3& pos, const engine::Quat& rot) {
-    if (engine::GameObject* p = player.Get()) {
+    if (engine::Entity* p = player.Get()) {
         // 1.
-        if (engine::GameObject* model = p->transform().Child(0)) model->SetActive(true);
+        if (engine::Entity* model = p->transform().Child(0)) model->SetLive(true);
         // 2.
-        for (engine::MeshRenderer* r : p->GetComponentsInChildren<engine::MeshRenderer>(false)) r->SetEnabled(true);
+        for (engine::MeshDrawer* r : p->FindAllInChildren<engine::MeshDrawer>(false)) r->SetEnabled(true);
         // 3.
-        if (auto* rb = p->GetComponent<engine::Rigidbody>()) rb->useGravity = true;
-        if (auto* capsule = p->GetComponent<engine::CapsuleCollider>()) capsule->SetEnabled(true);
+        if (auto* rb = p->Get<engine::Body>()) rb->useGravity = true;
+        if (auto* capsule = p->Get<engine::CapsuleShape>()) capsule->SetEnabled(true);
         // 4.
         RefreshScheduler(GetEngine());
         // 5.

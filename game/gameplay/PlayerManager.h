@@ -2,7 +2,7 @@
 // Creates the player character from its template, hooks the character package's camera rig
 // to it, switches its input, and hides and restores it around vehicle rides.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
 namespace character {
@@ -22,7 +22,7 @@ class PlayerManager : public engine::Component {
 public:
     bool isPlayerInCar = false;  // while true the character's input stays off
 
-    engine::GameObject* SpawnPlayer(engine::GameObject* _player, const engine::Vec3& pos, const engine::Quat& rot);
+    engine::Entity* SpawnPlayer(engine::Entity* _player, const engine::Vec3& pos, const engine::Quat& rot);
     void SpawnPlayer(const engine::Vec3& pos, const engine::Quat& rot);
     void RepositionPlayer(const engine::Vec3& pos, const engine::Quat& rot);
     void RespawnPlayer(const engine::Vec3& pos, const engine::Quat& rot);
@@ -30,10 +30,10 @@ public:
     void PutPlayerInCar();
     void PutPlayerOutOfCar(const engine::Vec3& pos, const engine::Quat& rot);
 
-    engine::GameObject* Player() const { return player.Get(); }
+    engine::Entity* Player() const { return player.Get(); }
 
     // Authored (registered as fields so the scene can fill them).
-    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::Entity> player;
     engine::Ref<character::ImageFader> m_ImageFader;
 
 private:

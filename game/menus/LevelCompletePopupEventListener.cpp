@@ -12,25 +12,25 @@ namespace game {
 
 using GS = GameManager::GameStates;
 
-void LevelCompletePopupEventListener::OnEnable() {
+void LevelCompletePopupEventListener::OnLive() {
     // 1. There is no next level after the last one.
-    if (nextBtn) nextBtn->SetActive(UserPrefs::selectedLevel < Constants::levelsPerEpisode);
-    manager = GetEngine().FindObjectOfType<GameplayManager>();
+    if (nextBtn) nextBtn->SetLive(UserPrefs::selectedLevel < Constants::levelsPerEpisode);
+    manager = GetEngine().FindFirst<GameplayManager>();
     // Scheduled before anything freezes: delayed calls stand still at time scale 0.
-    Invoke("MuteSound", 1.5f);
+    CallLater("MuteSound", 1.5f);
 }
 
 void LevelCompletePopupEventListener::MuteSound() {
     // 2.
-    engine::AudioListener::SetPause(true);
+    engine::Audio::SetPaused(true);
     GetEngine().SetTimeScale(0.f);
 }
 
-void LevelCompletePopupEventListener::OnDisable() {
+void LevelCompletePopupEventListener::OnDormant() {
     // 3. Leaving before the delay is over must never freeze the next screen.
     GetEngine().SetTimeScale(1.f);
-    CancelInvoke();
-    if (UserPrefs::PlaySound) engine::AudioListener::SetPause(false);
+    CancelCalls();
+    if (UserPrefs::PlaySound) engine::Audio::SetPaused(false);
     UserPrefs::Save();  // the level the completion unlocked, and a rate-us answer
 }
 

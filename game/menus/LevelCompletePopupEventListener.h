@@ -8,11 +8,11 @@ namespace game {
 
 class LevelCompletePopupEventListener : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> nextBtn;
+    engine::Ref<engine::Entity> nextBtn;
     engine::Ref<GameplayManager> manager;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     void MuteSound();
     void Next();

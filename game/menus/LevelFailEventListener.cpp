@@ -11,23 +11,23 @@ namespace game {
 
 using GS = GameManager::GameStates;
 
-void LevelFailEventListener::OnEnable() {
+void LevelFailEventListener::OnLive() {
     // 1.
-    manager = GetEngine().FindObjectOfType<GameplayManager>();
-    Invoke("MuteSound", 2.2f);
+    manager = GetEngine().FindFirst<GameplayManager>();
+    CallLater("MuteSound", 2.2f);
 }
 
 void LevelFailEventListener::MuteSound() {
     // 2.
-    engine::AudioListener::SetPause(true);
+    engine::Audio::SetPaused(true);
     GetEngine().SetTimeScale(0.f);
 }
 
-void LevelFailEventListener::OnDisable() {
+void LevelFailEventListener::OnDormant() {
     // 3.
     GetEngine().SetTimeScale(1.f);
-    CancelInvoke();
-    if (UserPrefs::PlaySound) engine::AudioListener::SetPause(false);
+    CancelCalls();
+    if (UserPrefs::PlaySound) engine::Audio::SetPaused(false);
 }
 
 void LevelFailEventListener::Retry() {

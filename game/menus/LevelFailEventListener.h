@@ -10,8 +10,8 @@ class LevelFailEventListener : public engine::Component {
 public:
     engine::Ref<GameplayManager> manager;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     void MuteSound();
     void Retry();

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/menus/EpisodeProgress.h"
@@ -29,28 +29,28 @@ bool ParseLevel(const std::string& text, int& out) {
 }
 }  // namespace
 
-void LevelSelectionMenuListener::OnEnable() {
-    SetActive(UnlockLevelPopup, false);
-    SetActive(NoVideoAvailablePopup, false);
+void LevelSelectionMenuListener::OnLive() {
+    SetLive(UnlockLevelPopup, false);
+    SetLive(NoVideoAvailablePopup, false);
     RefreshStatus();
 }
 
-void LevelSelectionMenuListener::OnDisable() { UserPrefs::Save(); }
+void LevelSelectionMenuListener::OnDormant() { UserPrefs::Save(); }
 
 void LevelSelectionMenuListener::RefreshStatus() {
     // 1.
-    SetActive(UnlockLevelPopup, false);
+    SetLive(UnlockLevelPopup, false);
     selectedLevel = -1;
     // 2. The overlay of level i + 2 is up exactly when that level is above the unlocked one.
     const int unlocked = UnlockedInCurrentEpisode();
-    for (std::size_t i = 0; i < LockedSprites.size(); ++i) SetActive(LockedSprites[i], static_cast<int>(i) + 1 >= unlocked);
+    for (std::size_t i = 0; i < LockedSprites.size(); ++i) SetLive(LockedSprites[i], static_cast<int>(i) + 1 >= unlocked);
 }
 
 void LevelSelectionMenuListener::OnClickLevel(std::string level) {
     // 1.
     int n = 0;
     if (!ParseLevel(level, n)) {
-        engine::Log::Error("level button of '" + gameObject().name + "' passes '" + level +
+        engine::Log::Error("level button of '" + entity().name + "' passes '" + level +
                            "', which is not a level number from 1 to 10");
         return;
     }
@@ -59,7 +59,7 @@ void LevelSelectionMenuListener::OnClickLevel(std::string level) {
     // 2. A locked level never starts: the next one can be unlocked, any further one not yet.
     if (n > unlocked) {
         if (n - unlocked == 1) UnlockLevel();
-        else SetActive(PreviousLevelLockedPopup, true);
+        else SetLive(PreviousLevelLockedPopup, true);
         return;
     }
     // 3.
@@ -69,13 +69,13 @@ void LevelSelectionMenuListener::OnClickLevel(std::string level) {
     gm->ChangeState(GS::LoadingMenu);
 }
 
-void LevelSelectionMenuListener::UnlockLevel() { SetActive(UnlockLevelPopup, true); }
+void LevelSelectionMenuListener::UnlockLevel() { SetLive(UnlockLevelPopup, true); }
 
-void LevelSelectionMenuListener::OnClickNo() { SetActive(UnlockLevelPopup, false); }
+void LevelSelectionMenuListener::OnClickNo() { SetLive(UnlockLevelPopup, false); }
 
 void LevelSelectionMenuListener::OnClickWatchVideo() {
     // No advertisement is asked for: the unlock is granted at once when allowed.
-    SetActive(UnlockLevelPopup, false);
+    SetLive(UnlockLevelPopup, false);
     if (allowAutoUnlock) UnlockSuccess();
 }
 
@@ -89,11 +89,11 @@ void LevelSelectionMenuListener::UnlockSuccess() {
     UserPrefs::Save();
 }
 
-void LevelSelectionMenuListener::UnlockFailed() { SetActive(NoVideoAvailablePopup, true); }
+void LevelSelectionMenuListener::UnlockFailed() { SetLive(NoVideoAvailablePopup, true); }
 
 void LevelSelectionMenuListener::OnClickOkNoVideoAvailable() {
-    SetActive(NoVideoAvailablePopup, false);
-    SetActive(PreviousLevelLockedPopup, false);
+    SetLive(NoVideoAvailablePopup, false);
+    SetLive(PreviousLevelLockedPopup, false);
 }
 
 void LevelSelectionMenuListener::Back() { GameManager::Instance()->ChangeState(GS::MainMenu); }

@@ -11,15 +11,15 @@ namespace game {
 class LevelSelectionMenuListener : public engine::Component {
 public:
     // Lock overlays of the level buttons 2 to 10 (element 0 belongs to level 2).
-    std::array<engine::Ref<engine::GameObject>, 9> LockedSprites;
+    std::array<engine::Ref<engine::Entity>, 9> LockedSprites;
     bool allowAutoUnlock = false;
-    engine::Ref<engine::GameObject> UnlockLevelPopup;
-    engine::Ref<engine::GameObject> NoVideoAvailablePopup;
-    engine::Ref<engine::GameObject> PreviousLevelLockedPopup;
+    engine::Ref<engine::Entity> UnlockLevelPopup;
+    engine::Ref<engine::Entity> NoVideoAvailablePopup;
+    engine::Ref<engine::Entity> PreviousLevelLockedPopup;
     int selectedLevel = -1;  // the level last clicked here; -1 when none
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     void OnClickLevel(std::string level);
     void Back();

@@ -10,29 +10,29 @@ namespace game {
 
 using GS = GameManager::GameStates;
 
-void LoadingMainMenuEventListener::Start() {
+void LoadingMainMenuEventListener::OnFirstRun() {
     // 1.
-    manager = GetEngine().FindObjectOfType<GameManager>();
+    manager = GetEngine().FindFirst<GameManager>();
     engine::Log::Info("Start Loading");
     isStartLoading = true;
 }
 
-void LoadingMainMenuEventListener::Update() {
+void LoadingMainMenuEventListener::OnFrame() {
     // 2. A delay below 1 never advances the bar (and must not divide by zero).
     if (!isStartLoading || loading_delay < 1 || !loadingSlider) return;
     if (GetEngine().FrameCount() % static_cast<std::uint64_t>(loading_delay) != 0) return;
     engine::UiImage& bar = *loadingSlider;
-    if (bar.fillAmount < 1.f) {
+    if (bar.fill < 1.f) {
         // Kept on the hundredths so that 100 steps make exactly a full bar: summing 0.01 in
         // floating point falls just short of 1 and would take a 101st step.
-        bar.fillAmount = std::round((bar.fillAmount + 0.01f) * 100.f) / 100.f;
+        bar.fill = std::round((bar.fill + 0.01f) * 100.f) / 100.f;
         return;
     }
     // 3.
     isStartLoading = false;
     if (manager) {
         manager->ChangeState(GS::MainMenu);
-        bar.fillAmount = 0.f;
+        bar.fill = 0.f;
         isStartLoading = true;
     }
 }

@@ -10,15 +10,15 @@ namespace game {
 class LoadingMainMenuEventListener : public engine::Component {
 public:
     static inline bool isShow = false;
-    engine::Ref<engine::GameObject> mainmenuCanvas;
+    engine::Ref<engine::Entity> mainmenuCanvas;
     bool isStartLoading = false;
-    engine::Ref<engine::GameObject> loadingCanvas;
+    engine::Ref<engine::Entity> loadingCanvas;
     engine::Ref<engine::UiImage> loadingSlider;
     int loading_delay = 1;
     engine::Ref<GameManager> manager;
 
-    void Start() override;
-    void Update() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
 };
 
 }  // namespace game

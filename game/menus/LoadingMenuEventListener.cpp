@@ -9,7 +9,7 @@
 
 namespace game {
 
-void LoadingMenuEventListener::OnEnable() {
+void LoadingMenuEventListener::OnLive() {
     // 1.
     isStarted = false;
     isSceneLoaded = false;
@@ -17,25 +17,25 @@ void LoadingMenuEventListener::OnEnable() {
     // The episode indexes the scene names; a stored episode outside them loads nothing
     // rather than reading past the end.
     const int episode = std::clamp(UserPrefs::selectedEpisode, 0, static_cast<int>(Constants::SCENE_NAMES.size()) - 1);
-    op = GetEngine().LoadSceneAsync(Constants::SCENE_NAMES[static_cast<std::size_t>(episode)]);
-    op->allowSceneActivation = false;
+    op = GetEngine().LoadSceneInBackground(Constants::SCENE_NAMES[static_cast<std::size_t>(episode)]);
+    op->Hold();
 }
 
-void LoadingMenuEventListener::Update() {
+void LoadingMenuEventListener::OnFrame() {
     // 2. A level started from a frozen popup runs at normal speed.
     GetEngine().SetTimeScale(1.f);
     if (!isStarted || !op) return;
-    if (loadingBar) loadingBar->fillAmount = op->progress();
+    if (loadingBar) loadingBar->fill = op->progress();
     if (op->progress() > 0.85f && !isSceneLoaded) {
         isSceneLoaded = true;
-        Invoke("OnSceneLoaded", 0.5f);
+        CallLater("OnSceneLoaded", 0.5f);
     }
 }
 
 void LoadingMenuEventListener::OnSceneLoaded() {
     // 3. The gameplay scene's mission controller requests Gameplay once it starts.
     isStarted = false;
-    if (op) op->allowSceneActivation = true;
+    if (op) op->Release();
 }
 
 QW_COMPONENT(LoadingMenuEventListener) {

@@ -12,13 +12,13 @@ namespace game {
 
 class LoadingMenuEventListener : public engine::Component {
 public:
-    std::shared_ptr<engine::AsyncOperation> op;
+    std::shared_ptr<engine::SceneLoad> op;
     bool isStarted = false;
     bool isSceneLoaded = false;
     engine::Ref<engine::UiImage> loadingBar;
 
-    void OnEnable() override;
-    void Update() override;
+    void OnLive() override;
+    void OnFrame() override;
     void OnSceneLoaded();
 };
 

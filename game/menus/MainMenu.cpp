@@ -6,7 +6,7 @@
 
 namespace game {
 
-void MainMenu::Start() { AdsObj = GetEngine().FindObjectOfType<AdsFacade>(); }
+void MainMenu::OnFirstRun() { AdsObj = GetEngine().FindFirst<AdsFacade>(); }
 
 void MainMenu::play() {
     if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowInterstitialAd();

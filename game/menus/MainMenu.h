@@ -9,7 +9,7 @@ class MainMenu : public engine::Component {
 public:
     engine::Ref<AdsFacade> AdsObj;
 
-    void Start() override;
+    void OnFirstRun() override;
     void play();
     void restRT();
     void Exit();

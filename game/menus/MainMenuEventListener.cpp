@@ -5,7 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
 #include "game/menus/Adidspack.h"
 #include "game/shell/SceneLookup.h"
@@ -24,22 +24,22 @@ void MainMenuEventListener::PlayClick() {
     if (sm) sm->PlayClickSound();
 }
 
-void MainMenuEventListener::OnEnable() {
+void MainMenuEventListener::OnLive() {
     // 1. The rate button appears once enough of the game has been played; it stays up for
     //    the rest of the process.
-    if (UserPrefs::UnlockedLevels[0] >= 3 && !UserPrefs::RateUsDone && rateUsBtn) rateUsBtn->SetActive(true);
+    if (UserPrefs::UnlockedLevels[0] >= 3 && !UserPrefs::RateUsDone && rateUsBtn) rateUsBtn->SetLive(true);
 }
 
-void MainMenuEventListener::Start() {
+void MainMenuEventListener::OnFirstRun() {
     // 2.
-    AdsObj = GetEngine().FindObjectOfType<AdsFacade>();
-    fbads = GetEngine().FindObjectOfType<InterstitialAdTest>();
-    sm = GetEngine().FindObjectOfType<SoundManager>();
+    AdsObj = GetEngine().FindFirst<AdsFacade>();
+    fbads = GetEngine().FindFirst<InterstitialAdTest>();
+    sm = GetEngine().FindFirst<SoundManager>();
     AdsFacade::SplashInitialise();
     AdsFacade::SplashLoadAd();
 }
 
-void MainMenuEventListener::Update() {
+void MainMenuEventListener::OnFrame() {
     // 3. The platform's back key arrives as the escape key (or, on Android, as AC Back).
     const engine::Input* input = engine::Input::Get();
     if (input && (input->GetKey(SDLK_ESCAPE) || input->GetKey(SDLK_AC_BACK))) Exit();
@@ -47,9 +47,9 @@ void MainMenuEventListener::Update() {
 
 void MainMenuEventListener::Exit() {
     // 4.
-    if (exitPanel && !exitPanel->activeSelf()) {
-        if (container) container->SetActive(false);
-        exitPanel->SetActive(true);
+    if (exitPanel && !exitPanel->liveSelf()) {
+        if (container) container->SetLive(false);
+        exitPanel->SetLive(true);
         PlayClick();
     }
     if (InterstitialAdTest* ad = InCurrentScene(fbads)) ad->ShowInterstitial();
@@ -57,9 +57,9 @@ void MainMenuEventListener::Exit() {
 
 void MainMenuEventListener::NoExit() {
     // 5.
-    if (exitPanel && exitPanel->activeSelf()) {
-        if (container) container->SetActive(true);
-        exitPanel->SetActive(false);
+    if (exitPanel && exitPanel->liveSelf()) {
+        if (container) container->SetLive(true);
+        exitPanel->SetLive(false);
         PlayClick();
     }
 }
@@ -67,7 +67,7 @@ void MainMenuEventListener::NoExit() {
 void MainMenuEventListener::ExitGame() {
     // 6.
     UserPrefs::Save();
-    engine::Application::Quit();
+    engine::Platform::Quit();
     PlayClick();
 }
 
@@ -80,12 +80,12 @@ void MainMenuEventListener::OnClickStartButton() {
 
 void MainMenuEventListener::RateUs() {
     // 8. Rating from the menu does not count as having answered the rate-us popup.
-    engine::Application::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
+    engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
     UserPrefs::Save();
     PlayClick();
 }
 
-void MainMenuEventListener::MoreGames() { engine::Application::OpenURL(Adidspack::MORE_APPS_URL); }
+void MainMenuEventListener::MoreGames() { engine::Platform::OpenURL(Adidspack::MORE_APPS_URL); }
 
 void MainMenuEventListener::Facebook() { PlayClick(); }
 
@@ -93,7 +93,7 @@ void MainMenuEventListener::Twitter() { PlayClick(); }
 
 void MainMenuEventListener::Youtube() {
     PlayClick();
-    engine::Application::OpenURL(VideoChannelLink());
+    engine::Platform::OpenURL(VideoChannelLink());
 }
 
 void MainMenuEventListener::Share() {}

@@ -11,15 +11,15 @@ class MainMenuEventListener : public engine::Component {
 public:
     engine::Ref<AdsFacade> AdsObj;
     engine::Ref<InterstitialAdTest> fbads;
-    engine::Ref<engine::GameObject> rateUsBtn;     // only ever switched on here
-    engine::Ref<engine::GameObject> moreGamesBtn;
-    engine::Ref<engine::GameObject> container;     // the menu's buttons
-    engine::Ref<engine::GameObject> exitPanel;     // the exit confirmation
+    engine::Ref<engine::Entity> rateUsBtn;     // only ever switched on here
+    engine::Ref<engine::Entity> moreGamesBtn;
+    engine::Ref<engine::Entity> container;     // the menu's buttons
+    engine::Ref<engine::Entity> exitPanel;     // the exit confirmation
     engine::Ref<SoundManager> sm;
 
-    void OnEnable() override;
-    void Start() override;
-    void Update() override;
+    void OnLive() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
 
     void Exit();
     void NoExit();

@@ -16,37 +16,37 @@ namespace game {
 using GS = GameManager::GameStates;
 
 
-void PausePopupEventListener::Start() {
+void PausePopupEventListener::OnFirstRun() {
     // 1.
-    AdsObj = GetEngine().FindObjectOfType<AdsFacade>();
+    AdsObj = GetEngine().FindFirst<AdsFacade>();
 }
 
-void PausePopupEventListener::OnEnable() {
+void PausePopupEventListener::OnLive() {
     // 2.
     GetEngine().SetTimeScale(0.f);
-    SetActive(SoundOnBtn, UserPrefs::PlaySound);
-    SetActive(SoundOffBtn, !UserPrefs::PlaySound);
-    engine::AudioListener::SetPause(true);
+    SetLive(SoundOnBtn, UserPrefs::PlaySound);
+    SetLive(SoundOffBtn, !UserPrefs::PlaySound);
+    engine::Audio::SetPaused(true);
 }
 
-void PausePopupEventListener::OnDisable() {
+void PausePopupEventListener::OnDormant() {
     // 3.
     GetEngine().SetTimeScale(1.f);
-    engine::AudioListener::SetPause(!UserPrefs::PlaySound);
+    engine::Audio::SetPaused(!UserPrefs::PlaySound);
     UserPrefs::Save();
 }
 
 // 4. The audio stays paused while the popup is up; the new setting applies when it closes.
 void PausePopupEventListener::OnClickSoundOn() {
     UserPrefs::PlaySound = false;
-    SetActive(SoundOnBtn, false);
-    SetActive(SoundOffBtn, true);
+    SetLive(SoundOnBtn, false);
+    SetLive(SoundOffBtn, true);
 }
 
 void PausePopupEventListener::OnClickSoundOff() {
     UserPrefs::PlaySound = true;
-    SetActive(SoundOffBtn, false);
-    SetActive(SoundOnBtn, true);
+    SetLive(SoundOffBtn, false);
+    SetLive(SoundOnBtn, true);
 }
 
 void PausePopupEventListener::Resume() {

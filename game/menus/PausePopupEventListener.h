@@ -9,12 +9,12 @@ namespace game {
 class PausePopupEventListener : public engine::Component {
 public:
     engine::Ref<AdsFacade> AdsObj;
-    engine::Ref<engine::GameObject> SoundOffBtn;
-    engine::Ref<engine::GameObject> SoundOnBtn;  // shown while sound is on
+    engine::Ref<engine::Entity> SoundOffBtn;
+    engine::Ref<engine::Entity> SoundOnBtn;  // shown while sound is on
 
-    void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnFirstRun() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     void OnClickSoundOn();
     void OnClickSoundOff();

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Stores.h"
 #include "game/shell/Constants.h"
 
@@ -11,26 +11,26 @@ namespace {
 constexpr const char* kConsentKey = "PrivacyPolicy";
 }
 
-void PrivacyPolicy::Awake() {
+void PrivacyPolicy::OnCreate() {
     // 1.
-    if (engine::PlayerPrefs::GetInt(kConsentKey, 0) != 1) return;
-    if (LoadingCanvas) LoadingCanvas->SetActive(true);
-    gameObject().SetActive(false);
+    if (engine::Stores::Plain().GetInt(kConsentKey, 0) != 1) return;
+    if (LoadingCanvas) LoadingCanvas->SetLive(true);
+    entity().SetLive(false);
     GetEngine().LoadScene(Constants::SCENE_NAMES[0]);
 }
 
 void PrivacyPolicy::AcceptPolicy() {
     // 2. Written through at once: consent must not depend on the game ending cleanly.
-    engine::PlayerPrefs::SetInt(kConsentKey, 1);
-    engine::PlayerPrefs::Save();
-    if (LoadingCanvas) LoadingCanvas->SetActive(true);
+    engine::Stores::Plain().SetInt(kConsentKey, 1);
+    engine::Stores::Plain().Save();
+    if (LoadingCanvas) LoadingCanvas->SetLive(true);
     GetEngine().LoadScene(Constants::SCENE_NAMES[0]);
-    gameObject().SetActive(false);
+    entity().SetLive(false);
 }
 
 void PrivacyPolicy::Exit() {
     // 3.
-    engine::Application::Quit();
+    engine::Platform::Quit();
 }
 
 QW_COMPONENT(PrivacyPolicy) {

@@ -8,9 +8,9 @@ namespace game {
 class PrivacyPolicy : public engine::Component {
 public:
     // Shown while the menu scene loads.
-    engine::Ref<engine::GameObject> LoadingCanvas;
+    engine::Ref<engine::Entity> LoadingCanvas;
 
-    void Awake() override;
+    void OnCreate() override;
     void AcceptPolicy();
     void Exit();
 };

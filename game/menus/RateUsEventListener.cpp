@@ -3,7 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "game/menus/Adidspack.h"
 #include "game/shell/Constants.h"
 #include "game/shell/GameManager.h"
@@ -11,16 +11,16 @@
 
 namespace game {
 
-void RateUsEventListener::OnEnable() {
+void RateUsEventListener::OnLive() {
     // 1.
-    engine::AudioListener::SetPause(true);
+    engine::Audio::SetPaused(true);
     GetEngine().SetTimeScale(0.f);
 }
 
 void RateUsEventListener::YesRateUs() {
     // 2. Saved with the next save, at the latest when the level-complete popup closes.
-    engine::Application::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
-    engine::Application::OpenURL(Constants::ANDROID_RATEUS_LINK);
+    engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
+    engine::Platform::OpenURL(Constants::ANDROID_RATEUS_LINK);
     UserPrefs::RateUsDone = true;
     Close();
 }
@@ -31,7 +31,7 @@ void RateUsEventListener::LaterRateUs() { Close(); }
 
 void RateUsEventListener::Close() {
     GetEngine().SetTimeScale(1.f);
-    if (UserPrefs::PlaySound) engine::AudioListener::SetPause(false);
+    if (UserPrefs::PlaySound) engine::Audio::SetPaused(false);
     GameManager::Instance()->ChangeState(GameManager::GameStates::LevelCompletePopup);
 }
 

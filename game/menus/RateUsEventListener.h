@@ -6,7 +6,7 @@ namespace game {
 
 class RateUsEventListener : public engine::Component {
 public:
-    void OnEnable() override;
+    void OnLive() override;
     void YesRateUs();
     void NoRateUs();
     void LaterRateUs();

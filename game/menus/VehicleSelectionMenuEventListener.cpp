@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/shell/GameManager.h"
@@ -26,31 +26,31 @@ bool VehicleSelectionMenuEventListener::IsUnlocked(int vehicle) const {
 }
 
 void VehicleSelectionMenuEventListener::SetDisplay(int vehicle, bool active) {
-    if (vehicle >= 1 && vehicle <= VehicleCount()) SetActive(Vehicles[static_cast<std::size_t>(vehicle - 1)], active);
+    if (vehicle >= 1 && vehicle <= VehicleCount()) SetLive(Vehicles[static_cast<std::size_t>(vehicle - 1)], active);
 }
 
-void VehicleSelectionMenuEventListener::Awake() {
+void VehicleSelectionMenuEventListener::OnCreate() {
     if (static_cast<int>(Vehicles.size()) > kSlots)
-        engine::Log::Error("vehicle menu '" + gameObject().name + "' has " + std::to_string(Vehicles.size()) +
+        engine::Log::Error("vehicle menu '" + entity().name + "' has " + std::to_string(Vehicles.size()) +
                            " vehicle displays; only the first " + std::to_string(kSlots) + " have unlock slots and are shown");
 }
 
-void VehicleSelectionMenuEventListener::OnEnable() {
-    SetActive(UnlockVehiclePopup, false);
-    SetActive(NoVideoAvailablePopup, false);
+void VehicleSelectionMenuEventListener::OnLive() {
+    SetLive(UnlockVehiclePopup, false);
+    SetLive(NoVideoAvailablePopup, false);
     RefreshStatus();
 }
 
-void VehicleSelectionMenuEventListener::OnDisable() { UserPrefs::Save(); }
+void VehicleSelectionMenuEventListener::OnDormant() { UserPrefs::Save(); }
 
 void VehicleSelectionMenuEventListener::RefreshStatus() {
     // The shown vehicle always names a display (a layout may start it anywhere).
     currentVehicle = std::clamp(currentVehicle, 1, std::max(1, VehicleCount()));
     const int c = currentVehicle;
     // 1.-4.
-    SetActive(prevVehicleBtn, c > 1);
-    SetActive(nextVehicleBtn, c < VehicleCount());
-    SetActive(LockScreen, !IsUnlocked(c));
+    SetLive(prevVehicleBtn, c > 1);
+    SetLive(nextVehicleBtn, c < VehicleCount());
+    SetLive(LockScreen, !IsUnlocked(c));
     SetDisplay(c, true);
 }
 
@@ -79,11 +79,11 @@ void VehicleSelectionMenuEventListener::Next() {
     GameManager::Instance()->ChangeState(GS::LevelSelectionMenu);
 }
 
-void VehicleSelectionMenuEventListener::UnlockVehicle() { SetActive(UnlockVehiclePopup, true); }
+void VehicleSelectionMenuEventListener::UnlockVehicle() { SetLive(UnlockVehiclePopup, true); }
 
 // Both buttons of the unlock popup only close it: no video is offered.
-void VehicleSelectionMenuEventListener::OnClickNo() { SetActive(UnlockVehiclePopup, false); }
-void VehicleSelectionMenuEventListener::OnClickWatchVideo() { SetActive(UnlockVehiclePopup, false); }
+void VehicleSelectionMenuEventListener::OnClickNo() { SetLive(UnlockVehiclePopup, false); }
+void VehicleSelectionMenuEventListener::OnClickWatchVideo() { SetLive(UnlockVehiclePopup, false); }
 
 void VehicleSelectionMenuEventListener::UnlockSuccess() {
     // Saved when the menu closes.
@@ -92,9 +92,9 @@ void VehicleSelectionMenuEventListener::UnlockSuccess() {
     RefreshStatus();
 }
 
-void VehicleSelectionMenuEventListener::UnlockFailed() { SetActive(NoVideoAvailablePopup, true); }
+void VehicleSelectionMenuEventListener::UnlockFailed() { SetLive(NoVideoAvailablePopup, true); }
 
-void VehicleSelectionMenuEventListener::OnClickOkNoVideoAvailable() { SetActive(NoVideoAvailablePopup, false); }
+void VehicleSelectionMenuEventListener::OnClickOkNoVideoAvailable() { SetLive(NoVideoAvailablePopup, false); }
 
 void VehicleSelectionMenuEventListener::Back() { GameManager::Instance()->ChangeState(GS::MainMenu); }
 

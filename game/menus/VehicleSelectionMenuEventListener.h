@@ -11,17 +11,17 @@ class VehicleSelectionMenuEventListener : public engine::Component {
 public:
     // One display per vehicle; vehicle number k is element k - 1. There are unlock slots
     // for five vehicles, so at most five are shown.
-    std::vector<engine::Ref<engine::GameObject>> Vehicles;
+    std::vector<engine::Ref<engine::Entity>> Vehicles;
     int currentVehicle = 1;
-    engine::Ref<engine::GameObject> nextVehicleBtn;
-    engine::Ref<engine::GameObject> prevVehicleBtn;
-    engine::Ref<engine::GameObject> LockScreen;
-    engine::Ref<engine::GameObject> UnlockVehiclePopup;
-    engine::Ref<engine::GameObject> NoVideoAvailablePopup;
+    engine::Ref<engine::Entity> nextVehicleBtn;
+    engine::Ref<engine::Entity> prevVehicleBtn;
+    engine::Ref<engine::Entity> LockScreen;
+    engine::Ref<engine::Entity> UnlockVehiclePopup;
+    engine::Ref<engine::Entity> NoVideoAvailablePopup;
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnCreate() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     void NavLeft();
     void NavRight();

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Settings.h"
 #include "game/menus/Adidspack.h"
 
@@ -18,11 +18,11 @@ sharetext::sharetext() {
     body = "PLAY THIS AWESOME GAME. GET IT ON THE PLAYSTORE AT LINK " + StoreAppsUrl() + "?id=" + Adidspack::PACKAGE_NAME;
 }
 
-void sharetext::Start() { sm = GetEngine().FindObjectOfType<SoundManager>(); }
+void sharetext::OnFirstRun() { sm = GetEngine().FindFirst<SoundManager>(); }
 
 void sharetext::shareText() {
     // 2. The share sheet on Android; the platform's own share mechanism elsewhere.
-    engine::Application::Share(subject, body);
+    engine::Platform::Share(subject, body);
     if (sm) sm->PlayClickSound();
 }
 

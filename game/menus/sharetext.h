@@ -14,7 +14,7 @@ public:
     engine::Ref<SoundManager> sm;
 
     sharetext();
-    void Start() override;
+    void OnFirstRun() override;
     void shareText();
 
     // The store's web address for application pages (a setting); its "id" query carries

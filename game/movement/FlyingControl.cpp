@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/PlayerManager.h"
@@ -18,8 +18,8 @@ namespace {
 // Drag while hovering after a release (a slow sink) and after letting go of descend.
 constexpr float kHoverDrag = 26.f;
 
-engine::Rigidbody* BodyOf(engine::GameObject* player) {
-    return player ? player->GetComponent<engine::Rigidbody>() : nullptr;
+engine::Body* BodyOf(engine::Entity* player) {
+    return player ? player->Get<engine::Body>() : nullptr;
 }
 
 }  // namespace
@@ -41,16 +41,16 @@ void FlyingControl::FindPlayer() {
         player = manager->player.Get();
         playerAnim = nullptr;
     }
-    if (player && !playerAnim) playerAnim = player->GetComponent<engine::Animator>();
+    if (player && !playerAnim) playerAnim = player->Get<engine::Animator>();
 }
 
-void FlyingControl::Start() {
+void FlyingControl::OnFirstRun() {
     manager = HUD ? HUD->manager.Get() : nullptr;
     player = manager ? manager->player.Get() : nullptr;
-    playerAnim = player ? player->GetComponent<engine::Animator>() : nullptr;
+    playerAnim = player ? player->Get<engine::Animator>() : nullptr;
 }
 
-void FlyingControl::FixedUpdate() {
+void FlyingControl::OnPhysicsStep() {
     // The set may be shown before the level has spawned its player; take it once there.
     if (!player) FindPlayer();
     // 1. and 2. A character without an animator reads as standing still, like a missing
@@ -59,7 +59,7 @@ void FlyingControl::FixedUpdate() {
     up = RoundHalfToEven(forward) <= 0;
     // 3.
     if (thrust)
-        if (engine::Rigidbody* rb = BodyOf(player.Get()))
+        if (engine::Body* rb = BodyOf(player.Get()))
             rb->SetVelocity(rb->velocity() + player->transform().up() * thrustSpeed * GetEngine().FixedDeltaTime());
     // 4.
     ReadThrustKey();
@@ -68,12 +68,12 @@ void FlyingControl::FixedUpdate() {
     for (bool pressed : keys) pressed ? ThrustButtonDown() : ThrustButtonUp();
 }
 
-void FlyingControl::Update() {
+void FlyingControl::OnFrame() {
     // A frame without a physics step keeps its presses for the next step.
     ReadThrustKey();
 }
 
-void FlyingControl::OnDisable() {
+void FlyingControl::OnDormant() {
     // Presses made while the set was shown do not fire when it is shown again.
     pendingThrustKeys_.clear();
     descendHeld_ = false;  // its release goes to the hidden button, if anywhere
@@ -91,7 +91,7 @@ void FlyingControl::OnDisable() {
     thrust = false;
     thrustHeld_ = false;
     if (!PlayerInVehicle())
-        if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->useGravity = true;
+        if (engine::Body* rb = BodyOf(player.Get())) rb->useGravity = true;
 }
 
 bool FlyingControl::PlayerInVehicle() const {
@@ -117,7 +117,7 @@ void FlyingControl::ThrustButtonDown() {
     if (FlightOff()) return;
     thrustHeld_ = true;
     if (up) thrust = true;
-    if (engine::Rigidbody* rb = BodyOf(player.Get())) {
+    if (engine::Body* rb = BodyOf(player.Get())) {
         rb->useGravity = false;
         rb->drag = 0;
     }
@@ -129,7 +129,7 @@ void FlyingControl::ThrustButtonUp() {
     // A release the UI delivers after the jetpack went off: flight already let go, and the
     // hero on foot (or hidden in a car) keeps the jetpack-off drag and its gravity.
     if (FlightOff()) return;
-    if (engine::Rigidbody* rb = BodyOf(player.Get())) {
+    if (engine::Body* rb = BodyOf(player.Get())) {
         rb->useGravity = true;
         // Still holding descend, the hero drops rather than sinking slowly: letting go of
         // thrust with descend down (or the U release landing on the step after a descend
@@ -141,13 +141,13 @@ void FlyingControl::ThrustButtonUp() {
 void FlyingControl::DeclineButtonDown() {
     if (FlightOff()) return;
     descendHeld_ = true;
-    if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->drag = 0;
+    if (engine::Body* rb = BodyOf(player.Get())) rb->drag = 0;
 }
 
 void FlyingControl::DeclineButtonUp() {
     descendHeld_ = false;
     if (FlightOff()) return;  // as for the thrust: no flight drag on the hero on foot
-    if (engine::Rigidbody* rb = BodyOf(player.Get())) rb->drag = kHoverDrag;
+    if (engine::Body* rb = BodyOf(player.Get())) rb->drag = kHoverDrag;
 }
 
 QW_COMPONENT(FlyingControl) {

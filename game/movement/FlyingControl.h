@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace engine {
 class Animator;
@@ -24,10 +24,10 @@ public:
     bool up = false;        // not moving forward on the last physics step
     engine::Ref<engine::Animator> playerAnim;
 
-    void Start() override;
-    void FixedUpdate() override;
-    void Update() override;
-    void OnDisable() override;
+    void OnFirstRun() override;
+    void OnPhysicsStep() override;
+    void OnFrame() override;
+    void OnDormant() override;
 
     void ThrustButtonDown();
     void ThrustButtonUp();
@@ -37,7 +37,7 @@ public:
     // "Forward Input" rounded to the nearest whole number, halves to even.
     static float RoundHalfToEven(float v);
 
-    engine::GameObject* Player() const { return player.Get(); }
+    engine::Entity* Player() const { return player.Get(); }
 
 private:
     // Takes the player (and its animator) from the mission controller while it has none.
@@ -47,11 +47,11 @@ private:
     void ReadThrustKey();
     // The flying set itself switched off: the jetpack is off (hidden with the whole HUD
     // under a popup, the jetpack is still on).
-    bool FlightOff() const { return !gameObject().activeSelf(); }
+    bool FlightOff() const { return !entity().liveSelf(); }
     // The character hidden in a car or on a bike (no collider, gravity off until it gets out).
     bool PlayerInVehicle() const;
 
-    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::Entity> player;
     engine::Ref<GameplayManager> manager;
     std::vector<bool> pendingThrustKeys_;  // true: pressed, false: released, in order
     std::uint64_t keyFrameRead_ = ~std::uint64_t(0);

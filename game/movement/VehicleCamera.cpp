@@ -70,22 +70,22 @@ void VehicleCamera::CamSwitch() {
 }
 
 float VehicleCamera::AdjustLineOfSight(const Vec3& from, const Vec3& direction) const {
-    engine::RaycastHit hit;
+    engine::RayHit hit;
     if (lineOfSightMask != 0 && distance > 0 &&
-        engine::Physics::Raycast(from, direction, hit, distance, lineOfSightMask))
+        engine::Physics::CastRay(from, direction, hit, distance, lineOfSightMask))
         return hit.distance;
     return distance;
 }
 
-void VehicleCamera::LateUpdate() {
+void VehicleCamera::OnAfterFrame() {
     if (engine::Input* in = engine::Input::Get(); in && in->GetKeyDown(SDLK_c)) CamSwitch();
-    const float dt = engine::Time::deltaTime();
+    const float dt = GetEngine().DeltaTime();
     engine::Transform& self = transform();
 
     if (Switch != 0) {
         // A fixed viewpoint: sit there and turn towards its heading.
         const std::size_t index = static_cast<std::size_t>(Switch - 1);
-        engine::GameObject* view = index < cameraSwitchView.size() ? cameraSwitchView[index].Get() : nullptr;
+        engine::Entity* view = index < cameraSwitchView.size() ? cameraSwitchView[index].Get() : nullptr;
         if (!view) return;
         self.SetPosition(view->transform().position());
         const Quat from = self.rotation();
@@ -96,7 +96,7 @@ void VehicleCamera::LateUpdate() {
         return;
     }
 
-    engine::GameObject* car = target.Get();
+    engine::Entity* car = target.Get();
     if (!car) return;
     const engine::Transform& carT = car->transform();
     // Only the car's heading is followed: its pitch and roll never reach the camera.
@@ -111,12 +111,12 @@ void VehicleCamera::LateUpdate() {
 
 // ---- TouchCamera ------------------------------------------------------------------------
 
-void TouchCamera::OnEnable() { cam = GetComponent<engine::Camera>(); }
+void TouchCamera::OnLive() { cam = Get<engine::Camera>(); }
 
-void TouchCamera::Update() {
+void TouchCamera::OnFrame() {
     engine::Camera* c = cam.Get();
     if (!c) {
-        cam = GetComponent<engine::Camera>();
+        cam = Get<engine::Camera>();
         return;
     }
     engine::Input* in = engine::Input::Get();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -16,17 +16,17 @@ namespace game {
 
 class VehicleCamera : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> target;
+    engine::Ref<engine::Entity> target;
     float smooth = 0.3f;
     float distance = 5.0f;
     float height = 1.0f;
     float Angle = 20.0f;
-    std::vector<engine::Ref<engine::GameObject>> cameraSwitchView;
+    std::vector<engine::Ref<engine::Entity>> cameraSwitchView;
     int lineOfSightMask = 0;  // layer bits; none by default
     float yVelocity = 0;
     int Switch = 0;
 
-    void LateUpdate() override;
+    void OnAfterFrame() override;
     void CamSwitch();
     float AdjustLineOfSight(const engine::Vec3& target, const engine::Vec3& direction) const;
 };
@@ -34,8 +34,8 @@ public:
 // Touch panning, pinch zoom and two-finger rotation for an orthographic camera.
 class TouchCamera : public engine::Component {
 public:
-    void OnEnable() override;
-    void Update() override;
+    void OnLive() override;
+    void OnFrame() override;
 
 private:
     bool hasOld[2] = {false, false};

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/PlayerEventHandler.h"
@@ -27,9 +27,9 @@ namespace {
 // here. Subscribed once for the whole process.
 [[maybe_unused]] const bool kBikeHookInstalled = [] {
     bike::BikeController::Created().Add([](bike::BikeController& controller) {
-        engine::GameObject* trigger = controller.playerTrigger.Get();
+        engine::Entity* trigger = controller.playerTrigger.Get();
         if (!trigger) return;
-        if (auto* sensor = trigger->GetComponent<BikeSensor>()) sensor->bike = &controller.gameObject();
+        if (auto* sensor = trigger->Get<BikeSensor>()) sensor->bike = &controller.entity();
     });
     return true;
 }();
@@ -37,54 +37,54 @@ namespace {
 
 }  // namespace
 
-void BikeSensor::OnTriggerEnter(engine::Collider& other) {
-    engine::GameObject& o = other.gameObject();
-    if (o.CompareTag("Player")) {
+void BikeSensor::OnZoneEnter(engine::Collider& other) {
+    engine::Entity& o = other.entity();
+    if (o.HasTag("Player")) {
         if (!gameplayManager)
-            if (auto* handler = o.GetComponent<PlayerEventHandler>()) gameplayManager = handler->manager;
+            if (auto* handler = o.Get<PlayerEventHandler>()) gameplayManager = handler->manager;
         GameplayManager* gm = gameplayManager.Get();
         if (!gm) return;
-        if (HudMenuEventListener* hud = gm->hud.Get()) SetActive(hud->bikeEnterBtn, true);
+        if (HudMenuEventListener* hud = gm->hud.Get()) SetLive(hud->bikeEnterBtn, true);
         gm->playerBike = bike;
         return;
     }
-    if (o.CompareTag("CarPoint")) {
+    if (o.HasTag("CarPoint")) {
         // Only a bike the player has come to (and so brought here) is delivered.
         GameplayManager* gm = gameplayManager.Get();
         if (!gm) return;
-        engine::GameObject* b = bike.Get();
+        engine::Entity* b = bike.Get();
         gm->PutPlayerOutOfBike();
         if (b) gm->reachedAtPoint(b->tag);
         if (HudMenuEventListener* hud = gm->hud.Get()) {
-            SetActive(hud->bikeControls, false);
-            SetActive(hud->bikeExitBtn, false);
+            SetLive(hud->bikeControls, false);
+            SetLive(hud->bikeExitBtn, false);
         }
         if (!b) return;
-        if (auto* body = b->GetComponent<engine::Rigidbody>()) body->constraints = engine::RigidbodyConstraints::FreezeAll;
+        if (auto* body = b->Get<engine::Body>()) body->locks = engine::AxisLocks::All;
         // The mounting zone goes, so the delivered bike can no longer be taken.
-        auto* controller = b->GetComponent<bike::BikeController>();
+        auto* controller = b->Get<bike::BikeController>();
         if (controller && controller->playerTrigger)
-            controller->playerTrigger->SetActive(false);
+            controller->playerTrigger->SetLive(false);
         else
-            gameObject().SetActive(false);
+            entity().SetLive(false);
     }
 }
 
-void BikeSensor::OnTriggerExit(engine::Collider& other) {
-    if (!other.gameObject().CompareTag("Player")) return;
+void BikeSensor::OnZoneExit(engine::Collider& other) {
+    if (!other.entity().HasTag("Player")) return;
     GameplayManager* gm = gameplayManager.Get();
     if (!gm) return;
-    if (HudMenuEventListener* hud = gm->hud.Get()) SetActive(hud->bikeEnterBtn, false);
+    if (HudMenuEventListener* hud = gm->hud.Get()) SetLive(hud->bikeEnterBtn, false);
 }
 
-void CarName::OnTriggerEnter(engine::Collider& other) {
+void CarName::OnZoneEnter(engine::Collider& other) {
     if (UserPrefs::selectedLevel != 6 || !trig) return;
-    engine::GameObject& point = other.gameObject();
-    if (!point.CompareTag("CarPoint")) return;
+    engine::Entity& point = other.entity();
+    if (!point.HasTag("CarPoint")) return;
     engine::Log::Info("This is Car");
     trig = false;
     // The routine runs on this car, so it stops with the car rather than with the lot.
-    if (auto* lot = point.GetComponent<SetCarsinParking>()) StartRoutine(lot->SpwanCars(&gameObject()));
+    if (auto* lot = point.Get<SetCarsinParking>()) StartRoutine(lot->SpwanCars(&entity()));
 }
 
 }  // namespace game

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
@@ -13,18 +13,18 @@ class GameplayManager;
 
 class BikeSensor : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> bike;
+    engine::Ref<engine::Entity> bike;
     engine::Ref<GameplayManager> gameplayManager;
 
-    void OnTriggerEnter(engine::Collider& other) override;
-    void OnTriggerExit(engine::Collider& other) override;
+    void OnZoneEnter(engine::Collider& other) override;
+    void OnZoneExit(engine::Collider& other) override;
 };
 
 class CarName : public engine::Component {
 public:
     std::string name;  // "black", "blue", "yellow" or "grey"
 
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnZoneEnter(engine::Collider& other) override;
     bool delivered() const { return !trig; }
 
 private:

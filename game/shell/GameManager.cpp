@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Stores.h"
 #include "game/shell/SoundManager.h"
 #include "game/shell/UserPrefs.h"
@@ -46,7 +46,7 @@ std::string GameManager::ScreenPath(GameStates s) {
     }
 }
 
-engine::Ref<engine::GameObject>& GameManager::CacheEntry(GameStates s) {
+engine::Ref<engine::Entity>& GameManager::CacheEntry(GameStates s) {
     switch (s) {
         case GS::MainMenu: return MainMenu;
         case GS::VehicleSelecionMenu: return VehicleSelecionMenu;
@@ -66,17 +66,17 @@ std::vector<std::string> GameManager::ShownScreens() const {
     auto* self = const_cast<GameManager*>(this);
     for (int i = 3; i <= 12; ++i) {
         const auto s = static_cast<GS>(i);
-        engine::GameObject* screen = self->CacheEntry(s).Get();
-        if (!screen || !screen->activeInHierarchy()) continue;
+        engine::Entity* screen = self->CacheEntry(s).Get();
+        if (!screen || !screen->IsLive()) continue;
         const std::string path = ScreenPath(s);
         out.push_back(path.substr(path.find('/') + 1));
     }
     return out;
 }
 
-void GameManager::Start() {
+void GameManager::OnFirstRun() {
     // 1.
-    engine::DontDestroyOnLoad(&gameObject());
+    engine::KeepAcrossLoads(&entity());
     // 2.
     if (!UserPrefs::FirstLaunch) {
         ChangeState(currentGameState);
@@ -85,15 +85,15 @@ void GameManager::Start() {
     // 3.
     engine::Log::Info("This is first launch");
     // 4. Without stored consent nothing is shown: consent is asked only in the consent scene.
-    if (engine::PlayerPrefs::GetInt("PrivacyPolicy", 0) != 1) return;
+    if (engine::Stores::Plain().GetInt("PrivacyPolicy", 0) != 1) return;
     // 5.
     UserPrefs::FirstLaunch = false;
     UserPrefs::Load();
     // 6.
     ChangeState(GS::LoadingMainMenu);
     // 7.
-    engine::Application::SetSleepTimeout(-1);
-    engine::Application::SetTargetFrameRate(60);
+    engine::Platform::SetSleepTimeout(-1);
+    engine::Platform::SetTargetFrameRate(60);
 }
 
 void GameManager::ChangeState(GameStates state) {
@@ -111,7 +111,7 @@ void GameManager::ChangeState(GameStates state) {
     if (state == GS::LevelCompletePopup) {
         ++LevelCompleteCounter;
     } else if (state == GS::Gameplay && hud) {
-        hud->SetActive(true);
+        hud->SetLive(true);
     }
     // 3. Every third level-complete request becomes the rate-us popup.
     if (currentGameState == GS::LevelCompletePopup && LevelCompleteCounter % 3 == 0) {
@@ -126,17 +126,17 @@ void GameManager::ChangeState(GameStates state) {
 
 void GameManager::PreviousMenu() { ChangeState(previousGameState); }
 
-engine::GameObject* GameManager::LoadScreen(GameStates s, engine::Ref<engine::GameObject>& entry, engine::GameObject* parent) {
+engine::Entity* GameManager::LoadScreen(GameStates s, engine::Ref<engine::Entity>& entry, engine::Entity* parent) {
     if (entry) return entry.Get();
-    engine::GameObject* tmpl = GetEngine().LoadTemplate(ScreenPath(s));
+    engine::Entity* tmpl = GetEngine().LoadTemplate(ScreenPath(s));
     if (!tmpl) return nullptr;  // the error names the file
-    entry = GetEngine().Instantiate(tmpl, parent);
+    entry = GetEngine().Copy(tmpl, parent);
     return entry.Get();
 }
 
 void GameManager::ShowPopup(GameStates state) {
     // 1.
-    if (currentPopup) currentPopup->SetActive(false);
+    if (currentPopup) currentPopup->SetLive(false);
     // 2.
     if (!IsPopup(state)) {
         ShowMenu(state);
@@ -144,20 +144,20 @@ void GameManager::ShowPopup(GameStates state) {
     }
     // 3.
     currentGameState = state;
-    engine::GameObject* screen = LoadScreen(state, CacheEntry(state), Popups.Get());
+    engine::Entity* screen = LoadScreen(state, CacheEntry(state), Popups.Get());
     // 4.
     currentPopup = screen;
-    if (screen) screen->SetActive(true);
+    if (screen) screen->SetLive(true);
     // 5.
-    if (hud) hud->SetActive(false);
+    if (hud) hud->SetLive(false);
 }
 
 void GameManager::ShowMenu(GameStates state) {
     // 1.
-    if (currentMenu) currentMenu->SetActive(false);
+    if (currentMenu) currentMenu->SetLive(false);
     // 2. None, Gameplay and DisplayAd show no screen at all.
     if (!IsMenu(state)) return;
-    engine::GameObject* screen = nullptr;
+    engine::Entity* screen = nullptr;
     if (state != GS::LoadingMainMenu) {
         // 3.
         currentGameState = state;
@@ -169,7 +169,7 @@ void GameManager::ShowMenu(GameStates state) {
     }
     // 5.
     currentMenu = screen;
-    if (screen) screen->SetActive(true);
+    if (screen) screen->SetLive(true);
 }
 
 QW_COMPONENT(GameManager) {

@@ -30,32 +30,32 @@ public:
         OutOfTime = 12,
     };
 
-    engine::Ref<engine::GameObject> PrivacyPolicy;
+    engine::Ref<engine::Entity> PrivacyPolicy;
     // Menu screen cache, empty until each screen is first shown.
-    engine::Ref<engine::GameObject> MainMenu;
-    engine::Ref<engine::GameObject> LoadingMainMenu;
-    engine::Ref<engine::GameObject> VehicleSelecionMenu;
-    engine::Ref<engine::GameObject> LevelSelectionMenu;
-    engine::Ref<engine::GameObject> LoadingMenu;
+    engine::Ref<engine::Entity> MainMenu;
+    engine::Ref<engine::Entity> LoadingMainMenu;
+    engine::Ref<engine::Entity> VehicleSelecionMenu;
+    engine::Ref<engine::Entity> LevelSelectionMenu;
+    engine::Ref<engine::Entity> LoadingMenu;
     // Popup screen cache.
-    engine::Ref<engine::GameObject> PausePopup;
-    engine::Ref<engine::GameObject> LevelCompletePopup;
-    engine::Ref<engine::GameObject> LevelFailPopup;
-    engine::Ref<engine::GameObject> RateUsPopup;
-    engine::Ref<engine::GameObject> OutOfTimePopup;
+    engine::Ref<engine::Entity> PausePopup;
+    engine::Ref<engine::Entity> LevelCompletePopup;
+    engine::Ref<engine::Entity> LevelFailPopup;
+    engine::Ref<engine::Entity> RateUsPopup;
+    engine::Ref<engine::Entity> OutOfTimePopup;
     // The gameplay HUD; its own component stores it here whenever it becomes active.
-    engine::Ref<engine::GameObject> hud;
+    engine::Ref<engine::Entity> hud;
     GameStates currentGameState = GameStates::None;
     GameStates previousGameState = GameStates::None;
-    engine::Ref<engine::GameObject> currentMenu;
-    engine::Ref<engine::GameObject> currentPopup;
+    engine::Ref<engine::Entity> currentMenu;
+    engine::Ref<engine::Entity> currentPopup;
     // Parents of the loaded screens, inside the manager's own hierarchy.
-    engine::Ref<engine::GameObject> Menus;
-    engine::Ref<engine::GameObject> Popups;
+    engine::Ref<engine::Entity> Menus;
+    engine::Ref<engine::Entity> Popups;
     engine::Ref<GameplayManager> gameplaymanager;
     int LevelCompleteCounter = 0;
 
-    void Start() override;
+    void OnFirstRun() override;
     void ChangeState(GameStates state);
     void PreviousMenu();
     void ShowPopup(GameStates state);
@@ -70,8 +70,8 @@ public:
     std::vector<std::string> ShownScreens() const;
 
 private:
-    engine::Ref<engine::GameObject>& CacheEntry(GameStates s);
-    engine::GameObject* LoadScreen(GameStates s, engine::Ref<engine::GameObject>& entry, engine::GameObject* parent);
+    engine::Ref<engine::Entity>& CacheEntry(GameStates s);
+    engine::Entity* LoadScreen(GameStates s, engine::Ref<engine::Entity>& entry, engine::Entity* parent);
 };
 
 }  // namespace game

@@ -10,7 +10,7 @@ namespace game {
 
 template <class T>
 T* InCurrentScene(engine::Ref<T>& ref) {
-    if (!ref) ref = engine::FindObjectOfType<T>();
+    if (!ref) ref = engine::FindFirst<T>();
     return ref.Get();
 }
 

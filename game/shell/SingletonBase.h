@@ -13,20 +13,20 @@ public:
     // The registered instance, found in the loaded scenes or created on demand.
     static T* Instance() {
         // 1. Look for an active one when none is registered (a destroyed one counts as none).
-        if (!_instance) _instance = engine::FindObjectOfType<T>();
+        if (!_instance) _instance = engine::FindFirst<T>();
         // 2. Still none: make one on a hidden object that no scene load unloads.
         if (!_instance) {
-            engine::GameObject* holder = engine::Engine::Current()->CreateHiddenObject(typeid(T).name());
-            _instance = holder->AddComponent<T>();
+            engine::Entity* holder = engine::Engine::Current()->CreateHiddenObject(typeid(T).name());
+            _instance = holder->Add<T>();
         }
         return _instance.Get();
     }
 
     // The creation handler.
-    void Awake() override {
-        engine::DontDestroyOnLoad(&gameObject());
+    void OnCreate() override {
+        engine::KeepAcrossLoads(&entity());
         if (_instance && _instance.Get() != static_cast<T*>(this)) {
-            engine::Destroy(&gameObject());
+            engine::Destroy(&entity());
             return;
         }
         _instance = static_cast<T*>(this);

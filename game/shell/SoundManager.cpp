@@ -7,12 +7,12 @@ namespace game {
 
 using GS = GameManager::GameStates;
 
-void SoundManager::Start() { engine::DontDestroyOnLoad(&gameObject()); }
+void SoundManager::OnFirstRun() { engine::KeepAcrossLoads(&entity()); }
 
 void SoundManager::ChangeSound(GameStates state) {
     // 1. The master switch works through the global pause, so it also covers a jingle
     //    started by the steps below.
-    engine::AudioListener::SetPause(!UserPrefs::PlaySound);
+    engine::Audio::SetPaused(!UserPrefs::PlaySound);
     // 2.
     PlayGameplayEffectsSound(state);
     // 3.
@@ -55,7 +55,7 @@ void SoundManager::PlayBackgroundSound(GameStates state) {
 
 void SoundManager::PlayEffect(const std::shared_ptr<engine::AudioClip>& clip, float volumeScale) {
     // A scene without an effects source stays silent instead of failing.
-    if (GameplayEffects) GameplayEffects->PlayOneShot(clip, volumeScale);
+    if (GameplayEffects) GameplayEffects->PlayOnce(clip, volumeScale);
 }
 
 void SoundManager::PlayExplosionSound() { PlayEffect(ExplosionSound, 1.f); }

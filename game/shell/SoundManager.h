@@ -22,7 +22,7 @@ public:
     std::shared_ptr<engine::AudioClip> HurtSound;
     std::shared_ptr<engine::AudioClip> ClickSound;
 
-    void Start() override;
+    void OnFirstRun() override;
     void ChangeSound(GameStates state);
     void PlayGameplayEffectsSound(GameStates state);
     void PlayBackgroundSound(GameStates state);

@@ -6,25 +6,25 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
 class CarBlast : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> Fire;
-    engine::Ref<engine::GameObject> Smoke;
-    std::vector<engine::Ref<engine::GameObject>> DetachableObjects;
+    engine::Ref<engine::Entity> Fire;
+    engine::Ref<engine::Entity> Smoke;
+    std::vector<engine::Ref<engine::Entity>> DetachableObjects;
 
     static constexpr float kDelay = 0.5f, kPartsLifetime = 3, kDestroyDelay = 4;
 
-    void OnEnable() override;
+    void OnLive() override;
     void BlastVehicle();
 };
 
 // Shared by the blow-ups: gives each part a box collider (fitted to its drawn shape) and a
 // rigid body, detaches it keeping its world placement, throws it with an explosion impulse
 // of 7 from `origin` (radius 10, upward modifier 1) and destroys it `lifetime` s later.
-void ThrowPartsOff(const std::vector<engine::Ref<engine::GameObject>>& parts, const engine::Vec3& origin, float lifetime);
+void ThrowPartsOff(const std::vector<engine::Ref<engine::Entity>>& parts, const engine::Vec3& origin, float lifetime);
 
 }  // namespace game

@@ -22,10 +22,10 @@ QW_COMPONENT(CarDamage) {
 }
 
 
-void CarDamage::Start() {
+void CarDamage::OnFirstRun() {
     health = GetEngine().Rng().Range(kMinHealth, kMaxHealth);
     HealthSaved = health;
-    manager = GetEngine().FindObjectOfType<GameplayManager>();
+    manager = GetEngine().FindFirst<GameplayManager>();
 }
 
 void CarDamage::DecreaseHealth() {
@@ -35,29 +35,29 @@ void CarDamage::DecreaseHealth() {
 void CarDamage::ProceedForBlast() {
     // A car hit before it started has no full health yet: it counts as untouched.
     const float ratio = HealthSaved > 0 ? health / HealthSaved : (health > 0 ? 1.f : 0.f);
-    if (ratio < 0.75f) SetActive(smoke, true);
-    if (ratio < 0.5f) SetActive(spark, true);
-    if (ratio < 0.25f) SetActive(fire, true);
+    if (ratio < 0.75f) SetLive(smoke, true);
+    if (ratio < 0.5f) SetLive(spark, true);
+    if (ratio < 0.25f) SetLive(fire, true);
     if (ratio > 0) return;
 
     health = 0;
     if (GameplayManager* m = manager.Get())
         if (HudMenuEventListener* hud = m->hud.Get()) {
-            SetActive(hud->carEnterBtn, false);
-            SetActive(hud->carExitBtn, false);
+            SetLive(hud->carEnterBtn, false);
+            SetLive(hud->carExitBtn, false);
         }
     engine::Ref<CarDamage> self(this);
-    engine::GameObject& car = gameObject();
-    engine::Ref<engine::GameObject> carRef(&car);
-    if (engine::GameObject* wreck = DestroyedModel.Get())
-        GetEngine().Instantiate(wreck, car.transform().position(), car.transform().rotation());
+    engine::Entity& car = entity();
+    engine::Ref<engine::Entity> carRef(&car);
+    if (engine::Entity* wreck = DestroyedModel.Get())
+        GetEngine().Copy(wreck, car.transform().position(), car.transform().rotation());
     if (!self || !carRef) return;  // the wreck's own start-up took the car away
-    SetActive(smoke, false);
-    SetActive(spark, false);
-    SetActive(fire, false);
+    SetLive(smoke, false);
+    SetLive(spark, false);
+    SetLive(fire, false);
     car.transform().SetPosition({kParkedAway, kParkedAway, kParkedAway});
     health = GetEngine().Rng().Range(kMinHealth, kMaxHealth);
-    car.SetActive(false);
+    car.SetLive(false);
 }
 
 void CarDamage::ImmediateBlast() {
@@ -66,7 +66,7 @@ void CarDamage::ImmediateBlast() {
 }
 
 void CarDamage::ImmediateBlastPoliceCars() {
-    if (auto* d = gameObject().GetComponent<CarDestroy>()) d->SetEnabled(true);
+    if (auto* d = entity().Get<CarDestroy>()) d->SetEnabled(true);
 }
 
 }  // namespace game

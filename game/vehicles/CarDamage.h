@@ -4,7 +4,7 @@
 // put in its place and the car itself is switched off far outside the city, with a fresh
 // health for when the traffic brings it back.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
@@ -13,17 +13,17 @@ class GameplayManager;
 class CarDamage : public engine::Component {
 public:
     float health = 10;
-    engine::Ref<engine::GameObject> smoke;           // optional
-    engine::Ref<engine::GameObject> spark;           // optional
-    engine::Ref<engine::GameObject> fire;            // optional
-    engine::Ref<engine::GameObject> DestroyedModel;  // optional template of the wreck
+    engine::Ref<engine::Entity> smoke;           // optional
+    engine::Ref<engine::Entity> spark;           // optional
+    engine::Ref<engine::Entity> fire;            // optional
+    engine::Ref<engine::Entity> DestroyedModel;  // optional template of the wreck
 
     static constexpr float kMinHealth = 15, kMaxHealth = 30;
     static constexpr int kMinShot = 2, kMaxShotExclusive = 5;
     // Where a destroyed car waits, out of everyone's way.
     static constexpr float kParkedAway = 50000;
 
-    void Start() override;
+    void OnFirstRun() override;
 
     // One shot: a whole number from 2 to 4 off the health (not clamped).
     void DecreaseHealth();

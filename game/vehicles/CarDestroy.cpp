@@ -13,21 +13,21 @@ QW_COMPONENT(CarDestroy) {
         .Op("OffCar", &CarDestroy::OffCar);
 }
 
-void CarDestroy::Start() {
-    engine::GameObject* f = fire.Get();
-    engine::GameObject* x = Explosion.Get();
+void CarDestroy::OnFirstRun() {
+    engine::Entity* f = fire.Get();
+    engine::Entity* x = Explosion.Get();
     if (f && x) {
-        f->SetActive(true);
-        x->SetActive(true);
+        f->SetLive(true);
+        x->SetLive(true);
     }
     DestroyCar();
 }
 
 void CarDestroy::DestroyCar() {
     ThrowPartsOff(DetachableObjects, transform().position(), kPartsLifetime);
-    Invoke("OffCar", kOffDelay);
+    CallLater("OffCar", kOffDelay);
 }
 
-void CarDestroy::OffCar() { gameObject().SetActive(false); }
+void CarDestroy::OffCar() { entity().SetLive(false); }
 
 }  // namespace game

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
 class CarDestroy : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> fire;
-    engine::Ref<engine::GameObject> Explosion;
-    std::vector<engine::Ref<engine::GameObject>> DetachableObjects;
+    engine::Ref<engine::Entity> fire;
+    engine::Ref<engine::Entity> Explosion;
+    std::vector<engine::Ref<engine::Entity>> DetachableObjects;
 
     static constexpr float kPartsLifetime = 4, kOffDelay = 6;
 
-    void Start() override;
+    void OnFirstRun() override;
     void DestroyCar();
     void OffCar();
 };

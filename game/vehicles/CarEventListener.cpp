@@ -7,7 +7,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/ui/UiImage.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
@@ -19,7 +19,7 @@
 #include "packages/vehicle/TyreEffects.h"
 #include "packages/vehicle/VehicleAudio.h"
 #include "packages/vehicle/VehicleController.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace game {
 
@@ -38,21 +38,21 @@ QW_COMPONENT(CarEventListener) {
         .Op("EnableTrafficControl", &CarEventListener::EnableTrafficControl);
 }
 
-void CarEventListener::OnEnable() {
+void CarEventListener::OnLive() {
     PlayerSensor* s = sensor.Get();
     if (!s) return;
     s->thisVehicle = this;
     if (sensorOffForDelivery_) {
         sensorOffForDelivery_ = false;
-        s->gameObject().SetActive(true);
+        s->entity().SetLive(true);
     }
 }
 
-void CarEventListener::Start() { gameplayManager = GetEngine().FindObjectOfType<GameplayManager>(); }
+void CarEventListener::OnFirstRun() { gameplayManager = GetEngine().FindFirst<GameplayManager>(); }
 
-void CarEventListener::OnDisable() {
+void CarEventListener::OnDormant() {
     // Deactivated, the car's routines are gone and it hears no more exits.
-    if (!gameObject().activeInHierarchy()) {
+    if (!entity().IsLive()) {
         parentPending_ = false;
         pointOverlaps_ = 0;
     }
@@ -87,13 +87,13 @@ void CarEventListener::PlayerLeftCar() {
 }
 
 void CarEventListener::EnableTrafficControl(bool status) {
-    engine::GameObject& car = gameObject();
-    controller = car.GetComponent<traffic::TrafficCar>();
+    engine::Entity& car = entity();
+    controller = car.Get<traffic::TrafficCar>();
     if (status == !takenFromTraffic_) return;  // already in that role
     takenFromTraffic_ = !status;
 
-    auto* box = car.GetComponent<engine::BoxCollider>();
-    auto* body = car.GetComponent<engine::Rigidbody>();
+    auto* box = car.Get<engine::BoxShape>();
+    auto* body = car.Get<engine::Body>();
     if (!status) {
         if (traffic::TrafficCar* tc = controller.Get()) {
             tc->playerControlled = true;
@@ -103,14 +103,14 @@ void CarEventListener::EnableTrafficControl(bool status) {
             tc->maxAcceleration = kTakenMaxAcceleration;
             tc->SetEnabled(false);
         }
-        if (auto* nav = car.GetComponent<traffic::TrafficNavigation>()) nav->SetEnabled(false);
-        if (auto* ai = car.GetComponent<traffic::TrafficAI>()) ai->SetEnabled(false);
-        for (traffic::AntiRollBar* bar : car.GetComponents<traffic::AntiRollBar>()) bar->SetEnabled(false);
+        if (auto* nav = car.Get<traffic::TrafficNavigation>()) nav->SetEnabled(false);
+        if (auto* ai = car.Get<traffic::TrafficAI>()) ai->SetEnabled(false);
+        for (traffic::AntiRollBar* bar : car.GetAll<traffic::AntiRollBar>()) bar->SetEnabled(false);
         for (const engine::Ref<traffic::TrafficWheel>& ref : TrafficWheels) {
             traffic::TrafficWheel* wheel = ref.Get();
             if (!wheel) continue;
             wheel->SetEnabled(false);
-            if (vehicle::WheelCollider* wc = wheel->Collider()) {
+            if (vehicle::SuspensionWheel* wc = wheel->Collider()) {
                 wc->SetEnabled(true);
                 // The wheel's own rotation plays no part in its axles; square it with the car.
                 wc->transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
@@ -142,28 +142,28 @@ void CarEventListener::EnableTrafficControl(bool status) {
 }
 
 void CarEventListener::EnableCarPhysics(bool status) {
-    engine::GameObject& car = gameObject();
+    engine::Entity& car = entity();
     car.tag = status ? "PlayerCar" : "TrafficCar";
-    if (auto* c = car.GetComponent<vehicle::VehicleController>()) c->SetEnabled(status);
-    if (auto* a = car.GetComponent<vehicle::VehicleAudio>()) a->SetEnabled(status);
-    if (auto* t = car.GetComponent<vehicle::TyreEffects>()) t->SetEnabled(status);
+    if (auto* c = car.Get<vehicle::VehicleController>()) c->SetEnabled(status);
+    if (auto* a = car.Get<vehicle::VehicleAudio>()) a->SetEnabled(status);
+    if (auto* t = car.Get<vehicle::TyreEffects>()) t->SetEnabled(status);
 }
 
 engine::Routine CarEventListener::SetCarParent() {
     co_await engine::Wait(3.f);
     parentPending_ = false;
-    gameObject().transform().SetParent(CarsParent.Get(), true);
+    entity().transform().SetParent(CarsParent.Get(), true);
 }
 
 // ---- delivery -----------------------------------------------------------------------------
 
-void CarEventListener::OnTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().CompareTag(kCarPointTag)) ++pointOverlaps_;
+void CarEventListener::OnZoneEnter(engine::Collider& other) {
+    if (other.entity().HasTag(kCarPointTag)) ++pointOverlaps_;
 }
 
-void CarEventListener::OnTriggerStay(engine::Collider& other) {
-    engine::GameObject& point = other.gameObject();
-    if (!point.CompareTag(kCarPointTag)) return;
+void CarEventListener::OnZoneStay(engine::Collider& other) {
+    engine::Entity& point = other.entity();
+    if (!point.HasTag(kCarPointTag)) return;
     // Both the body and the entry sensor of the car report the point: one fill per step.
     const engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
     const std::uint64_t step = world ? world->StepCount() : 0;
@@ -174,33 +174,33 @@ void CarEventListener::OnTriggerStay(engine::Collider& other) {
     GameplayManager* gm = Manager();
     engine::UiImage* img = gm ? gm->fill_img.Get() : nullptr;
     if (!img) return;
-    if (img->fillAmount != 1.f) img->gameObject().SetActive(true);
-    img->fillAmount += kFillPerSecond * GetEngine().FixedDeltaTime();
-    if (img->fillAmount != 1.f || !reached) return;
+    if (img->fill != 1.f) img->entity().SetLive(true);
+    img->fill += kFillPerSecond * GetEngine().FixedDeltaTime();
+    if (img->fill != 1.f || !reached) return;
 
     reached = false;
     engine::Log::Info("PASSED");
     const std::string pointTag = point.tag;
-    if (UserPrefs::selectedLevel != kParkingLevel) point.SetActive(false);
-    img->gameObject().SetActive(false);
+    if (UserPrefs::selectedLevel != kParkingLevel) point.SetLive(false);
+    img->entity().SetLive(false);
     engine::Ref<CarEventListener> self(this);
-    engine::Ref<engine::GameObject> car(&gameObject());
+    engine::Ref<engine::Entity> car(&entity());
     if (PlayerSensor* s = sensor.Get()) {
-        if (CarEventListener* v = s->thisVehicle.Get()) car = &v->gameObject();
+        if (CarEventListener* v = s->thisVehicle.Get()) car = &v->entity();
         // Taken again while it waits to be hidden, the car would count a second delivery and
         // vanish under the hero; with its sensor off the enter button goes as the player is
         // let out beside it.
-        if (&s->gameObject() != &gameObject()) {
+        if (&s->entity() != &entity()) {
             sensorOffForDelivery_ = true;
-            s->gameObject().SetActive(false);
+            s->entity().SetLive(false);
         }
     }
     if (GameplayManager* m = SensorManager()) m->reachedAtPoint(pointTag);
-    if (self && gameObject().activeInHierarchy()) StartRoutine(HideCar(car));
+    if (self && entity().IsLive()) StartRoutine(HideCar(car));
 }
 
-void CarEventListener::OnTriggerExit(engine::Collider& other) {
-    if (!other.gameObject().CompareTag(kCarPointTag)) return;
+void CarEventListener::OnZoneExit(engine::Collider& other) {
+    if (!other.entity().HasTag(kCarPointTag)) return;
     if (pointOverlaps_ > 0) --pointOverlaps_;
     if (pointOverlaps_ > 0) return;  // another of the car's colliders is still inside
     ResetFill();
@@ -210,11 +210,11 @@ void CarEventListener::ResetFill() {
     GameplayManager* gm = Manager();
     engine::UiImage* img = gm ? gm->fill_img.Get() : nullptr;
     if (!img) return;
-    img->gameObject().SetActive(false);
-    img->fillAmount = 0.f;
+    img->entity().SetLive(false);
+    img->fill = 0.f;
 }
 
-engine::Routine CarEventListener::HideCar(engine::Ref<engine::GameObject> car) {
+engine::Routine CarEventListener::HideCar(engine::Ref<engine::Entity> car) {
     co_await engine::Wait(1.f);
     // Let out as the exit button lets out, so the crosshair comes back with the on-foot set.
     if (GameplayManager* m = SensorManager()) {
@@ -224,12 +224,12 @@ engine::Routine CarEventListener::HideCar(engine::Ref<engine::GameObject> car) {
         else
             m->PutPlayerOutOfCar();
     }
-    if (engine::GameObject* c = car.Get())
-        if (auto* rb = c->GetComponent<engine::Rigidbody>()) rb->constraints = engine::RigidbodyConstraints::FreezeAll;
+    if (engine::Entity* c = car.Get())
+        if (auto* rb = c->Get<engine::Body>()) rb->locks = engine::AxisLocks::All;
     co_await engine::Wait(8.f);
-    if (engine::GameObject* c = car.Get()) c->SetActive(false);
+    if (engine::Entity* c = car.Get()) c->SetLive(false);
     if (GameplayManager* m = Manager())
-        if (engine::UiImage* img = m->fill_img.Get()) img->fillAmount = 0.f;
+        if (engine::UiImage* img = m->fill_img.Get()) img->fill = 0.f;
 }
 
 }  // namespace game

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Routine.h"
 
 namespace traffic {
@@ -43,12 +43,12 @@ public:
     static constexpr float kColliderLift = 0.3f;
     static constexpr float kTakenMaxAcceleration = -5.f;  // hard braking: no traffic drive
 
-    void OnEnable() override;
-    void Start() override;
-    void OnDisable() override;
-    void OnTriggerEnter(engine::Collider& other) override;
-    void OnTriggerStay(engine::Collider& other) override;
-    void OnTriggerExit(engine::Collider& other) override;
+    void OnLive() override;
+    void OnFirstRun() override;
+    void OnDormant() override;
+    void OnZoneEnter(engine::Collider& other) override;
+    void OnZoneStay(engine::Collider& other) override;
+    void OnZoneExit(engine::Collider& other) override;
 
     void PlayerEnteredCar();
     void PlayerLeftCar();
@@ -64,7 +64,7 @@ public:
 
 private:
     void EnableCarPhysics(bool status);
-    engine::Routine HideCar(engine::Ref<engine::GameObject> car);
+    engine::Routine HideCar(engine::Ref<engine::Entity> car);
     engine::Routine SetCarParent();
     // The mission controller found at start, else the one the sensor took from the player.
     GameplayManager* Manager() const;
@@ -75,7 +75,7 @@ private:
     float originalEngineTorque = 0;
     float originalMaxAcceleration = 0;
     engine::Ref<traffic::TrafficCar> controller;
-    engine::Ref<engine::GameObject> CarsParent;
+    engine::Ref<engine::Entity> CarsParent;
     bool reached = false;
     engine::Ref<GameplayManager> gameplayManager;
 

@@ -3,7 +3,7 @@
 // the player drives is tagged "PlayerCar", so neither reaches it.
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "game/GameHooks.h"
 #include "game/vehicles/CarDamage.h"
@@ -14,21 +14,21 @@ namespace game {
 namespace {
 
 void OnHitscanHit(const character::HitscanHitEvent& e) {
-    engine::GameObject* object = e.object;
-    if (!object || !object->CompareTag("TrafficCar")) return;
+    engine::Entity* object = e.object;
+    if (!object || !object->HasTag("TrafficCar")) return;
     engine::Log::Info("Hitting this car " + object->name);
-    engine::Ref<CarDamage> damage(object->GetComponentInParent<CarDamage>());
+    engine::Ref<CarDamage> damage(object->FindInParents<CarDamage>());
     if (CarDamage* d = damage.Get()) d->DecreaseHealth();
     if (CarDamage* d = damage.Get()) d->ProceedForBlast();
 }
 
 void OnExplosionReach(const character::ExplosionReachEvent& e) {
-    engine::GameObject* object = e.object;
+    engine::Entity* object = e.object;
     if (!object) return;
-    const bool traffic = object->CompareTag("TrafficCar");
-    const bool police = object->CompareTag("PoliceCar");
+    const bool traffic = object->HasTag("TrafficCar");
+    const bool police = object->HasTag("PoliceCar");
     if (!traffic && !police) return;
-    CarDamage* d = object->GetComponent<CarDamage>();
+    CarDamage* d = object->Get<CarDamage>();
     if (!d) return;
     if (traffic)
         d->ImmediateBlast();

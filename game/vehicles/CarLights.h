@@ -2,17 +2,17 @@
 // Holds a car's brake and reverse light objects for whoever switches them; it does nothing
 // by itself.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 
 class CarLights : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> BrakeLights;
-    engine::Ref<engine::GameObject> ReverseLights;
+    engine::Ref<engine::Entity> BrakeLights;
+    engine::Ref<engine::Entity> ReverseLights;
 
-    void Start() override {}
-    void LateUpdate() override {}
+    void OnFirstRun() override {}
+    void OnAfterFrame() override {}
 };
 
 }  // namespace game

@@ -14,22 +14,22 @@ void GameplayManager::InitializeTraffic() {
     const int index = UserPrefs::selectedLevel - 1;
     if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return;
     const Level* level = levels[static_cast<std::size_t>(index)].Get();
-    engine::GameObject* cam = mainCam.Get();
+    engine::Entity* cam = mainCam.Get();
     if (!level || !cam) return;
-    auto* monitor = cam->GetComponent<character::CameraMonitor>();
+    auto* monitor = cam->Get<character::CameraMonitor>();
     if (!monitor) return;
 
     // Pedestrians first, then traffic.
-    engine::GameObject* on = nullptr;
+    engine::Entity* on = nullptr;
     if (level->canUsePedestrians)
         on = level->canUseTraffic ? monitor->TrafficPedestrianSpawner.Get() : monitor->PedestrianSpawner.Get();
     else if (level->canUseTraffic)
         on = monitor->TrafficSpawner.Get();
 
     // Off first, so two spawners never run side by side for a moment.
-    for (const engine::Ref<engine::GameObject>* ref : {&monitor->TrafficPedestrianSpawner, &monitor->TrafficSpawner, &monitor->PedestrianSpawner})
-        if (engine::GameObject* s = ref->Get(); s && s != on) s->SetActive(false);
-    if (on) on->SetActive(true);
+    for (const engine::Ref<engine::Entity>* ref : {&monitor->TrafficPedestrianSpawner, &monitor->TrafficSpawner, &monitor->PedestrianSpawner})
+        if (engine::Entity* s = ref->Get(); s && s != on) s->SetLive(false);
+    if (on) on->SetLive(true);
 }
 
 }  // namespace game

@@ -16,30 +16,30 @@ QW_COMPONENT(PlayerSensor) {
     type.Field("thisVehicle", &PlayerSensor::thisVehicle).Field("manager", &PlayerSensor::manager);
 }
 
-void PlayerSensor::TakeManagerFrom(engine::GameObject& player) {
+void PlayerSensor::TakeManagerFrom(engine::Entity& player) {
     if (manager) return;
-    if (auto* handler = player.GetComponentInParent<PlayerEventHandler>()) manager = handler->manager;
+    if (auto* handler = player.FindInParents<PlayerEventHandler>()) manager = handler->manager;
 }
 
-void PlayerSensor::OnTriggerEnter(engine::Collider& other) {
-    engine::GameObject& player = other.gameObject();
-    if (!player.CompareTag(kPlayerTag)) return;
+void PlayerSensor::OnZoneEnter(engine::Collider& other) {
+    engine::Entity& player = other.entity();
+    if (!player.HasTag(kPlayerTag)) return;
     TakeManagerFrom(player);
     GameplayManager* m = manager.Get();
     CarEventListener* car = thisVehicle.Get();
-    if (m && car) m->EnableCarEnterButton(true, &car->gameObject());
+    if (m && car) m->EnableCarEnterButton(true, &car->entity());
 }
 
-void PlayerSensor::OnTriggerExit(engine::Collider& other) {
-    engine::GameObject& player = other.gameObject();
-    if (!player.CompareTag(kPlayerTag)) return;
+void PlayerSensor::OnZoneExit(engine::Collider& other) {
+    engine::Entity& player = other.entity();
+    if (!player.HasTag(kPlayerTag)) return;
     // Only a walk-out counts. The character's collider is switched off while it sits in a
     // car, which also ends the overlap: that is the player getting in, not leaving.
-    if (!other.enabled() || !player.activeInHierarchy()) return;
+    if (!other.enabled() || !player.IsLive()) return;
     TakeManagerFrom(player);
     engine::Ref<CarEventListener> car = thisVehicle;
     if (GameplayManager* m = manager.Get())
-        if (CarEventListener* c = car.Get()) m->EnableCarEnterButton(false, &c->gameObject());
+        if (CarEventListener* c = car.Get()) m->EnableCarEnterButton(false, &c->entity());
     if (CarEventListener* c = car.Get())
         if (c->isPlayerDriving) c->EnableTrafficControl(true);
 }

@@ -25,21 +25,21 @@ int ColourIndex(const std::string& name) {
 }
 }  // namespace
 
-engine::Routine SetCarsinParking::SpwanCars(engine::Ref<engine::GameObject> other) {
+engine::Routine SetCarsinParking::SpwanCars(engine::Ref<engine::Entity> other) {
     // The routine runs on the arriving car; the parking lot may go meanwhile.
     engine::Ref<SetCarsinParking> self(this);
     co_await engine::Wait(kWait);
     if (!self) co_return;
-    if (engine::GameObject* car = other.Get())
-        if (auto* carName = car->GetComponent<CarName>())
+    if (engine::Entity* car = other.Get())
+        if (auto* carName = car->Get<CarName>())
             if (const int i = ColourIndex(carName->name); i >= 0) indexofCAr = i;
     if (count >= 0 && count < kBays) {
         const auto bay = static_cast<std::size_t>(count);
         const auto colour = static_cast<std::size_t>(indexofCAr);
-        engine::GameObject* tmpl = colour < cars.size() ? cars[colour].Get() : nullptr;
-        engine::GameObject* point = bay < carParkingPoints.size() ? carParkingPoints[bay].Get() : nullptr;
+        engine::Entity* tmpl = colour < cars.size() ? cars[colour].Get() : nullptr;
+        engine::Entity* point = bay < carParkingPoints.size() ? carParkingPoints[bay].Get() : nullptr;
         if (tmpl && point)
-            GetEngine().Instantiate(tmpl, point->transform().position(), point->transform().rotation());
+            GetEngine().Copy(tmpl, point->transform().position(), point->transform().rotation());
         if (!self) co_return;
     }
     ++count;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Settings.h"
@@ -185,14 +185,14 @@ public:
             n.reloadAfterShow = t.reload;
         }
     }
-    void Update() override {
+    void OnFrame() override {
         const double now = GetEngine().UnscaledTime();
         for (auto& n : networks) n->Advance(now);
     }
 
     std::array<std::unique_ptr<Network>, kNetworkCount> networks;
     std::vector<Request> requests;
-    engine::Ref<engine::GameObject> card;
+    engine::Ref<engine::Entity> card;
     Kind cardOwner = Kind::FirstInterstitial;
 };
 
@@ -206,7 +206,7 @@ AdNetworkHost* Host(bool create) {
     if (!slot && create) {
         engine::Engine* e = engine::Engine::Current();
         if (!e) return nullptr;
-        slot = e->CreateHiddenObject("AdNetworks")->AddComponent<AdNetworkHost>();
+        slot = e->CreateHiddenObject("AdNetworks")->Add<AdNetworkHost>();
     }
     return slot.Get();
 }
@@ -216,33 +216,33 @@ AdNetworkHost* Host(bool create) {
 void OpenCard(Network& network, const std::string& label) {
     AdNetworkHost* host = Host(true);
     if (!host) return;
-    if (engine::GameObject* old = host->card.Get()) old->GetEngine().Destroy(old);
+    if (engine::Entity* old = host->card.Get()) old->GetEngine().Destroy(old);
     engine::Engine& e = host->GetEngine();
-    engine::GameObject* root = e.CreateObject("AdCard", &host->gameObject());
-    auto* canvas = root->AddComponent<engine::Canvas>();
+    engine::Entity* root = e.CreateObject("AdCard", &host->entity());
+    auto* canvas = root->Add<engine::Canvas>();
     canvas->sortOrder = 1000;
-    engine::GameObject* panel = e.CreateObject("Panel", root);
-    auto* rect = panel->AddComponent<engine::UiRect>();
-    rect->sizeDelta = {900, 520};
-    auto* image = panel->AddComponent<engine::UiImage>();
+    engine::Entity* panel = e.CreateObject("Panel", root);
+    auto* rect = panel->Add<engine::UiRect>();
+    rect->size = {900, 520};
+    auto* image = panel->Add<engine::UiImage>();
     image->color = {0.08f, 0.09f, 0.12f, 0.94f};
     image->cornerRadius = 24;
-    root->AddComponent<AdCard>()->network = static_cast<int>(network.kind());
-    auto* button = panel->AddComponent<engine::Button>();
+    root->Add<AdCard>()->network = static_cast<int>(network.kind());
+    auto* button = panel->Add<engine::Button>();
     button->onClick.push_back(engine::UiBinding{root, "AdCard", "Close", ""});
-    engine::GameObject* title = e.CreateObject("Title", panel);
-    auto* titleRect = title->AddComponent<engine::UiRect>();
+    engine::Entity* title = e.CreateObject("Title", panel);
+    auto* titleRect = title->Add<engine::UiRect>();
     titleRect->SetAnchors({0, 0.55f}, {1, 1});
-    titleRect->sizeDelta = {-60, 0};
-    auto* titleText = title->AddComponent<engine::Text>();
+    titleRect->size = {-60, 0};
+    auto* titleText = title->Add<engine::Text>();
     titleText->text = "Advertisement";
     titleText->fontSize = 64;
     titleText->bold = true;
-    engine::GameObject* body = e.CreateObject("Body", panel);
-    auto* bodyRect = body->AddComponent<engine::UiRect>();
+    engine::Entity* body = e.CreateObject("Body", panel);
+    auto* bodyRect = body->Add<engine::UiRect>();
     bodyRect->SetAnchors({0, 0}, {1, 0.55f});
-    bodyRect->sizeDelta = {-60, -40};
-    auto* bodyText = body->AddComponent<engine::Text>();
+    bodyRect->size = {-60, -40};
+    auto* bodyText = body->Add<engine::Text>();
     bodyText->text = label + " (" + network.name() + ")\nTap to close";
     bodyText->fontSize = 40;
     host->card = root;
@@ -252,7 +252,7 @@ void OpenCard(Network& network, const std::string& label) {
 void DropCard(const Network& network) {
     AdNetworkHost* host = Host(false);
     if (!host || host->cardOwner != network.kind()) return;
-    if (engine::GameObject* c = host->card.Get()) c->GetEngine().Destroy(c);
+    if (engine::Entity* c = host->card.Get()) c->GetEngine().Destroy(c);
     host->card = nullptr;
 }
 
@@ -287,7 +287,7 @@ nlohmann::json Ads::ToJson() {
     return out;
 }
 
-engine::GameObject* Ads::Card() {
+engine::Entity* Ads::Card() {
     AdNetworkHost* h = Host(false);
     return h ? h->card.Get() : nullptr;
 }

@@ -26,7 +26,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 namespace adnet {
@@ -161,7 +161,7 @@ public:
     static nlohmann::json ToJson();
 
     // The placeholder card up now (show mode), or null.
-    static engine::GameObject* Card();
+    static engine::Entity* Card();
 };
 
 }  // namespace adnet

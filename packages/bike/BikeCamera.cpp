@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace bike {
@@ -28,7 +28,7 @@ Vec3 BikeCamera::Desired() const {
     return t.position() - back * followDistance + Vec3(0, height, 0);
 }
 
-void BikeCamera::OnEnable() { snapped_ = false; }
+void BikeCamera::OnLive() { snapped_ = false; }
 
 void BikeCamera::Snap() {
     if (!target) return;
@@ -38,7 +38,7 @@ void BikeCamera::Snap() {
     snapped_ = true;
 }
 
-void BikeCamera::LateUpdate() {
+void BikeCamera::OnAfterFrame() {
     if (!target) return;
     if (!snapped_) {
         Snap();

@@ -4,7 +4,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 namespace bike {
@@ -12,14 +12,14 @@ namespace bike {
 // Follows the bike from behind and above, looking at it.
 class BikeCamera : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> target;
+    engine::Ref<engine::Entity> target;
     float followDistance = 6.8f;
     float height = 2.2f;        // above the target
     float lookHeight = 1.0f;    // the point looked at, above the target
     float smoothing = 6;        // how fast the camera catches up, per second
 
-    void OnEnable() override;
-    void LateUpdate() override;
+    void OnLive() override;
+    void OnAfterFrame() override;
     // Puts the camera at its resting place behind the target at once.
     void Snap();
 

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/bike/BikeInput.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace bike {
 
@@ -41,25 +41,25 @@ vehicle::CallbackList<BikeController&>& BikeController::Created() {
     return hook;
 }
 
-void BikeController::Awake() {
-    if (!playerTrigger) engine::Log::Info("Assign player trigger to " + gameObject().name);
+void BikeController::OnCreate() {
+    if (!playerTrigger) engine::Log::Info("Assign player trigger to " + entity().name);
     Created().Call(*this);
 }
 
 void BikeController::SetRidden(bool ridden) {
-    if (engine::GameObject* m = riddenModel.Get()) m->SetActive(ridden);
+    if (engine::Entity* m = riddenModel.Get()) m->SetLive(ridden);
 }
 
-void BikeController::OnEnable() {
+void BikeController::OnLive() {
     steer_ = 0;
-    if (auto* rb = GetComponent<engine::Rigidbody>()) rb->WakeUp();
+    if (auto* rb = Get<engine::Body>()) rb->WakeUp();
 }
 
-void BikeController::OnDisable() {
-    for (vehicle::WheelCollider* w : {frontWheel.Get(), rearWheel.Get()})
+void BikeController::OnDormant() {
+    for (vehicle::SuspensionWheel* w : {frontWheel.Get(), rearWheel.Get()})
         if (w) {
-            w->motorTorque = 0;
-            w->steerAngle = 0;
+            w->driveTorque = 0;
+            w->steering = 0;
             w->brakeTorque = brakeTorque * 0.5f;
         }
     throttle_ = steering_ = 0;
@@ -94,10 +94,10 @@ void BikeController::ReadInput() {
     braking_ = brake;
 }
 
-void BikeController::FixedUpdate() {
-    auto* rb = GetComponent<engine::Rigidbody>();
-    vehicle::WheelCollider* front = frontWheel.Get();
-    vehicle::WheelCollider* rear = rearWheel.Get();
+void BikeController::OnPhysicsStep() {
+    auto* rb = Get<engine::Body>();
+    vehicle::SuspensionWheel* front = frontWheel.Get();
+    vehicle::SuspensionWheel* rear = rearWheel.Get();
     if (!rb || !front || !rear) return;
     ReadInput();
     const float dt = GetEngine().FixedDeltaTime();
@@ -108,8 +108,8 @@ void BikeController::FixedUpdate() {
     const float step = 4.f * dt;
     steer_ += std::clamp(steering_ - steer_, -step, step);
     const float blend = std::clamp(std::abs(speed_) / 20.f, 0.f, 1.f);
-    front->steerAngle = steer_ * (maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * blend);
-    rear->steerAngle = 0;
+    front->steering = steer_ * (maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * blend);
+    rear->steering = 0;
 
     // Braking holds the bike once it stands; only a fresh press at a standstill backs up.
     if (braking_ && !wasBraking_) reversing_ = std::abs(speed_) < 0.6f;
@@ -125,8 +125,8 @@ void BikeController::FixedUpdate() {
     } else {
         brake = activeControl ? 40.f : brakeTorque * 0.5f;  // rolling out; parked: held
     }
-    rear->motorTorque = brake > 0 ? 0.f : drive;
-    front->motorTorque = 0;
+    rear->driveTorque = brake > 0 ? 0.f : drive;
+    front->driveTorque = 0;
     rear->brakeTorque = brake;
     front->brakeTorque = brake;
     const float v2 = glm::dot(vel, vel);
@@ -134,13 +134,13 @@ void BikeController::FixedUpdate() {
     if ((drive != 0 || steering_ != 0) && rb->IsSleeping()) rb->WakeUp();
 }
 
-void BikeController::LateUpdate() {
+void BikeController::OnAfterFrame() {
     // Lean into the turn with speed; upright when slow.
     const float dt = GetEngine().DeltaTime();
     const float share = std::clamp(std::abs(speed_) / 12.f, 0.f, 1.f);
     const float target = steer_ * maxLean * share * (speed_ >= 0 ? 1.f : -1.f);
     lean_ += (target - lean_) * std::clamp(leanSpeed * dt, 0.f, 1.f);
-    if (engine::GameObject* m = bodyModel.Get()) m->transform().SetLocalRotation(engine::QuatFromEuler({0, 0, -lean_}));
+    if (engine::Entity* m = bodyModel.Get()) m->transform().SetLocalRotation(engine::QuatFromEuler({0, 0, -lean_}));
 }
 
 }  // namespace bike

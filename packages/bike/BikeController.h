@@ -16,22 +16,22 @@
 #include "packages/vehicle/CallbackList.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 namespace vehicle {
-class WheelCollider;
+class SuspensionWheel;
 }
 
 namespace bike {
 
 class BikeController : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> riddenModel;
-    engine::Ref<engine::GameObject> playerTrigger;
-    engine::Ref<engine::GameObject> bodyModel;  // the part that leans
-    engine::Ref<vehicle::WheelCollider> frontWheel;
-    engine::Ref<vehicle::WheelCollider> rearWheel;
+    engine::Ref<engine::Entity> riddenModel;
+    engine::Ref<engine::Entity> playerTrigger;
+    engine::Ref<engine::Entity> bodyModel;  // the part that leans
+    engine::Ref<vehicle::SuspensionWheel> frontWheel;
+    engine::Ref<vehicle::SuspensionWheel> rearWheel;
     bool activeControl = false;
     bool keyboardInput = true;
 
@@ -59,11 +59,11 @@ public:
     // link its own components to the bike (the mounting sensor on the player trigger).
     static vehicle::CallbackList<BikeController&>& Created();
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void FixedUpdate() override;
-    void LateUpdate() override;
+    void OnCreate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnPhysicsStep() override;
+    void OnAfterFrame() override;
 
 private:
     void ReadInput();

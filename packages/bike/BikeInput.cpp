@@ -25,9 +25,9 @@ std::vector<BikeInput*>& Registry() {
 }
 }  // namespace
 
-void BikeInput::OnEnable() { Registry().push_back(this); }
+void BikeInput::OnLive() { Registry().push_back(this); }
 
-void BikeInput::OnDisable() {
+void BikeInput::OnDormant() {
     ReleaseAll();
     std::erase(Registry(), this);
 }

@@ -28,8 +28,8 @@ public:
     bool left() const { return left_; }
     bool right() const { return right_; }
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
     // The live riding buttons of the engine.
     static std::vector<BikeInput*> Live(const engine::Engine& engine);
 

@@ -31,11 +31,11 @@ QW_COMPONENT(JumpAbility) {
 
 // ---- Ability -------------------------------------------------------------------------------
 
-CharacterController* Ability::Controller() const { return GetComponent<CharacterController>(); }
+CharacterController* Ability::Controller() const { return Get<CharacterController>(); }
 
 bool Ability::CanStartAbility() const {
     const CharacterController* c = Controller();
-    return isActiveAndEnabled() && (!c || !c->IsDead());
+    return IsRunning() && (!c || !c->IsDead());
 }
 
 bool Ability::StartAbility() {
@@ -43,7 +43,7 @@ bool Ability::StartAbility() {
     active_ = true;
     startedAt_ = GetEngine().Time();
     AbilityStarted();
-    if (!stateName.empty()) Anim::Play(Anim::Of(gameObject()), stateName);
+    if (!stateName.empty()) Anim::Play(Anim::Of(entity()), stateName);
     return true;
 }
 
@@ -57,7 +57,7 @@ bool Ability::StopAbility(bool force) {
 
 float Ability::ActiveTime() const { return active_ ? static_cast<float>(GetEngine().Time() - startedAt_) : 0.f; }
 
-void Ability::OnDisable() {
+void Ability::OnDormant() {
     // A switched-off ability does not keep running unseen.
     if (active_) StopAbility(true);
 }
@@ -105,7 +105,7 @@ bool JumpAbility::CanStartAbility() const {
 
 void JumpAbility::AbilityStarted() {
     CharacterController* c = Controller();
-    engine::Rigidbody* rb = c ? c->Body() : nullptr;
+    engine::Body* rb = c ? c->Body() : nullptr;
     if (!rb) return;
     engine::Vec3 v = rb->velocity();
     v.y = std::max(v.y, 0.f) + jumpSpeed;
@@ -123,7 +123,7 @@ void JumpAbility::AbilityStopped(bool forced) {
     landedAt_ = GetEngine().Time();
     if (!forced) return;
     CharacterController* c = Controller();
-    if (engine::Rigidbody* rb = c ? c->Body() : nullptr) {
+    if (engine::Body* rb = c ? c->Body() : nullptr) {
         engine::Vec3 v = rb->velocity();
         if (v.y > 0) {
             v.y = 0;

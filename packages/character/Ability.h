@@ -35,7 +35,7 @@ public:
     CharacterController* Controller() const;
     float ActiveTime() const;  // seconds of game time since it started
 
-    void OnDisable() override;
+    void OnDormant() override;
 
 protected:
     virtual void AbilityStarted() {}

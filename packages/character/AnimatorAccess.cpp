@@ -6,9 +6,9 @@ bool Anim::Has(const engine::Animator* a, std::string_view name) {
     return a && a->HasParameter(engine::Animator::StringToHash(name));
 }
 
-engine::Animator* Anim::Of(const engine::GameObject& object) {
-    if (auto* a = object.GetComponent<engine::Animator>()) return a;
-    return object.GetComponentInChildren<engine::Animator>(true);
+engine::Animator* Anim::Of(const engine::Entity& object) {
+    if (auto* a = object.Get<engine::Animator>()) return a;
+    return object.FindInChildren<engine::Animator>(true);
 }
 
 void Anim::SetFloat(engine::Animator* a, std::string_view name, float value) {
@@ -47,13 +47,13 @@ float Anim::StateTime(const engine::Animator* a) {
     return info.normalizedTime * info.length / (info.speed != 0 ? info.speed : 1.f);
 }
 
-bool Anim::Enabled(const engine::Animator* a) { return a && a->isActiveAndEnabled(); }
+bool Anim::Enabled(const engine::Animator* a) { return a && a->IsRunning(); }
 
 engine::Transform* Anim::BoneTransform(engine::Animator* a, engine::HumanBone bone) {
-    return a ? a->GetBoneTransform(bone) : nullptr;
+    return a ? a->Bone(bone) : nullptr;
 }
 
-engine::GameObject* Anim::BoneObject(engine::Animator* a, engine::HumanBone bone) {
+engine::Entity* Anim::BoneObject(engine::Animator* a, engine::HumanBone bone) {
     engine::Transform* t = BoneTransform(a, bone);
     return t ? &t->GetObject() : nullptr;
 }

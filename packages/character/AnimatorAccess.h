@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 #include "engine/anim/Animator.h"
 
@@ -39,7 +39,7 @@ inline constexpr const char* kDeath = "Death";
 
 struct Anim {
     // The animator on the object, else the first one below it.
-    static engine::Animator* Of(const engine::GameObject& object);
+    static engine::Animator* Of(const engine::Entity& object);
 
     // The animator's controller has a parameter of that name.
     static bool Has(const engine::Animator* a, std::string_view name);
@@ -59,7 +59,7 @@ struct Anim {
 
     // The humanoid bone's transform (bones are the model's objects named like the bone).
     static engine::Transform* BoneTransform(engine::Animator* a, engine::HumanBone bone);
-    static engine::GameObject* BoneObject(engine::Animator* a, engine::HumanBone bone);
+    static engine::Entity* BoneObject(engine::Animator* a, engine::HumanBone bone);
 };
 
 }  // namespace character

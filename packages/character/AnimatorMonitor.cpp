@@ -25,19 +25,19 @@ QW_COMPONENT(AnimatorMonitor) {
         .Field("speed", &AnimatorMonitor::speed);
 }
 
-void AnimatorMonitor::OnEnable() { havePosition_ = false; }
+void AnimatorMonitor::OnLive() { havePosition_ = false; }
 
-void AnimatorMonitor::Update() {
+void AnimatorMonitor::OnFrame() {
     engine::Animator* a = animator_.Get();
-    if (!a) animator_ = a = Anim::Of(gameObject());
+    if (!a) animator_ = a = Anim::Of(entity());
     const float dt = GetEngine().DeltaTime();
     const engine::Transform& t = transform();
     const Vec3 pos = t.position();
-    auto* controller = Cached(controller_, gameObject());
+    auto* controller = Cached(controller_, entity());
 
     Vec3 v(0);
     bool simulated = false;
-    if (auto* rb = Cached(body_, gameObject()); rb && rb->isActiveAndEnabled() && !rb->isKinematic) {
+    if (auto* rb = Cached(body_, entity()); rb && rb->IsRunning() && !rb->isKinematic) {
         v = rb->velocity();
         simulated = true;
     }
@@ -63,7 +63,7 @@ void AnimatorMonitor::Update() {
     forwardInput = dead ? 0.f : local.z / walk;
     horizontalInput = dead ? 0.f : local.x / walk;
     speed = planar;
-    if (!a || !a->isActiveAndEnabled()) return;
+    if (!a || !a->IsRunning()) return;
     Anim::SetFloat(a, anim::kForwardInput, forwardInput, dampTime, dt);
     Anim::SetFloat(a, anim::kHorizontalInput, horizontalInput, dampTime, dt);
     Anim::SetFloat(a, anim::kSpeed, planar, dampTime, dt);
@@ -72,7 +72,7 @@ void AnimatorMonitor::Update() {
     Anim::SetBool(a, anim::kGrounded, grounded);
     Anim::SetBool(a, anim::kMoving, planar > 0.15f);
     Anim::SetBool(a, anim::kAiming, controller && controller->aiming);
-    if (auto* inv = Cached(inventory_, gameObject())) {
+    if (auto* inv = Cached(inventory_, entity())) {
         const Weapon* w = inv->CurrentWeapon();
         Anim::SetInteger(a, anim::kWeaponType, w ? w->AnimatorType() : 0);
     }

@@ -10,7 +10,7 @@
 
 namespace engine {
 class Animator;
-class Rigidbody;
+class Body;
 }  // namespace engine
 #include "engine/core/Math.h"
 
@@ -30,13 +30,13 @@ public:
     float horizontalInput = 0;
     float speed = 0;
 
-    void OnEnable() override;
-    void Update() override;
+    void OnLive() override;
+    void OnFrame() override;
 
 private:
     engine::Ref<engine::Animator> animator_;
     engine::Ref<CharacterController> controller_;
-    engine::Ref<engine::Rigidbody> body_;
+    engine::Ref<engine::Body> body_;
     engine::Ref<Inventory> inventory_;
     engine::Vec3 lastPosition_{0, 0, 0};
     bool havePosition_ = false;

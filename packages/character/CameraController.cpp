@@ -7,7 +7,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/character/CharacterController.h"
 #include "packages/character/CharacterHealth.h"
 #include "packages/character/MathUtil.h"
@@ -50,20 +50,20 @@ QW_COMPONENT(CameraController) {
 
 namespace {
 // Other characters walking past do not push the camera about; only the world does.
-bool BlocksCamera(const engine::Collider& c, const engine::GameObject* own) {
+bool BlocksCamera(const engine::Collider& c, const engine::Entity* own) {
     if (BelongsTo(c, own)) return false;
-    return c.gameObject().GetComponentInParent<CharacterController>() == nullptr;
+    return c.entity().FindInParents<CharacterController>() == nullptr;
 }
 }  // namespace
 
 CharacterController* CameraController::Controller() const {
-    engine::GameObject* ch = character.Get();
-    return ch ? ch->GetComponent<CharacterController>() : nullptr;
+    engine::Entity* ch = character.Get();
+    return ch ? ch->Get<CharacterController>() : nullptr;
 }
 
-engine::Camera* CameraController::ViewCamera() const { return GetComponent<engine::Camera>(); }
+engine::Camera* CameraController::ViewCamera() const { return Get<engine::Camera>(); }
 
-void CameraController::SetCharacter(engine::GameObject* newCharacter) {
+void CameraController::SetCharacter(engine::Entity* newCharacter) {
     if (character.Get() != newCharacter) RestoreFade();
     character = newCharacter;
     if (CharacterController* c = Controller()) {
@@ -112,29 +112,29 @@ bool CameraController::Aiming() const {
     return c && c->aiming && !c->IsDead();
 }
 
-void CameraController::OnEnable() {
+void CameraController::OnLive() {
     if (CharacterController* c = Controller()) c->AttachCamera(this);
     havePivot_ = false;
     immediatePending_ = true;
 }
 
-void CameraController::OnDisable() { RestoreFade(); }
+void CameraController::OnDormant() { RestoreFade(); }
 
-void CameraController::LateUpdate() {
+void CameraController::OnAfterFrame() {
     const bool immediate = immediatePending_;
     UpdateCamera(GetEngine().DeltaTime(), immediate);
 }
 
 Vec3 CameraController::CharacterPivot(bool dead) const {
-    engine::GameObject* ch = character.Get();
+    engine::Entity* ch = character.Get();
     if (dead)
-        if (engine::GameObject* anchor = deathAnchor.Get()) return anchor->transform().position();
+        if (engine::Entity* anchor = deathAnchor.Get()) return anchor->transform().position();
     return ch->transform().position() + engine::kUp * anchorHeight;
 }
 
 float CameraController::FreeLength(const Vec3& from, const Vec3& dir, float length, const Quat& view) const {
     if (length <= 0) return 0;
-    const engine::GameObject* own = character.Get();
+    const engine::Entity* own = character.Get();
     const float r = std::max(collisionRadius, 0.f);
     // The centre ray and four around it at the camera's radius, so the sides of the view
     // do not clip into a corner that the centre ray passes.
@@ -145,13 +145,13 @@ float CameraController::FreeLength(const Vec3& from, const Vec3& dir, float leng
         // Mostly the nearest hit is what blocks (a wall) or there is none: one closest-hit
         // ray answers that. Only when the nearest is something the camera looks through
         // (the character itself) are all hits along the ray needed.
-        engine::RaycastHit first;
-        if (!Raycast(s, dir, length + r, obstructionLayers, &first)) continue;
+        engine::RayHit first;
+        if (!CastRay(s, dir, length + r, obstructionLayers, &first)) continue;
         if (first.collider && BlocksCamera(*first.collider, own)) {
             nearest = std::min(nearest, first.distance);
             continue;
         }
-        for (const engine::RaycastHit& h : RaycastAll(s, dir, length + r, obstructionLayers)) {
+        for (const engine::RayHit& h : CastRayAll(s, dir, length + r, obstructionLayers)) {
             if (!h.collider || !BlocksCamera(*h.collider, own)) continue;
             nearest = std::min(nearest, h.distance);
             break;  // nearest first
@@ -161,7 +161,7 @@ float CameraController::FreeLength(const Vec3& from, const Vec3& dir, float leng
 }
 
 Vec3 CameraController::ResolveOverlap(const Vec3& anchor, const Vec3& camera) const {
-    const engine::GameObject* own = character.Get();
+    const engine::Entity* own = character.Get();
     const float r = std::max(collisionRadius * 0.9f, 0.01f);
     auto inside = [&](const Vec3& p) {
         for (engine::Collider* c : OverlapSphere(p, r, obstructionLayers))
@@ -178,11 +178,11 @@ Vec3 CameraController::ResolveOverlap(const Vec3& anchor, const Vec3& camera) co
 }
 
 void CameraController::UpdateCamera(float dt, bool immediate) {
-    engine::GameObject* ch = character.Get();
+    engine::Entity* ch = character.Get();
     if (!ch) return;
     immediatePending_ = false;
     CharacterController* cc = Controller();
-    const CharacterHealth* health = ch->GetComponent<CharacterHealth>();
+    const CharacterHealth* health = ch->Get<CharacterHealth>();
     const bool dead = (health && !health->alive) || (cc && cc->IsDead());
     if (dead && !wasDead_) deathYaw_ = yaw;
     wasDead_ = dead;
@@ -237,14 +237,14 @@ void CameraController::UpdateAimPoint() {
     // shoulder can be what the player aims at.
     const float skip = std::max(0.f, glm::dot(pivot_ - from, fwd));
     const Vec3 start = from + fwd * skip;
-    engine::RaycastHit hit;
+    engine::RayHit hit;
     aimHit_ = RaycastIgnoring(start, fwd, aimRange, -1, character.Get(), hit);
     aimPoint_ = aimHit_ ? hit.point : start + fwd * aimRange;
 }
 
 void CameraController::ApplyFade() {
-    engine::GameObject* ch = character.Get();
-    engine::GameObject* anchor = fadeTransform.Get();
+    engine::Entity* ch = character.Get();
+    engine::Entity* anchor = fadeTransform.Get();
     const Vec3 near = anchor ? anchor->transform().position() : pivot_;
     const float d = glm::length(transform().position() - near);
     if (!ch || fadeDistance <= 0 || d >= fadeDistance) {
@@ -252,16 +252,16 @@ void CameraController::ApplyFade() {
         return;
     }
     if (faded_.empty())
-        for (engine::MeshRenderer* mr : ch->GetComponentsInChildren<engine::MeshRenderer>())
+        for (engine::MeshDrawer* mr : ch->FindAllInChildren<engine::MeshDrawer>())
             faded_.push_back({mr, mr->color.a});
     const float share = std::clamp(d / fadeDistance, 0.15f, 1.f);
     for (const Faded& f : faded_)
-        if (engine::MeshRenderer* mr = f.renderer.Get()) mr->color.a = f.alpha * share;
+        if (engine::MeshDrawer* mr = f.renderer.Get()) mr->color.a = f.alpha * share;
 }
 
 void CameraController::RestoreFade() {
     for (const Faded& f : faded_)
-        if (engine::MeshRenderer* mr = f.renderer.Get()) mr->color.a = f.alpha;
+        if (engine::MeshDrawer* mr = f.renderer.Get()) mr->color.a = f.alpha;
     faded_.clear();
 }
 

@@ -20,7 +20,7 @@
 
 namespace engine {
 class Camera;
-class MeshRenderer;
+class MeshDrawer;
 }  // namespace engine
 
 namespace character {
@@ -29,9 +29,9 @@ class CharacterController;
 
 class CameraController : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> character;
-    engine::Ref<engine::GameObject> deathAnchor;
-    engine::Ref<engine::GameObject> fadeTransform;
+    engine::Ref<engine::Entity> character;
+    engine::Ref<engine::Entity> deathAnchor;
+    engine::Ref<engine::Entity> fadeTransform;
 
     float anchorHeight = 1.55f;                    // pivot above the character's feet
     engine::Vec3 shoulderOffset{0.5f, 0.1f, 0};    // camera-space offset of the orbit centre
@@ -59,9 +59,9 @@ public:
     float fadeDistance = 0.9f;
 
     // ---- the game's operations --------------------------------------------------------
-    void SetCharacter(engine::GameObject* newCharacter);
-    void SetDeathAnchor(engine::GameObject* bone) { deathAnchor = bone; }
-    void SetFadeTransform(engine::GameObject* bone) { fadeTransform = bone; }
+    void SetCharacter(engine::Entity* newCharacter);
+    void SetDeathAnchor(engine::Entity* bone) { deathAnchor = bone; }
+    void SetFadeTransform(engine::Entity* bone) { fadeTransform = bone; }
     // The same from the animator's bone transforms (null clears).
     void SetDeathAnchor(engine::Transform* bone);
     void SetFadeTransform(engine::Transform* bone);
@@ -83,12 +83,12 @@ public:
     float CurrentDistance() const { return currentDistance_; }
     bool Aiming() const;
 
-    // Places the camera for this frame (LateUpdate calls it; tests may too).
+    // Places the camera for this frame (OnAfterFrame calls it; tests may too).
     void UpdateCamera(float dt, bool immediate);
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void LateUpdate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnAfterFrame() override;
 
 private:
     CharacterController* Controller() const;
@@ -102,7 +102,7 @@ private:
     void RestoreFade();
 
     struct Faded {
-        engine::Ref<engine::MeshRenderer> renderer;
+        engine::Ref<engine::MeshDrawer> renderer;
         float alpha;
     };
     std::vector<Faded> faded_;

@@ -20,12 +20,12 @@ QW_COMPONENT(CameraHandler) {
         .Field("invertPitch", &CameraHandler::invertPitch);
 }
 
-CameraController* CameraHandler::Controller() const { return GetComponent<CameraController>(); }
+CameraController* CameraHandler::Controller() const { return Get<CameraController>(); }
 
 bool CameraHandler::InputAllowed() const {
     CameraController* cam = Controller();
-    engine::GameObject* ch = cam ? cam->character.Get() : nullptr;
-    auto* cc = ch ? ch->GetComponent<CharacterController>() : nullptr;
+    engine::Entity* ch = cam ? cam->character.Get() : nullptr;
+    auto* cc = ch ? ch->Get<CharacterController>() : nullptr;
     return !cc || (cc->allowGameplayInput && !cc->IsDead());
 }
 
@@ -33,7 +33,7 @@ void CameraHandler::Look(float yawDegrees, float pitchDegrees) {
     if (CameraController* cam = Controller()) cam->AddLook(yawDegrees, invertPitch ? -pitchDegrees : pitchDegrees);
 }
 
-void CameraHandler::OnDisable() { lookFingerDown_ = false; }
+void CameraHandler::OnDormant() { lookFingerDown_ = false; }
 
 void CameraHandler::ReadTouches(float& yaw, float& pitch) {
     const engine::Input* input = engine::Input::Get();
@@ -64,7 +64,7 @@ void CameraHandler::ReadTouches(float& yaw, float& pitch) {
     }
 }
 
-void CameraHandler::Update() {
+void CameraHandler::OnFrame() {
     CameraController* cam = Controller();
     if (!cam) return;
     // The script driver's absolute look wins over this frame's devices.

@@ -25,8 +25,8 @@ public:
     // Looks by this much now (degrees); the input readers call it.
     void Look(float yawDegrees, float pitchDegrees);
 
-    void Update() override;
-    void OnDisable() override;
+    void OnFrame() override;
+    void OnDormant() override;
 
 private:
     CameraController* Controller() const;

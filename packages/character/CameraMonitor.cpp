@@ -1,6 +1,6 @@
 #include "packages/character/CameraMonitor.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "packages/character/CharacterHealth.h"
 
@@ -14,16 +14,16 @@ QW_COMPONENT(CameraMonitor) {
         .Field("characterDead", &CameraMonitor::characterDead);
 }
 
-void CameraMonitor::SetCharacter(engine::GameObject* newCharacter) {
+void CameraMonitor::SetCharacter(engine::Entity* newCharacter) {
     character = newCharacter;
-    const CharacterHealth* h = newCharacter ? newCharacter->GetComponent<CharacterHealth>() : nullptr;
+    const CharacterHealth* h = newCharacter ? newCharacter->Get<CharacterHealth>() : nullptr;
     characterDead = h && !h->alive;
     CharacterChanged.Raise(*this);
 }
 
-void CameraMonitor::Update() {
-    engine::GameObject* ch = character.Get();
-    const CharacterHealth* h = ch ? ch->GetComponent<CharacterHealth>() : nullptr;
+void CameraMonitor::OnFrame() {
+    engine::Entity* ch = character.Get();
+    const CharacterHealth* h = ch ? ch->Get<CharacterHealth>() : nullptr;
     const bool dead = h && !h->alive;
     if (dead && !characterDead) {
         characterDead = true;

@@ -10,20 +10,20 @@ namespace character {
 
 class CameraMonitor : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> character;
-    engine::Ref<engine::GameObject> TrafficPedestrianSpawner;
-    engine::Ref<engine::GameObject> TrafficSpawner;
-    engine::Ref<engine::GameObject> PedestrianSpawner;
+    engine::Ref<engine::Entity> character;
+    engine::Ref<engine::Entity> TrafficPedestrianSpawner;
+    engine::Ref<engine::Entity> TrafficSpawner;
+    engine::Ref<engine::Entity> PedestrianSpawner;
 
     bool characterDead = false;  // the watched character has died
 
-    void SetCharacter(engine::GameObject* newCharacter);
+    void SetCharacter(engine::Entity* newCharacter);
 
     // Raised with the monitor when its character is set or dies.
     Hook<CameraMonitor&> CharacterChanged;
     Hook<CameraMonitor&> CharacterDied;
 
-    void Update() override;
+    void OnFrame() override;
 };
 
 }  // namespace character

@@ -37,29 +37,29 @@ QW_COMPONENT(CharacterController) {
         .Op("SetAim", &CharacterController::SetAim);
 }
 
-void CharacterController::Awake() {
-    body_ = GetComponent<engine::Rigidbody>();
-    capsule_ = GetComponent<engine::CapsuleCollider>();
-    if (engine::Rigidbody* rb = body_.Get()) rb->constraints = rb->constraints | engine::RigidbodyConstraints::FreezeRotation;
-    if (engine::CapsuleCollider* c = capsule_.Get()) c->friction = 0;
+void CharacterController::OnCreate() {
+    body_ = Get<engine::Body>();
+    capsule_ = Get<engine::CapsuleShape>();
+    if (engine::Body* rb = body_.Get()) rb->locks = rb->locks | engine::AxisLocks::Rotate;
+    if (engine::CapsuleShape* c = capsule_.Get()) c->friction = 0;
     targetYaw_ = YawOf(transform().rotation());
     // Heard while the object is inactive too: input switched off while the character is
     // put away stays off when it comes back.
-    inputToken_ = ObjectEvents::Register<bool>(&gameObject(), kAllowGameplayInput,
+    inputToken_ = ObjectEvents::Register<bool>(&entity(), kAllowGameplayInput,
                                                [this](bool allow) { OnAllowGameplayInput(allow); });
 }
 
-void CharacterController::OnEnable() {
-    if (!body_) body_ = GetComponent<engine::Rigidbody>();
-    if (!capsule_) capsule_ = GetComponent<engine::CapsuleCollider>();
+void CharacterController::OnLive() {
+    if (!body_) body_ = Get<engine::Body>();
+    if (!capsule_) capsule_ = Get<engine::CapsuleShape>();
 }
 
-void CharacterController::OnDisable() {
+void CharacterController::OnDormant() {
     movementInput = {0, 0};
     effectiveInput_ = {0, 0};
 }
 
-void CharacterController::OnDestroy() {
+void CharacterController::OnDestroyed() {
     ObjectEvents::Unregister(inputToken_);
     inputToken_ = 0;
 }
@@ -99,7 +99,7 @@ void CharacterController::OnAllowGameplayInput(bool allow) {
 void CharacterController::SetPosition(const Vec3& position) {
     if (!Finite(position)) return;
     transform().SetPosition(position);
-    if (engine::Rigidbody* rb = Body()) rb->SetVelocity(Vec3(0));
+    if (engine::Body* rb = Body()) rb->SetVelocity(Vec3(0));
     grounded = false;
     airTime_ = 0;
     ++placementStamp_;
@@ -112,21 +112,21 @@ void CharacterController::SetRotation(const engine::Quat& rotation) {
     transform().SetRotation(YawRotation(yaw));
     targetYaw_ = yaw;
     lookYaw = yaw;
-    if (engine::Rigidbody* rb = Body()) rb->SetAngularVelocity(Vec3(0));
+    if (engine::Body* rb = Body()) rb->SetAngularVelocity(Vec3(0));
     ++placementStamp_;
 }
 
 // ---- abilities ---------------------------------------------------------------------------
 
 void CharacterController::RefreshAbilities() const {
-    const std::size_t count = gameObject().Components().size();
+    const std::size_t count = entity().Components().size();
     bool stale = count != componentCount_;
     for (const auto& r : abilities_) stale = stale || !r;
     if (!stale) return;
     componentCount_ = count;
     abilities_.clear();
-    for (Ability* a : gameObject().GetComponents<Ability>()) abilities_.emplace_back(a);
-    jump_ = gameObject().GetComponent<JumpAbility>();
+    for (Ability* a : entity().GetAll<Ability>()) abilities_.emplace_back(a);
+    jump_ = entity().Get<JumpAbility>();
 }
 
 std::vector<Ability*> CharacterController::Abilities() const {
@@ -152,16 +152,16 @@ bool CharacterController::AnyAbilityActive() const {
 
 // ---- queries -------------------------------------------------------------------------------
 
-engine::Rigidbody* CharacterController::Body() const { return body_.Get(); }
+engine::Body* CharacterController::Body() const { return body_.Get(); }
 
 Vec3 CharacterController::Velocity() const {
-    if (engine::Rigidbody* rb = body_.Get()) return rb->velocity();
+    if (engine::Body* rb = body_.Get()) return rb->velocity();
     return Vec3(0);
 }
 
 CameraController* CharacterController::Camera() const {
     CameraController* cam = camera_.Get();
-    if (!cam || !cam->isActiveAndEnabled() || cam->character.Get() != &gameObject()) return nullptr;
+    if (!cam || !cam->IsRunning() || cam->character.Get() != &entity()) return nullptr;
     return cam;
 }
 
@@ -194,15 +194,15 @@ void CharacterController::OnRevive() { dead_ = false; }
 
 // ---- the step ------------------------------------------------------------------------------
 
-void CharacterController::FixedUpdate() {
-    engine::Rigidbody* rb = Body();
-    if (!rb || !rb->isActiveAndEnabled() || rb->isKinematic) return;
+void CharacterController::OnPhysicsStep() {
+    engine::Body* rb = Body();
+    if (!rb || !rb->IsRunning() || rb->isKinematic) return;
     const float dt = GetEngine().FixedDeltaTime();
     if (CameraController* cam = Camera()) lookYaw = cam->yaw;
     RefreshAbilities();
     CheckGround();
     for (const auto& r : std::vector<engine::Ref<Ability>>(abilities_))
-        if (Ability* a = r.Get(); a && (a->isActiveAndEnabled() || a->IsActive())) a->PreUpdate(*this, dt);
+        if (Ability* a = r.Get(); a && (a->IsRunning() || a->IsActive())) a->PreUpdate(*this, dt);
     Move(dt);
     Turn(dt);
 }
@@ -216,7 +216,7 @@ void CharacterController::CheckGround() {
     const engine::Transform& t = transform();
     float radius = 0.3f, half = 0.9f;
     Vec3 centre = t.position() + Vec3(0, 0.9f, 0);
-    if (engine::CapsuleCollider* c = capsule_.Get()) {
+    if (engine::CapsuleShape* c = capsule_.Get()) {
         radius = c->radius;
         half = std::max(c->height * 0.5f, c->radius);
         centre = c->transform().TransformPoint(c->center);
@@ -230,8 +230,8 @@ void CharacterController::CheckGround() {
     const Vec3 offsets[5] = {{0, 0, 0}, {ring, 0, 0}, {-ring, 0, 0}, {0, 0, ring}, {0, 0, -ring}};
     float best = 1e9f;
     for (int i = 0; i < 5 && !(i == 1 && grounded); ++i) {
-        engine::RaycastHit hit;
-        if (!RaycastIgnoring(bottom + offsets[i], Vec3(0, -1, 0), reach, groundLayers, &gameObject(), hit)) continue;
+        engine::RayHit hit;
+        if (!RaycastIgnoring(bottom + offsets[i], Vec3(0, -1, 0), reach, groundLayers, &entity(), hit)) continue;
         if (hit.normal.y < minUp) continue;
         if (hit.distance < best) {
             best = hit.distance;
@@ -247,7 +247,7 @@ void CharacterController::CheckGround() {
 }
 
 void CharacterController::Move(float dt) {
-    engine::Rigidbody* rb = Body();
+    engine::Body* rb = Body();
     Vec2 in = (allowGameplayInput && !dead_) ? movementInput : Vec2(0);
     for (const auto& r : abilities_)
         if (Ability* a = r.Get(); a && a->IsActive()) in = a->ModifyInput(in);
@@ -304,7 +304,7 @@ void CharacterController::Turn(float dt) {
     if (std::abs(diff) < 0.01f) return;
     const float stepDeg = rotationSpeed * dt;
     const float next = current + std::clamp(diff, -stepDeg, stepDeg);
-    if (engine::Rigidbody* rb = Body()) rb->MoveRotation(YawRotation(next));
+    if (engine::Body* rb = Body()) rb->MoveRotation(YawRotation(next));
     else transform().SetRotation(YawRotation(next));
 }
 

@@ -20,8 +20,8 @@
 #include "packages/character/ObjectEvents.h"
 
 namespace engine {
-class CapsuleCollider;
-class Rigidbody;
+class CapsuleShape;
+class Body;
 }  // namespace engine
 
 namespace character {
@@ -67,14 +67,14 @@ public:
     std::vector<Ability*> Abilities() const;
     template <class A>
     A* GetAbility() const {
-        return gameObject().GetComponent<A>();
+        return entity().Get<A>();
     }
     void StopAllAbilities(bool forced);
     void StopAllAbilitiesForced() { StopAllAbilities(true); }
     bool AnyAbilityActive() const;
 
     // ---- what it does ----------------------------------------------------------------------
-    engine::Rigidbody* Body() const;
+    engine::Body* Body() const;
     engine::Vec3 Velocity() const;
     engine::Vec3 GroundNormal() const { return groundNormal_; }
     float AirTime() const { return airTime_; }
@@ -93,11 +93,11 @@ public:
     void OnDeath();
     void OnRevive();
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
-    void FixedUpdate() override;
+    void OnCreate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnDestroyed() override;
+    void OnPhysicsStep() override;
 
     // Placement counter: grows with every SetPosition / SetRotation (the IK and the camera
     // compare it to notice a jump).
@@ -108,8 +108,8 @@ private:
     void Move(float dt);
     void Turn(float dt);
 
-    engine::Ref<engine::Rigidbody> body_;
-    engine::Ref<engine::CapsuleCollider> capsule_;
+    engine::Ref<engine::Body> body_;
+    engine::Ref<engine::CapsuleShape> capsule_;
     engine::Ref<CameraController> camera_;
     // The abilities, found again whenever the object's components change.
     void RefreshAbilities() const;

@@ -29,7 +29,7 @@ QW_COMPONENT(CharacterHealth) {
         .Op("DeactivateAfterDeath", &CharacterHealth::DeactivateAfterDeath);
 }
 
-void CharacterHealth::Awake() {
+void CharacterHealth::OnCreate() {
     if (!(maxHealth > 0)) maxHealth = 1;
     if (!std::isfinite(health) || health > maxHealth) health = maxHealth;
     if (health <= 0) {
@@ -38,25 +38,25 @@ void CharacterHealth::Awake() {
     }
 }
 
-void CharacterHealth::Update() {
+void CharacterHealth::OnFrame() {
     if (alive && !dying_ && transform().position().y < fallLimit) Kill(nullptr);
 }
 
-engine::GameObject* CharacterHealth::LastAttacker() const { return lastAttacker_.Get(); }
+engine::Entity* CharacterHealth::LastAttacker() const { return lastAttacker_.Get(); }
 
 float CharacterHealth::Damage(float amount, const engine::Vec3& position, const engine::Vec3& force, float radius,
-                              engine::GameObject* attacker) {
+                              engine::Entity* attacker) {
     // Nothing to take, or nobody left to take it: not reported either, so a subscriber
     // never hears of a hit on the dead (a second death) or of a "hit" that heals.
     if (!alive || dying_ || !(amount > 0) || !std::isfinite(amount)) return 0;
     engine::Ref<CharacterHealth> self(this);
-    engine::Ref<engine::GameObject> attackerRef(attacker);
+    engine::Ref<engine::Entity> attackerRef(attacker);
     const engine::Vec3 pos = Finite(position) ? position : transform().position();
     const engine::Vec3 push = Finite(force) ? force * forceMultiplier : engine::Vec3(0);
     const float r = std::isfinite(radius) && radius > 0 ? radius : 0.f;
 
     DamageEvent e;
-    e.damaged = &gameObject();
+    e.damaged = &entity();
     e.health = this;
     e.amount = amount;
     e.position = pos;
@@ -75,10 +75,10 @@ float CharacterHealth::Damage(float amount, const engine::Vec3& position, const 
     // A subscriber may have destroyed the object, or killed it some other way.
     if (!self || !alive || dying_) return 0;
 
-    if (engine::Rigidbody* rb = GetComponent<engine::Rigidbody>(); rb && rb->isActiveAndEnabled() && !rb->isKinematic) {
+    if (engine::Body* rb = Get<engine::Body>(); rb && rb->IsRunning() && !rb->isKinematic) {
         const float strength = glm::length(push);
         if (strength > 0) {
-            if (r > 0) rb->AddExplosionForce(strength, pos, r, 1.f, engine::ForceMode::Impulse);
+            if (r > 0) rb->PushFromBlast(strength, pos, r, 1.f, engine::ForceMode::Impulse);
             else rb->AddForceAtPosition(push, pos, engine::ForceMode::Impulse);
         }
     }
@@ -90,7 +90,7 @@ float CharacterHealth::Damage(float amount, const engine::Vec3& position, const 
     return taken;
 }
 
-void CharacterHealth::Kill(engine::GameObject* attacker) {
+void CharacterHealth::Kill(engine::Entity* attacker) {
     if (!alive || dying_) return;
     const bool wasInvincible = invincible;
     invincible = false;
@@ -107,25 +107,25 @@ void CharacterHealth::Revive() {
     health = maxHealth;
     alive = true;
     dying_ = false;
-    CancelInvoke("DeactivateAfterDeath");
-    if (auto* c = GetComponent<CharacterController>()) c->OnRevive();
-    engine::Animator* a = Anim::Of(gameObject());
+    CancelCalls("DeactivateAfterDeath");
+    if (auto* c = Get<CharacterController>()) c->OnRevive();
+    engine::Animator* a = Anim::Of(entity());
     if (a) Anim::Play(a, anim::kLocomotion);
 }
 
-void CharacterHealth::Die(engine::GameObject* attacker, const engine::Vec3& position, const engine::Vec3& force) {
+void CharacterHealth::Die(engine::Entity* attacker, const engine::Vec3& position, const engine::Vec3& force) {
     dying_ = true;
     alive = false;
     health = 0;
     ++deaths_;
     engine::Ref<CharacterHealth> self(this);
     // The character's own parts first, so the game's death handling finds it still.
-    if (auto* c = GetComponent<CharacterController>()) c->OnDeath();
-    if (auto* inv = GetComponent<Inventory>()) inv->StopUse();
-    if (!deathState.empty()) Anim::Play(Anim::Of(gameObject()), deathState);
+    if (auto* c = Get<CharacterController>()) c->OnDeath();
+    if (auto* inv = Get<Inventory>()) inv->StopUse();
+    if (!deathState.empty()) Anim::Play(Anim::Of(entity()), deathState);
 
     DeathEvent e;
-    e.object = &gameObject();
+    e.object = &entity();
     e.health = this;
     e.attacker = attacker;
     e.position = position;
@@ -133,16 +133,16 @@ void CharacterHealth::Die(engine::GameObject* attacker, const engine::Vec3& posi
     Hooks::Died().Raise(e);
     if (!self) return;
     dying_ = false;
-    if (deactivateDelay >= 0) Invoke("DeactivateAfterDeath", deactivateDelay);
+    if (deactivateDelay >= 0) CallLater("DeactivateAfterDeath", deactivateDelay);
 }
 
 void CharacterHealth::DeactivateAfterDeath() {
-    if (!alive) gameObject().SetActive(false);
+    if (!alive) entity().SetLive(false);
 }
 
-bool OutOfPlay(const engine::GameObject* o) {
-    if (!o || !o->activeInHierarchy()) return true;
-    const auto* health = o->GetComponentInParent<CharacterHealth>();
+bool OutOfPlay(const engine::Entity* o) {
+    if (!o || !o->IsLive()) return true;
+    const auto* health = o->FindInParents<CharacterHealth>();
     return health && !health->IsAlive();
 }
 

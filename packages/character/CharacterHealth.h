@@ -8,7 +8,7 @@
 // force when a radius is given, else as an impulse at the hit position.
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
 namespace character {
@@ -31,26 +31,26 @@ public:
     // Damage with the hooks. Ignored when dead, or for an amount that is not a finite
     // number above zero (nothing is reported then). Returns the damage taken.
     float Damage(float amount, const engine::Vec3& position, const engine::Vec3& force, float radius,
-                 engine::GameObject* attacker);
+                 engine::Entity* attacker);
     float Damage(float amount) { return Damage(amount, transform().position(), {0, 0, 0}, 0, nullptr); }
     // Straight to zero through the same path (the hooks run).
-    void Kill(engine::GameObject* attacker = nullptr);
+    void Kill(engine::Entity* attacker = nullptr);
     void KillOp() { Kill(nullptr); }
     void Heal(float amount);
     // Full health and alive again (respawning a character that died).
     void Revive();
 
     bool IsAlive() const { return alive; }
-    engine::GameObject* LastAttacker() const;
+    engine::Entity* LastAttacker() const;
     int DeathCount() const { return deaths_; }
 
-    void Awake() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFrame() override;
     void DeactivateAfterDeath();
 
 private:
-    void Die(engine::GameObject* attacker, const engine::Vec3& position, const engine::Vec3& force);
-    engine::Ref<engine::GameObject> lastAttacker_;
+    void Die(engine::Entity* attacker, const engine::Vec3& position, const engine::Vec3& force);
+    engine::Ref<engine::Entity> lastAttacker_;
     int deaths_ = 0;
     bool dying_ = false;
     bool inBeforeHook_ = false;
@@ -58,6 +58,6 @@ private:
 
 // Whether `o` can no longer be fought, chased or fled from: gone, switched off, or a
 // character (or part of one) whose health has run out.
-bool OutOfPlay(const engine::GameObject* o);
+bool OutOfPlay(const engine::Entity* o);
 
 }  // namespace character

@@ -14,7 +14,7 @@
 
 namespace engine {
 class Collider;
-class GameObject;
+class Entity;
 class Transform;
 }  // namespace engine
 
@@ -26,28 +26,28 @@ class MeleeWeapon;
 class ShootableWeapon;
 
 struct DamageEvent {
-    engine::GameObject* damaged = nullptr;   // the object of the health component
+    engine::Entity* damaged = nullptr;   // the object of the health component
     CharacterHealth* health = nullptr;
     float amount = 0;
     engine::Vec3 position{0, 0, 0};          // where it hit (world)
     engine::Vec3 force{0, 0, 0};             // the push that comes with it
     float radius = 0;                        // > 0: an explosion of this radius
-    engine::GameObject* attacker = nullptr;  // may be null (nobody, or already gone)
+    engine::Entity* attacker = nullptr;  // may be null (nobody, or already gone)
     float healthBefore = 0;                  // the health before this damage
 };
 
 struct DeathEvent {
-    engine::GameObject* object = nullptr;
+    engine::Entity* object = nullptr;
     CharacterHealth* health = nullptr;
-    engine::GameObject* attacker = nullptr;
+    engine::Entity* attacker = nullptr;
     engine::Vec3 position{0, 0, 0};
     engine::Vec3 force{0, 0, 0};
 };
 
 struct HitscanHitEvent {
     engine::Collider* collider = nullptr;    // the collider the ray hit
-    engine::GameObject* object = nullptr;    // that collider's object
-    engine::GameObject* owner = nullptr;     // the character holding the weapon (may be null)
+    engine::Entity* object = nullptr;    // that collider's object
+    engine::Entity* owner = nullptr;     // the character holding the weapon (may be null)
     ShootableWeapon* weapon = nullptr;
     engine::Vec3 point{0, 0, 0};
     engine::Vec3 normal{0, 0, 0};
@@ -57,16 +57,16 @@ struct HitscanHitEvent {
 struct MeleeHitEvent {
     engine::Transform* hit = nullptr;        // the transform of the object struck
     engine::Collider* collider = nullptr;    // the collider that was reached
-    engine::GameObject* owner = nullptr;     // the striking character (may be null)
+    engine::Entity* owner = nullptr;     // the striking character (may be null)
     MeleeWeapon* weapon = nullptr;
     engine::Vec3 point{0, 0, 0};
 };
 
 struct ExplosionReachEvent {
     engine::Collider* collider = nullptr;    // the object's collider the blast reached
-    engine::GameObject* object = nullptr;    // that collider's object
+    engine::Entity* object = nullptr;    // that collider's object
     Explosion* explosion = nullptr;
-    engine::GameObject* attacker = nullptr;
+    engine::Entity* attacker = nullptr;
     engine::Vec3 origin{0, 0, 0};
     float radius = 0;
 };

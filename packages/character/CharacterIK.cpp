@@ -32,15 +32,15 @@ QW_COMPONENT(CharacterIK) {
         .Op("SetInstantMove", &CharacterIK::SetInstantMove);
 }
 
-void CharacterIK::OnEnable() { haveDirection_ = false; }
+void CharacterIK::OnLive() { haveDirection_ = false; }
 
 Vec3 CharacterIK::TargetDirection() const {
     const engine::Transform& t = transform();
     const Vec3 eye = t.position() + Vec3(0, 1.6f, 0);
     Vec3 to(0);
-    if (auto* c = Cached(controller_, gameObject()); c && c->HasCamera())
+    if (auto* c = Cached(controller_, entity()); c && c->HasCamera())
         to = c->AimPoint() - eye;
-    else if (engine::GameObject* target = lookAtTarget.Get()) to = target->transform().position() + Vec3(0, 1.4f, 0) - eye;
+    else if (engine::Entity* target = lookAtTarget.Get()) to = target->transform().position() + Vec3(0, 1.4f, 0) - eye;
     if (glm::length(to) < 0.3f || !Finite(to)) return t.forward();
     // Held within what a neck and a waist can do; beyond it the body turns instead.
     const float heading = YawOf(t.rotation());
@@ -91,7 +91,7 @@ void HoldAlong(engine::Transform* hand, const Vec3& aim) {
 }  // namespace
 
 void CharacterIK::AimArms(engine::Animator* a) {
-    const auto* inv = Cached(inventory_, gameObject());
+    const auto* inv = Cached(inventory_, entity());
     const Weapon* w = inv ? inv->CurrentWeapon() : nullptr;
     const bool rifle = w && w->kind == WeaponKind::AssaultRifle;
     engine::Transform* rUpper = Anim::BoneTransform(a, HumanBone::RightUpperArm);
@@ -119,20 +119,20 @@ void CharacterIK::AimArms(engine::Animator* a) {
 }
 
 bool CharacterIK::ArmAims() const {
-    auto* c = Cached(controller_, gameObject());
+    auto* c = Cached(controller_, entity());
     if (!c || c->IsDead()) return false;
-    const auto* inv = Cached(inventory_, gameObject());
+    const auto* inv = Cached(inventory_, entity());
     const Weapon* w = inv ? inv->CurrentWeapon() : nullptr;
     if (!w || w->kind == WeaponKind::Melee) return false;
     return c->aiming || w->TriggerHeld();
 }
 
-void CharacterIK::LateUpdate() {
+void CharacterIK::OnAfterFrame() {
     // The visuals solve after their pose; only a character without them gets it here.
     if (visuals_) return;
     if (!visualsLookedFor_) {
         visualsLookedFor_ = true;
-        visuals_ = GetComponentInChildren<CharacterVisuals>(true);
+        visuals_ = FindInChildren<CharacterVisuals>(true);
         if (visuals_) return;
     }
     Solve(GetEngine().DeltaTime());
@@ -151,11 +151,11 @@ void CharacterIK::Solve(float dt) {
         const Vec3 blended = glm::mix(lookDirection_, target, Approach(dt, smoothing));
         lookDirection_ = glm::length(blended) > 1e-4f ? glm::normalize(blended) : target;
     }
-    auto* c = Cached(controller_, gameObject());
+    auto* c = Cached(controller_, entity());
     if ((c && c->IsDead()) || lookAtWeight <= 0) return;
 
     engine::Animator* a = animator_.Get();
-    if (!a) animator_ = a = Anim::Of(gameObject());
+    if (!a) animator_ = a = Anim::Of(entity());
     const engine::Transform& root = transform();
     const float heading = YawOf(root.rotation());
     const float yawOff = DeltaAngle(heading, YawOfDirection(lookDirection_)) * lookAtWeight;

@@ -7,7 +7,7 @@
 // does not turn its head across the jump).
 //
 // The character's visuals call Solve after posing the bones each frame; without visuals
-// the IK solves in its own LateUpdate.
+// the IK solves in its own OnAfterFrame.
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -31,7 +31,7 @@ public:
     float maxYaw = 75;          // the farthest the look turns from the heading, degrees
     float maxPitch = 60;
     float smoothing = 0.1f;     // seconds to follow the target
-    engine::Ref<engine::GameObject> lookAtTarget;  // for characters without a camera
+    engine::Ref<engine::Entity> lookAtTarget;  // for characters without a camera
 
     // The current look direction (world, unit length) and where it is heading.
     engine::Vec3 LookDirection() const { return lookDirection_; }
@@ -41,8 +41,8 @@ public:
     // Turns the bones for this frame (after the pose).
     void Solve(float dt);
 
-    void OnEnable() override;
-    void LateUpdate() override;
+    void OnLive() override;
+    void OnAfterFrame() override;
 
 private:
     bool ArmAims() const;

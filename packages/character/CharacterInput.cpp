@@ -42,24 +42,24 @@ void CharacterInput::SetTouchVertical(float y) { touchMove.y = Unit(y); }
 
 void CharacterInput::Release() {
     if (fireHeld_)
-        if (auto* inv = GetComponent<Inventory>()) inv->StopUse();
+        if (auto* inv = Get<Inventory>()) inv->StopUse();
     fireHeld_ = false;
     aim_ = false;
     move_ = {0, 0};
     jumpRequested_ = switchRequested_ = false;
 }
 
-void CharacterInput::OnDisable() {
+void CharacterInput::OnDormant() {
     Release();
-    if (auto* c = GetComponent<CharacterController>()) {
+    if (auto* c = Get<CharacterController>()) {
         c->SetMovementInput({0, 0});
         c->SetAim(false);
     }
 }
 
-void CharacterInput::Update() {
-    auto* controller = GetComponent<CharacterController>();
-    auto* inventory = GetComponent<Inventory>();
+void CharacterInput::OnFrame() {
+    auto* controller = Get<CharacterController>();
+    auto* inventory = Get<Inventory>();
     const engine::Input* input = engine::Input::Get();
     const ScriptInputState& script = ScriptInput();
 

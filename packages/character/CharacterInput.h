@@ -48,8 +48,8 @@ public:
     bool Fire() const { return fireHeld_; }
     bool Aim() const { return aim_; }
 
-    void Update() override;
-    void OnDisable() override;
+    void OnFrame() override;
+    void OnDormant() override;
 
 private:
     void Release();

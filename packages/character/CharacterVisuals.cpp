@@ -7,7 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/character/AnimatorAccess.h"
 #include "packages/character/CharacterController.h"
 #include "packages/character/CharacterIK.h"
@@ -110,22 +110,22 @@ const std::vector<const char*>& CharacterVisuals::BoneNames() {
     return names;
 }
 
-engine::GameObject* CharacterVisuals::BoneObject(const char* name) const {
+engine::Entity* CharacterVisuals::BoneObject(const char* name) const {
     const auto& names = BoneNames();
     for (std::size_t i = 0; i < names.size() && i < bones.size(); ++i)
         if (std::string_view(names[i]) == name) return bones[i].Get();
     return nullptr;
 }
 
-engine::GameObject* CharacterVisuals::RightHand() const { return BoneObject("RightHand"); }
+engine::Entity* CharacterVisuals::RightHand() const { return BoneObject("RightHand"); }
 
-engine::GameObject* CharacterVisuals::Root() const {
-    if (engine::GameObject* r = root_.Get(); r && (r == &gameObject() || r == transform().Parent() ||
-                                              r->GetComponent<CharacterController>()))
+engine::Entity* CharacterVisuals::Root() const {
+    if (engine::Entity* r = root_.Get(); r && (r == &entity() || r == transform().Parent() ||
+                                              r->Get<CharacterController>()))
         return r;
-    engine::GameObject* found = nullptr;
-    if (auto* c = GetComponentInParent<CharacterController>()) found = &c->gameObject();
-    else found = transform().Parent() ? transform().Parent() : &gameObject();
+    engine::Entity* found = nullptr;
+    if (auto* c = FindInParents<CharacterController>()) found = &c->entity();
+    else found = transform().Parent() ? transform().Parent() : &entity();
     root_ = found;
     return found;
 }
@@ -137,22 +137,22 @@ engine::Animator* CharacterVisuals::CharacterAnimator() const {
     return a;
 }
 
-void CharacterVisuals::Awake() {
+void CharacterVisuals::OnCreate() {
     if (build) Build();
 }
 
-void CharacterVisuals::Start() { AttachHandItems(); }
+void CharacterVisuals::OnFirstRun() { AttachHandItems(); }
 
 void CharacterVisuals::Build() {
     if (Built()) return;
     engine::Engine& e = GetEngine();
     const float w = std::clamp(bulk, 0.6f, 1.6f);
-    std::array<engine::GameObject*, BoneCount> made{};
+    std::array<engine::Entity*, BoneCount> made{};
     for (int i = 0; i < BoneCount; ++i) {
         const BoneDef& d = kBones[i];
-        engine::GameObject* parent = d.parent < 0 ? &gameObject() : made[static_cast<std::size_t>(d.parent)];
-        engine::GameObject* o = e.CreateObject(d.name, parent);
-        o->layer = gameObject().layer;
+        engine::Entity* parent = d.parent < 0 ? &entity() : made[static_cast<std::size_t>(d.parent)];
+        engine::Entity* o = e.CreateObject(d.name, parent);
+        o->layer = entity().layer;
         o->transform().SetLocalPosition(Vec3(d.rest.x * w, d.rest.y, d.rest.z));
         made[static_cast<std::size_t>(i)] = o;
         bones.emplace_back(o);
@@ -169,10 +169,10 @@ void CharacterVisuals::Build() {
         }
     };
     auto part = [&](const char* name, int bone, const char* mesh, Vec3 size, Vec3 offset, Color color, float rounding) {
-        engine::GameObject* o = e.CreateObject(name, made[static_cast<std::size_t>(bone)]);
-        o->layer = gameObject().layer;
+        engine::Entity* o = e.CreateObject(name, made[static_cast<std::size_t>(bone)]);
+        o->layer = entity().layer;
         o->transform().SetLocalPosition(offset);
-        auto* mr = o->AddComponent<engine::MeshRenderer>();
+        auto* mr = o->Add<engine::MeshDrawer>();
         mr->mesh = mesh;
         mr->size = size;
         mr->rounding = rounding;
@@ -205,10 +205,10 @@ void CharacterVisuals::Build() {
 }
 
 void CharacterVisuals::AttachHandItems() {
-    engine::GameObject* hand = RightHand();
+    engine::Entity* hand = RightHand();
     if (!hand) return;
     for (const auto& ref : handItems) {
-        engine::GameObject* item = ref.Get();
+        engine::Entity* item = ref.Get();
         if (!item || item->transform().Parent() == hand) continue;
         item->transform().SetParent(hand, false);
         // The item's +Z (a barrel, a blade) runs on from the fist, its +Y up the back of
@@ -218,10 +218,10 @@ void CharacterVisuals::AttachHandItems() {
     }
 }
 
-void CharacterVisuals::LateUpdate() {
+void CharacterVisuals::OnAfterFrame() {
     if (!Built()) return;
     // An animator switched off (culled off screen by the game) holds the pose as it is.
-    if (engine::Animator* a = CharacterAnimator(); a && !a->isActiveAndEnabled()) return;
+    if (engine::Animator* a = CharacterAnimator(); a && !a->IsRunning()) return;
     Pose(GetEngine().DeltaTime());
     if (auto* ik = Cached(ik_, *Root())) ik->Solve(GetEngine().DeltaTime());
 }
@@ -396,7 +396,7 @@ void CharacterVisuals::Pose(float dt) {
     // ---- write ------------------------------------------------------------------------------
     const float w = std::clamp(bulk, 0.6f, 1.6f);
     for (int i = 0; i < BoneCount && i < static_cast<int>(bones.size()); ++i) {
-        engine::GameObject* o = bones[static_cast<std::size_t>(i)].Get();
+        engine::Entity* o = bones[static_cast<std::size_t>(i)].Get();
         if (!o) continue;
         Vec3 euler = e[static_cast<std::size_t>(i)];
         if (i == Hips) {

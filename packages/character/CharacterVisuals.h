@@ -35,31 +35,31 @@ public:
     int hairStyle = 0;         // 0 short hair, 1 none, 2 a cap in the accent colour, 3 a hood
     float bulk = 1;            // width of the body
     bool build = true;
-    std::vector<engine::Ref<engine::GameObject>> handItems;
+    std::vector<engine::Ref<engine::Entity>> handItems;
 
     // The built bones, in the order of BoneNames() (empty before the build).
-    std::vector<engine::Ref<engine::GameObject>> bones;
+    std::vector<engine::Ref<engine::Entity>> bones;
 
     static const std::vector<const char*>& BoneNames();
-    engine::GameObject* BoneObject(const char* name) const;
-    engine::GameObject* RightHand() const;
-    // Builds the body now (once); Awake does it.
+    engine::Entity* BoneObject(const char* name) const;
+    engine::Entity* RightHand() const;
+    // Builds the body now (once); OnCreate does it.
     void Build();
     bool Built() const { return !bones.empty(); }
     // The pose state the visuals settled on this frame (tests read it).
     const char* PoseName() const { return pose_; }
 
-    void Awake() override;
-    void Start() override;
-    void LateUpdate() override;
+    void OnCreate() override;
+    void OnFirstRun() override;
+    void OnAfterFrame() override;
 
 private:
-    engine::GameObject* Root() const;
+    engine::Entity* Root() const;
     engine::Animator* CharacterAnimator() const;
     void AttachHandItems();
     void Pose(float dt);
 
-    mutable engine::Ref<engine::GameObject> root_;
+    mutable engine::Ref<engine::Entity> root_;
     mutable engine::Ref<engine::Animator> animator_;
     engine::Ref<CharacterController> controller_;
     engine::Ref<CharacterIK> ik_;

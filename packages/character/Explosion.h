@@ -18,8 +18,8 @@ public:
     float upwardsModifier = 1;
     int layers = -1;
     bool explodeOnStart = false;   // goes off by itself when it starts
-    engine::Ref<engine::GameObject> attacker;
-    engine::Ref<engine::GameObject> effect;  // template copied at the centre
+    engine::Ref<engine::Entity> attacker;
+    engine::Ref<engine::Entity> effect;  // template copied at the centre
     float effectLifetime = 3;
     float destroyDelay = -1;       // after going off, destroy this object (below 0: keep)
 
@@ -29,9 +29,9 @@ public:
     // Goes off now at this object's position. Returns the objects reached.
     int Explode();
     void ExplodeOp() { Explode(); }
-    int ExplodeAt(const engine::Vec3& centre, engine::GameObject* by);
+    int ExplodeAt(const engine::Vec3& centre, engine::Entity* by);
 
-    void Start() override;
+    void OnFirstRun() override;
 };
 
 }  // namespace character

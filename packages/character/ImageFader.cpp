@@ -18,29 +18,29 @@ QW_COMPONENT(ImageFader) {
         .Op("Fade", &ImageFader::Fade);
 }
 
-void ImageFader::Awake() {
-    if (!image) image = GetComponent<engine::UiImage>();
+void ImageFader::OnCreate() {
+    if (!image) image = Get<engine::UiImage>();
     if (engine::UiImage* img = image.Get()) {
-        img->raycastTarget = false;
+        img->takesPointer = false;
         img->SetEnabled(false);
     }
 }
 
-void ImageFader::Start() {
+void ImageFader::OnFirstRun() {
     if (fadeOnStart) Fade();
 }
 
 engine::UiImage* ImageFader::Image() {
     if (engine::UiImage* img = image.Get()) return img;
     // No image given: a canvas of our own over everything else.
-    engine::GameObject* o = GetEngine().CreateObject("Screen Fade", &gameObject());
-    auto* canvas = o->AddComponent<engine::Canvas>();
+    engine::Entity* o = GetEngine().CreateObject("Screen Fade", &entity());
+    auto* canvas = o->Add<engine::Canvas>();
     canvas->sortOrder = 30000;
-    auto* rect = o->AddComponent<engine::UiRect>();
+    auto* rect = o->Add<engine::UiRect>();
     rect->SetAnchors({0, 0}, {1, 1});
-    rect->sizeDelta = {0, 0};
-    auto* img = o->AddComponent<engine::UiImage>();
-    img->raycastTarget = false;
+    rect->size = {0, 0};
+    auto* img = o->Add<engine::UiImage>();
+    img->takesPointer = false;
     img->color = fadeColor;
     img->SetEnabled(false);
     image = img;
@@ -60,7 +60,7 @@ void ImageFader::Fade() {
     img->SetEnabled(true);
 }
 
-void ImageFader::Update() {
+void ImageFader::OnFrame() {
     if (remaining_ <= 0) return;
     engine::UiImage* img = image.Get();
     if (!img) {

@@ -26,9 +26,9 @@ public:
     // The image's opacity right now (0 when idle).
     float Opacity() const;
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFirstRun() override;
+    void OnFrame() override;
 
 private:
     engine::UiImage* Image();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "packages/character/AnimatorAccess.h"
 #include "packages/character/CharacterController.h"
@@ -19,27 +19,27 @@ QW_COMPONENT(Inventory) {
         .Op("StopUse", &Inventory::StopUse);
 }
 
-void Inventory::Awake() {
+void Inventory::OnCreate() {
     if (weapons.empty())
-        for (Weapon* w : gameObject().GetComponentsInChildren<Weapon>(true))
-            if (std::none_of(weapons.begin(), weapons.end(), [&](const auto& r) { return r.Get() == &w->gameObject(); }))
-                weapons.emplace_back(&w->gameObject());
-    inputToken_ = ObjectEvents::Register<bool>(&gameObject(), kAllowGameplayInput, [this](bool allow) {
+        for (Weapon* w : entity().FindAllInChildren<Weapon>(true))
+            if (std::none_of(weapons.begin(), weapons.end(), [&](const auto& r) { return r.Get() == &w->entity(); }))
+                weapons.emplace_back(&w->entity());
+    inputToken_ = ObjectEvents::Register<bool>(&entity(), kAllowGameplayInput, [this](bool allow) {
         if (!allow) StopUse();
     });
 }
 
-void Inventory::Start() { EquipWeapon(currentIndex); }
+void Inventory::OnFirstRun() { EquipWeapon(currentIndex); }
 
-void Inventory::OnDestroy() {
+void Inventory::OnDestroyed() {
     ObjectEvents::Unregister(inputToken_);
     inputToken_ = 0;
 }
 
 Weapon* Inventory::WeaponAt(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
-    engine::GameObject* o = weapons[static_cast<std::size_t>(index)].Get();
-    return o ? o->GetComponent<Weapon>() : nullptr;
+    engine::Entity* o = weapons[static_cast<std::size_t>(index)].Get();
+    return o ? o->Get<Weapon>() : nullptr;
 }
 
 Weapon* Inventory::CurrentWeapon() const { return WeaponAt(currentIndex); }
@@ -50,9 +50,9 @@ void Inventory::EquipWeapon(int index) {
     if (Weapon* w = CurrentWeapon(); w && index != currentIndex) w->TriggerUp();
     currentIndex = index;
     for (int i = 0; i < Count(); ++i)
-        if (engine::GameObject* o = weapons[static_cast<std::size_t>(i)].Get()) o->SetActive(i == currentIndex);
+        if (engine::Entity* o = weapons[static_cast<std::size_t>(i)].Get()) o->SetLive(i == currentIndex);
     Weapon* w = CurrentWeapon();
-    Anim::SetInteger(Anim::Of(gameObject()), anim::kWeaponType, w ? w->AnimatorType() : 0);
+    Anim::SetInteger(Anim::Of(entity()), anim::kWeaponType, w ? w->AnimatorType() : 0);
 }
 
 void Inventory::SwitchWeapon() {
@@ -68,7 +68,7 @@ void Inventory::SwitchWeapon() {
 }
 
 void Inventory::StartUse() {
-    if (auto* c = GetComponent<CharacterController>(); c && (!c->allowGameplayInput || c->IsDead())) return;
+    if (auto* c = Get<CharacterController>(); c && (!c->allowGameplayInput || c->IsDead())) return;
     if (Weapon* w = CurrentWeapon()) w->TriggerDown();
 }
 
@@ -78,7 +78,7 @@ void Inventory::StopUse() {
 }
 
 bool Inventory::UseOnce() {
-    if (auto* c = GetComponent<CharacterController>(); c && (!c->allowGameplayInput || c->IsDead())) return false;
+    if (auto* c = Get<CharacterController>(); c && (!c->allowGameplayInput || c->IsDead())) return false;
     Weapon* w = CurrentWeapon();
     return w && w->Use();
 }

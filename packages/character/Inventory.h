@@ -16,7 +16,7 @@ class Inventory : public engine::Component {
 public:
     // Weapon objects (each carrying a weapon component); empty: every weapon found below
     // the character when it wakes, in tree order.
-    std::vector<engine::Ref<engine::GameObject>> weapons;
+    std::vector<engine::Ref<engine::Entity>> weapons;
     int currentIndex = 0;
 
     void EquipWeapon(int index);
@@ -29,9 +29,9 @@ public:
     void StopUse();
     bool UseOnce();
 
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstRun() override;
+    void OnDestroyed() override;
 
 private:
     ObjectEvents::Token inputToken_ = 0;

@@ -30,7 +30,7 @@ QW_COMPONENT(MeleeWeapon) {
 }
 
 Vec3 MeleeWeapon::StrikeCentre() const {
-    if (engine::GameObject* o = Owner()) {
+    if (engine::Entity* o = Owner()) {
         const engine::Transform& t = o->transform();
         return t.position() + engine::kUp * height + t.forward() * reach;
     }
@@ -38,10 +38,10 @@ Vec3 MeleeWeapon::StrikeCentre() const {
 }
 
 int MeleeWeapon::PerformStrike() {
-    if (!isActiveAndEnabled()) return 0;
+    if (!IsRunning()) return 0;
     engine::Ref<MeleeWeapon> self(this);
-    engine::Ref<engine::GameObject> ownerRef(Owner());
-    if (auto* c = ownerRef ? ownerRef->GetComponent<CharacterController>() : nullptr; c && c->IsDead()) return 0;
+    engine::Ref<engine::Entity> ownerRef(Owner());
+    if (auto* c = ownerRef ? ownerRef->Get<CharacterController>() : nullptr; c && c->IsDead()) return 0;
     ++strikes;
     lastStrikeHits = 0;
     const Vec3 centre = StrikeCentre();
@@ -49,24 +49,24 @@ int MeleeWeapon::PerformStrike() {
 
     // Each object once: its first collider in the sphere stands for it.
     struct Target {
-        engine::Ref<engine::GameObject> object;
+        engine::Ref<engine::Entity> object;
         engine::Ref<engine::Collider> collider;
     };
     std::vector<Target> targets;
     for (engine::Collider* c : OverlapSphere(centre, radius, impactLayers)) {
         if (!c || BelongsTo(*c, ownerRef.Get())) continue;
-        engine::GameObject* key = OwnerObject(*c);
+        engine::Entity* key = OwnerObject(*c);
         if (std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return t.object.Get() == key; }))
             continue;
         targets.push_back({key, c});
     }
     for (const Target& t : targets) {
-        engine::GameObject* object = t.object.Get();
+        engine::Entity* object = t.object.Get();
         engine::Collider* collider = t.collider.Get();
         if (!object || !collider) continue;  // gone while an earlier one was handled
         ++lastStrikeHits;
         MeleeHitEvent e;
-        e.hit = &collider->gameObject().transform();
+        e.hit = &collider->entity().transform();
         e.collider = collider;
         e.owner = ownerRef.Get();
         e.weapon = this;
@@ -74,10 +74,10 @@ int MeleeWeapon::PerformStrike() {
         Hooks::MeleeHit().Raise(e);
         if (!self) return lastStrikeHits;
         if (!t.object) continue;
-        if (auto* health = t.object->GetComponentInParent<CharacterHealth>()) {
+        if (auto* health = t.object->FindInParents<CharacterHealth>()) {
             health->Damage(damageAmount, e.point, heading * impactForce, 0, ownerRef.Get());
         } else if (engine::Collider* c = t.collider.Get()) {
-            if (engine::Rigidbody* rb = c->attachedRigidbody(); rb && !rb->isKinematic)
+            if (engine::Body* rb = c->attachedBody(); rb && !rb->isKinematic)
                 rb->AddForceAtPosition(heading * impactForce, e.point, engine::ForceMode::Impulse);
         }
         if (!self) return lastStrikeHits;

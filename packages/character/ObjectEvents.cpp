@@ -22,7 +22,7 @@ ObjectEvents::Token& LastToken() {
 bool Same(engine::handles::Id a, engine::handles::Id b) { return a.index == b.index && a.generation == b.generation; }
 }  // namespace
 
-ObjectEvents::Token ObjectEvents::Add(engine::GameObject* object, std::string name, std::any fn) {
+ObjectEvents::Token ObjectEvents::Add(engine::Entity* object, std::string name, std::any fn) {
     const Token token = ++LastToken();
     Listeners().push_back({token, object->HandleId(), std::move(name), std::make_shared<std::any>(std::move(fn))});
     return token;
@@ -33,7 +33,7 @@ void ObjectEvents::Unregister(Token token) {
     std::erase_if(Listeners(), [token](const Listener& l) { return l.token == token; });
 }
 
-std::vector<std::shared_ptr<std::any>> ObjectEvents::Snapshot(const engine::GameObject* object, std::string_view name) {
+std::vector<std::shared_ptr<std::any>> ObjectEvents::Snapshot(const engine::Entity* object, std::string_view name) {
     std::vector<std::shared_ptr<std::any>> out;
     auto& listeners = Listeners();
     // Drop listeners of objects that are gone, so the table never grows with dead entries.
@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<std::any>> ObjectEvents::Snapshot(const engine::Game
     return out;
 }
 
-std::size_t ObjectEvents::CountFor(const engine::GameObject* object, std::string_view name) {
+std::size_t ObjectEvents::CountFor(const engine::Entity* object, std::string_view name) {
     if (!object) return 0;
     std::size_t n = 0;
     for (const Listener& l : Listeners())

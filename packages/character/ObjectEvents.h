@@ -4,7 +4,7 @@
 // listen. The event the game uses is "OnAllowGameplayInput" (bool): with false the
 // character ignores the player's movement and action input, with true it takes it again.
 //
-//   auto token = ObjectEvents::Register<bool>(&gameObject(), "OnAllowGameplayInput",
+//   auto token = ObjectEvents::Register<bool>(&entity(), "OnAllowGameplayInput",
 //                                             [this](bool allow) { ... });
 //   ObjectEvents::Execute(player, "OnAllowGameplayInput", false);
 //   ObjectEvents::Unregister(token);
@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 
 namespace character {
@@ -32,14 +32,14 @@ public:
     using Token = std::uint64_t;
 
     template <class... A>
-    static Token Register(engine::GameObject* object, std::string name, std::type_identity_t<std::function<void(A...)>> fn) {
+    static Token Register(engine::Entity* object, std::string name, std::type_identity_t<std::function<void(A...)>> fn) {
         if (!object || !fn) return 0;
         return Add(object, std::move(name), std::any(std::move(fn)));
     }
     static void Unregister(Token token);
 
     template <class... A>
-    static void Execute(engine::GameObject* object, std::string_view name, A... args) {
+    static void Execute(engine::Entity* object, std::string_view name, A... args) {
         if (!object) return;
         // The listeners as they are now; each stays alive while it runs, even if it
         // unregisters itself.
@@ -51,15 +51,15 @@ public:
     }
 
     // Listeners on an object for an event (tests and diagnostics).
-    static std::size_t CountFor(const engine::GameObject* object, std::string_view name);
+    static std::size_t CountFor(const engine::Entity* object, std::string_view name);
 
 private:
-    static Token Add(engine::GameObject* object, std::string name, std::any fn);
-    static std::vector<std::shared_ptr<std::any>> Snapshot(const engine::GameObject* object, std::string_view name);
+    static Token Add(engine::Entity* object, std::string name, std::any fn);
+    static std::vector<std::shared_ptr<std::any>> Snapshot(const engine::Entity* object, std::string_view name);
 };
 
 // Raises "OnAllowGameplayInput" on the character object.
-inline void AllowGameplayInput(engine::GameObject* character, bool allow) {
+inline void AllowGameplayInput(engine::Entity* character, bool allow) {
     ObjectEvents::Execute(character, kAllowGameplayInput, allow);
 }
 

@@ -29,16 +29,16 @@ private:
 };
 }  // namespace
 
-bool Raycast(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance, int layerMask,
-             engine::RaycastHit* hit) {
+bool CastRay(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance, int layerMask,
+             engine::RayHit* hit) {
     Timed t(QueryStats::rays);
-    return engine::Physics::Raycast(origin, direction, maxDistance, layerMask, hit, false);
+    return engine::Physics::CastRay(origin, direction, maxDistance, layerMask, hit, false);
 }
 
-std::vector<engine::RaycastHit> RaycastAll(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance,
+std::vector<engine::RayHit> CastRayAll(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance,
                                            int layerMask) {
     Timed t(QueryStats::rays);
-    return engine::Physics::RaycastAll(origin, direction, maxDistance, layerMask, false);
+    return engine::Physics::CastRayAll(origin, direction, maxDistance, layerMask, false);
 }
 
 std::vector<engine::Collider*> OverlapSphere(const engine::Vec3& centre, float radius, int layerMask) {
@@ -46,25 +46,25 @@ std::vector<engine::Collider*> OverlapSphere(const engine::Vec3& centre, float r
     return engine::Physics::OverlapSphere(centre, radius, layerMask, false);
 }
 
-bool BelongsTo(const engine::Collider& collider, const engine::GameObject* root) {
+bool BelongsTo(const engine::Collider& collider, const engine::Entity* root) {
     if (!root) return false;
-    if (engine::Rigidbody* rb = collider.attachedRigidbody(); rb && &rb->gameObject() == root) return true;
-    for (const engine::GameObject* o = &collider.gameObject(); o; o = o->transform().Parent())
+    if (engine::Body* rb = collider.attachedBody(); rb && &rb->entity() == root) return true;
+    for (const engine::Entity* o = &collider.entity(); o; o = o->transform().Parent())
         if (o == root) return true;
     return false;
 }
 
 bool RaycastIgnoring(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance, int layerMask,
-                     const engine::GameObject* ignore, engine::RaycastHit& hit) {
-    if (!ignore) return Raycast(origin, direction, maxDistance, layerMask, &hit);
+                     const engine::Entity* ignore, engine::RayHit& hit) {
+    if (!ignore) return CastRay(origin, direction, maxDistance, layerMask, &hit);
     // The nearest hit first; only when it is our own collider do we pay for every hit.
-    engine::RaycastHit first;
-    if (!Raycast(origin, direction, maxDistance, layerMask, &first)) return false;
+    engine::RayHit first;
+    if (!CastRay(origin, direction, maxDistance, layerMask, &first)) return false;
     if (first.collider && !BelongsTo(*first.collider, ignore)) {
         hit = first;
         return true;
     }
-    for (const engine::RaycastHit& h : RaycastAll(origin, direction, maxDistance, layerMask))
+    for (const engine::RayHit& h : CastRayAll(origin, direction, maxDistance, layerMask))
         if (h.collider && !BelongsTo(*h.collider, ignore)) {
             hit = h;
             return true;
@@ -72,10 +72,10 @@ bool RaycastIgnoring(const engine::Vec3& origin, const engine::Vec3& direction, 
     return false;
 }
 
-engine::GameObject* OwnerObject(engine::Collider& collider) {
-    if (auto* health = collider.gameObject().GetComponentInParent<CharacterHealth>()) return &health->gameObject();
-    if (engine::Rigidbody* rb = collider.attachedRigidbody()) return &rb->gameObject();
-    return &collider.gameObject();
+engine::Entity* OwnerObject(engine::Collider& collider) {
+    if (auto* health = collider.entity().FindInParents<CharacterHealth>()) return &health->entity();
+    if (engine::Body* rb = collider.attachedBody()) return &rb->entity();
+    return &collider.entity();
 }
 
 }  // namespace character

@@ -15,11 +15,11 @@ QW_COMPONENT(Scheduler) {
 
 Scheduler* Scheduler::Instance() {
     engine::Engine* e = engine::Engine::Current();
-    return e ? e->FindObjectOfType<Scheduler>() : nullptr;
+    return e ? e->FindFirst<Scheduler>() : nullptr;
 }
 
-Scheduler::EventId Scheduler::Schedule(float delay, std::function<void()> fn, engine::Entity* owner) {
-    if (!fn || !isActiveAndEnabled()) return 0;
+Scheduler::EventId Scheduler::Schedule(float delay, std::function<void()> fn, engine::Referable* owner) {
+    if (!fn || !IsRunning()) return 0;
     const EventId id = ++lastId_;
     events_.push_back({id, GetEngine().Time() + std::max(delay, 0.f), std::move(fn), owner, owner != nullptr});
     return id;
@@ -34,15 +34,15 @@ bool Scheduler::Cancel(EventId id) {
 void Scheduler::RefreshRig() {
     ++refreshes;
     engine::Engine& e = GetEngine();
-    for (CameraController* cam : e.FindObjectsOfType<CameraController>()) cam->Refresh();
-    for (CharacterIK* ik : e.FindObjectsOfType<CharacterIK>()) ik->instantMove = true;
+    for (CameraController* cam : e.FindAll<CameraController>()) cam->Refresh();
+    for (CharacterIK* ik : e.FindAll<CharacterIK>()) ik->instantMove = true;
 }
 
-void Scheduler::OnEnable() { RefreshRig(); }
+void Scheduler::OnLive() { RefreshRig(); }
 
-void Scheduler::OnDisable() { events_.clear(); }
+void Scheduler::OnDormant() { events_.clear(); }
 
-void Scheduler::Update() {
+void Scheduler::OnFrame() {
     if (events_.empty()) return;
     const double now = GetEngine().Time();
     // Due events in the order they fall due (ties in scheduling order); each runs once,
@@ -61,7 +61,7 @@ void Scheduler::Update() {
     for (Event& ev : due) {
         if (ev.owned && !ev.owner) continue;
         ev.fn();
-        if (!self || !isActiveAndEnabled()) return;
+        if (!self || !IsRunning()) return;
     }
 }
 

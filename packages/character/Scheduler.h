@@ -24,23 +24,23 @@ public:
     static Scheduler* Instance();
     // Calls fn after `delay` seconds of game time unless `owner` is gone by then (a null
     // owner ties it to nothing). Returns an id for Cancel (0 when not scheduled).
-    EventId Schedule(float delay, std::function<void()> fn, engine::Entity* owner = nullptr);
+    EventId Schedule(float delay, std::function<void()> fn, engine::Referable* owner = nullptr);
     bool Cancel(EventId id);
     std::size_t Pending() const { return events_.size(); }
     // Refreshes counted since start (tests and diagnostics).
     int refreshes = 0;
 
     void RefreshRig();
-    void OnEnable() override;
-    void OnDisable() override;
-    void Update() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnFrame() override;
 
 private:
     struct Event {
         EventId id;
         double due;
         std::function<void()> fn;
-        engine::Ref<engine::Entity> owner;
+        engine::Ref<engine::Referable> owner;
         bool owned;
     };
     std::vector<Event> events_;

@@ -37,7 +37,7 @@ void SetLook(float yawDegrees, float pitchDegrees) {
     // At once on the rigs there are, so a check right after the command sees it; the
     // camera handler applies it again (and to a rig that comes later) on its next frame.
     if (engine::Engine* e = engine::Engine::Current())
-        for (CameraController* cam : e->FindObjectsOfType<CameraController>()) cam->SetLook(yawDegrees, pitchDegrees);
+        for (CameraController* cam : e->FindAll<CameraController>()) cam->SetLook(yawDegrees, pitchDegrees);
 }
 
 void FireDown() { State().fireHeld = true; }
@@ -53,30 +53,30 @@ bool TakeFireTap() {
 
 void ResetScriptInput() { State() = ScriptInputState{}; }
 
-engine::GameObject* FindPlayer(engine::Engine& engine) {
-    if (auto* input = engine.FindObjectOfType<CharacterInput>()) return &input->gameObject();
-    for (engine::GameObject* o : engine.FindGameObjectsWithTag("Player"))
-        if (o->GetComponent<CharacterController>()) return o;
+engine::Entity* FindPlayer(engine::Engine& engine) {
+    if (auto* input = engine.FindFirst<CharacterInput>()) return &input->entity();
+    for (engine::Entity* o : engine.FindAllTagged("Player"))
+        if (o->Get<CharacterController>()) return o;
     return nullptr;
 }
 
 std::optional<engine::Vec3> PlayerVelocity(engine::Engine& engine) {
-    engine::GameObject* p = FindPlayer(engine);
+    engine::Entity* p = FindPlayer(engine);
     if (!p) return std::nullopt;
-    if (auto* rb = p->GetComponent<engine::Rigidbody>()) return rb->velocity();
+    if (auto* rb = p->Get<engine::Body>()) return rb->velocity();
     return engine::Vec3(0);
 }
 
 std::optional<float> PlayerHealth(engine::Engine& engine) {
-    engine::GameObject* p = FindPlayer(engine);
-    auto* h = p ? p->GetComponent<CharacterHealth>() : nullptr;
+    engine::Entity* p = FindPlayer(engine);
+    auto* h = p ? p->Get<CharacterHealth>() : nullptr;
     if (!h) return std::nullopt;
     return h->health;
 }
 
 std::optional<bool> PlayerGrounded(engine::Engine& engine) {
-    engine::GameObject* p = FindPlayer(engine);
-    auto* c = p ? p->GetComponent<CharacterController>() : nullptr;
+    engine::Entity* p = FindPlayer(engine);
+    auto* c = p ? p->Get<CharacterController>() : nullptr;
     if (!c) return std::nullopt;
     return c->grounded;
 }

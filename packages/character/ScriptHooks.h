@@ -24,7 +24,7 @@
 
 namespace engine {
 class Engine;
-class GameObject;
+class Entity;
 class PathCursor;
 }  // namespace engine
 
@@ -53,7 +53,7 @@ bool TakeFireTap();
 // ---- snapshot ---------------------------------------------------------------------------
 // The player's character object: the first live CharacterInput's, else the object tagged
 // "Player" that carries a character controller. Null when there is none.
-engine::GameObject* FindPlayer(engine::Engine& engine);
+engine::Entity* FindPlayer(engine::Engine& engine);
 std::optional<engine::Vec3> PlayerVelocity(engine::Engine& engine);
 std::optional<float> PlayerHealth(engine::Engine& engine);
 std::optional<bool> PlayerGrounded(engine::Engine& engine);

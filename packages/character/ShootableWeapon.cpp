@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
 #include "packages/character/AnimatorAccess.h"
 #include "packages/character/CameraController.h"
@@ -43,15 +43,15 @@ QW_COMPONENT(ShootableWeapon) {
 }
 
 Vec3 ShootableWeapon::FireOrigin() const {
-    if (engine::GameObject* fp = firePoint.Get()) return fp->transform().position();
+    if (engine::Entity* fp = firePoint.Get()) return fp->transform().position();
     return transform().position();
 }
 
 Vec3 ShootableWeapon::AimDirection() const {
     const Vec3 origin = FireOrigin();
-    engine::GameObject* o = Owner();
+    engine::Entity* o = Owner();
     if (o) {
-        if (auto* c = o->GetComponent<CharacterController>(); c && c->HasCamera()) {
+        if (auto* c = o->Get<CharacterController>(); c && c->HasCamera()) {
             const Vec3 to = c->AimPoint() - origin;
             // A point behind or right at the muzzle (something between the camera and the
             // character) would turn the shot around: then along the view instead.
@@ -61,16 +61,16 @@ Vec3 ShootableWeapon::AimDirection() const {
         }
         return o->transform().forward();
     }
-    if (engine::GameObject* fp = firePoint.Get()) return fp->transform().forward();
+    if (engine::Entity* fp = firePoint.Get()) return fp->transform().forward();
     return transform().forward();
 }
 
 void ShootableWeapon::FireOneShot() {
-    if (!isActiveAndEnabled()) return;
-    if (auto* c = GetComponentInParent<CharacterController>(); c && c->IsDead()) return;
+    if (!IsRunning()) return;
+    if (auto* c = FindInParents<CharacterController>(); c && c->IsDead()) return;
     MarkUsed();
     if (!useState.empty())
-        if (engine::GameObject* o = Owner()) Anim::Play(Anim::Of(*o), useState);
+        if (engine::Entity* o = Owner()) Anim::Play(Anim::Of(*o), useState);
     Shoot();
 }
 
@@ -78,12 +78,12 @@ void ShootableWeapon::DoUse() { Shoot(); }
 
 void ShootableWeapon::Shoot() {
     engine::Ref<ShootableWeapon> self(this);
-    engine::Ref<engine::GameObject> ownerRef(Owner());
+    engine::Ref<engine::Entity> ownerRef(Owner());
     const Vec3 origin = FireOrigin();
     Vec3 dir = AimDirection();
     float cone = spread;
-    if (engine::GameObject* o = ownerRef.Get())
-        if (auto* c = o->GetComponent<CharacterController>(); c && c->aiming) cone *= aimSpreadMultiplier;
+    if (engine::Entity* o = ownerRef.Get())
+        if (auto* c = o->Get<CharacterController>(); c && c->aiming) cone *= aimSpreadMultiplier;
     if (cone > 0) {
         // Uniform over the cone's disc, from the engine's seeded source.
         engine::Random& rng = GetEngine().Rng();
@@ -97,17 +97,17 @@ void ShootableWeapon::Shoot() {
     lastShotOrigin = origin;
     PlayMuzzleFlash();
 
-    engine::RaycastHit hit;
+    engine::RayHit hit;
     const float range = std::isfinite(fireRange) && fireRange > 0 ? fireRange : 0.f;
     const bool any = range > 0 && RaycastIgnoring(origin, dir, range, impactLayers, ownerRef.Get(), hit);
     lastShotHit = any;
     lastShotEnd = any ? hit.point : origin + dir * range;
-    lastHitObject = any && hit.collider ? &hit.collider->gameObject() : nullptr;
+    lastHitObject = any && hit.collider ? &hit.collider->entity() : nullptr;
     if (showTracer) ShowTracer(origin, lastShotEnd);
     if (!any || !hit.collider) return;
 
     engine::Ref<engine::Collider> collider(hit.collider);
-    engine::Ref<engine::GameObject> object(&hit.collider->gameObject());
+    engine::Ref<engine::Entity> object(&hit.collider->entity());
     HitscanHitEvent e;
     e.collider = hit.collider;
     e.object = object.Get();
@@ -120,39 +120,39 @@ void ShootableWeapon::Shoot() {
     if (!self || !object) return;
 
     // The damage: to the health of what was hit, else a push for a loose body.
-    if (auto* health = object->GetComponentInParent<CharacterHealth>();
-        health && &health->gameObject() != ownerRef.Get()) {
+    if (auto* health = object->FindInParents<CharacterHealth>();
+        health && &health->entity() != ownerRef.Get()) {
         health->Damage(damageAmount, hit.point, dir * impactForce, 0, ownerRef.Get());
     } else if (engine::Collider* c = collider.Get()) {
-        if (engine::Rigidbody* rb = c->attachedRigidbody(); rb && !rb->isKinematic)
+        if (engine::Body* rb = c->attachedBody(); rb && !rb->isKinematic)
             rb->AddForceAtPosition(dir * impactForce, hit.point, engine::ForceMode::Impulse);
     }
     if (!self) return;
-    if (engine::GameObject* tmpl = impactEffect.Get()) {
+    if (engine::Entity* tmpl = impactEffect.Get()) {
         // Effects burst along their +Y: out of the surface.
         const Vec3 out = glm::length(hit.normal) > 0.5f ? glm::normalize(hit.normal) : -dir;
         const engine::Quat rot = glm::rotation(engine::kUp, out);
-        if (engine::GameObject* fx = GetEngine().Instantiate(tmpl, hit.point + hit.normal * 0.02f, rot))
+        if (engine::Entity* fx = GetEngine().Copy(tmpl, hit.point + hit.normal * 0.02f, rot))
             GetEngine().Destroy(fx, impactEffectLifetime);
     }
 }
 
 void ShootableWeapon::PlayMuzzleFlash() {
-    engine::GameObject* flash = muzzleFlash.Get();
+    engine::Entity* flash = muzzleFlash.Get();
     if (!flash) return;
-    if (!flash->activeSelf()) flash->SetActive(true);
-    if (auto* fx = flash->GetComponent<engine::ParticleEffect>()) fx->Play();
+    if (!flash->liveSelf()) flash->SetLive(true);
+    if (auto* fx = flash->Get<engine::ParticleEffect>()) fx->Play();
 }
 
 void ShootableWeapon::ShowTracer(const Vec3& from, const Vec3& to) {
     const Vec3 d = to - from;
     const float len = glm::length(d);
     if (len < 0.05f) return;
-    engine::GameObject* t = tracer_.Get();
+    engine::Entity* t = tracer_.Get();
     if (!t) {
         // A root of its own: the streak stays where the shot went while the gun moves on.
-        t = GetEngine().CreateObject(gameObject().name + " Tracer");
-        auto* mr = t->AddComponent<engine::MeshRenderer>();
+        t = GetEngine().CreateObject(entity().name + " Tracer");
+        auto* mr = t->Add<engine::MeshDrawer>();
         mr->mesh = "box";
         mr->color = {1.0f, 0.9f, 0.55f, 0.8f};
         mr->emissive = {1.0f, 0.8f, 0.4f, 1};
@@ -166,22 +166,22 @@ void ShootableWeapon::ShowTracer(const Vec3& from, const Vec3& to) {
     const float shown = std::min(len - skip, 40.f);
     t->transform().SetPosition(from + dir * (skip + shown * 0.5f));
     t->transform().SetRotation(engine::LookRotation(dir));
-    if (auto* mr = t->GetComponent<engine::MeshRenderer>()) mr->size = Vec3(0.025f, 0.025f, shown);
-    t->SetActive(true);
+    if (auto* mr = t->Get<engine::MeshDrawer>()) mr->size = Vec3(0.025f, 0.025f, shown);
+    t->SetLive(true);
     tracerLeft_ = tracerTime;
 }
 
-void ShootableWeapon::Update() {
-    Weapon::Update();
+void ShootableWeapon::OnFrame() {
+    Weapon::OnFrame();
     if (tracerLeft_ > 0) {
         tracerLeft_ -= GetEngine().DeltaTime();
         if (tracerLeft_ <= 0)
-            if (engine::GameObject* t = tracer_.Get()) t->SetActive(false);
+            if (engine::Entity* t = tracer_.Get()) t->SetLive(false);
     }
 }
 
-void ShootableWeapon::OnDestroy() {
-    if (engine::GameObject* t = tracer_.Get()) GetEngine().Destroy(t);
+void ShootableWeapon::OnDestroyed() {
+    if (engine::Entity* t = tracer_.Get()) GetEngine().Destroy(t);
 }
 
 }  // namespace character

@@ -15,15 +15,15 @@ namespace character {
 
 class ShootableWeapon : public Weapon {
 public:
-    engine::Ref<engine::GameObject> firePoint;     // where shots leave (empty: this object)
+    engine::Ref<engine::Entity> firePoint;     // where shots leave (empty: this object)
     float fireRange = 100;
     int impactLayers = -1;
     float spread = 1.5f;                           // cone half-angle, degrees
     float aimSpreadMultiplier = 0.35f;             // while the owner aims
     float damageAmount = 10;
     float impactForce = 3;                         // impulse along the shot
-    engine::Ref<engine::GameObject> muzzleFlash;   // an effect object played per shot
-    engine::Ref<engine::GameObject> impactEffect;  // template copied at each hit point
+    engine::Ref<engine::Entity> muzzleFlash;   // an effect object played per shot
+    engine::Ref<engine::Entity> impactEffect;  // template copied at each hit point
     float impactEffectLifetime = 1.5f;
     bool showTracer = true;                        // a brief streak along the shot
     float tracerTime = 0.05f;
@@ -33,7 +33,7 @@ public:
     bool lastShotHit = false;
     engine::Vec3 lastShotOrigin{0, 0, 0};
     engine::Vec3 lastShotEnd{0, 0, 0};
-    engine::Ref<engine::GameObject> lastHitObject;
+    engine::Ref<engine::Entity> lastHitObject;
 
     ShootableWeapon() {
         fireRate = 4;
@@ -46,8 +46,8 @@ public:
     // Where the next shot would go before spread (unit length).
     engine::Vec3 AimDirection() const;
 
-    void Update() override;
-    void OnDestroy() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
 protected:
     void DoUse() override;
@@ -56,7 +56,7 @@ private:
     void Shoot();
     void PlayMuzzleFlash();
     void ShowTracer(const engine::Vec3& from, const engine::Vec3& to);
-    engine::Ref<engine::GameObject> tracer_;
+    engine::Ref<engine::Entity> tracer_;
     float tracerLeft_ = 0;
 };
 

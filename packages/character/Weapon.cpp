@@ -22,10 +22,10 @@ QW_COMPONENT(Weapon) {
         .Op("TriggerUp", &Weapon::TriggerUp);
 }
 
-engine::GameObject* Weapon::Owner() const {
-    if (engine::GameObject* o = owner.Get()) return o;
-    if (auto* c = GetComponentInParent<CharacterController>()) return &c->gameObject();
-    if (auto* inv = GetComponentInParent<Inventory>()) return &inv->gameObject();
+engine::Entity* Weapon::Owner() const {
+    if (engine::Entity* o = owner.Get()) return o;
+    if (auto* c = FindInParents<CharacterController>()) return &c->entity();
+    if (auto* inv = FindInParents<Inventory>()) return &inv->entity();
     return nullptr;
 }
 
@@ -40,11 +40,11 @@ void Weapon::MarkUsed() {
 }
 
 bool Weapon::Use() {
-    if (!isActiveAndEnabled() || !Ready()) return false;
-    if (auto* c = GetComponentInParent<CharacterController>(); c && c->IsDead()) return false;
+    if (!IsRunning() || !Ready()) return false;
+    if (auto* c = FindInParents<CharacterController>(); c && c->IsDead()) return false;
     MarkUsed();
     if (!useState.empty())
-        if (engine::GameObject* o = Owner()) Anim::Play(Anim::Of(*o), useState);
+        if (engine::Entity* o = Owner()) Anim::Play(Anim::Of(*o), useState);
     DoUse();
     return true;
 }
@@ -57,9 +57,9 @@ void Weapon::TriggerDown() {
 
 void Weapon::TriggerUp() { held_ = false; }
 
-void Weapon::OnDisable() { held_ = false; }
+void Weapon::OnDormant() { held_ = false; }
 
-void Weapon::Update() {
+void Weapon::OnFrame() {
     if (held_ && automatic && Ready()) Use();
 }
 

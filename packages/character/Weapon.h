@@ -15,13 +15,13 @@ class Weapon : public engine::Component {
 public:
     std::string weaponName;
     WeaponKind kind = WeaponKind::Pistol;
-    engine::Ref<engine::GameObject> owner;  // empty: the character this weapon sits under
+    engine::Ref<engine::Entity> owner;  // empty: the character this weapon sits under
     float fireRate = 2;                     // uses per second
     bool automatic = false;                 // keeps going while the trigger is held
     std::string useState;                   // animator state played on each use ("" none)
     int useCount = 0;                       // uses so far
 
-    engine::GameObject* Owner() const;
+    engine::Entity* Owner() const;
     void TriggerDown();
     void TriggerUp();
     bool TriggerHeld() const { return held_; }
@@ -31,8 +31,8 @@ public:
     // The animator's "Weapon Type" value for this weapon.
     int AnimatorType() const { return static_cast<int>(kind) + 1; }
 
-    void OnDisable() override;
-    void Update() override;
+    void OnDormant() override;
+    void OnFrame() override;
 
 protected:
     // The use itself; the rate has been checked.

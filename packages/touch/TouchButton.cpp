@@ -27,14 +27,14 @@ TouchOutput WithDefault(TouchOutput out, const std::string& role, bool press) {
 }
 }  // namespace
 
-void TouchButton::OnDisable() {
+void TouchButton::OnDormant() {
     if (!pressed) return;
     pressed = false;
     target_.Send(GetEngine(), WithDefault(releaseOutput, role, false));
 }
 
-void TouchButton::Update() {
-    const auto* button = GetComponent<engine::Button>();
+void TouchButton::OnFrame() {
+    const auto* button = Get<engine::Button>();
     const bool now = button && button->IsPressed();
     if (now == pressed) return;
     pressed = now;

@@ -25,8 +25,8 @@ public:
     bool pressed = false;
     int presses = 0;
 
-    void Update() override;
-    void OnDisable() override;
+    void OnFrame() override;
+    void OnDormant() override;
 
 private:
     TouchTarget target_;

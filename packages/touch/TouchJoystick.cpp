@@ -27,7 +27,7 @@ QW_COMPONENT(TouchJoystick) {
 }
 
 namespace {
-bool Below(const engine::GameObject* o, const engine::GameObject* root) {
+bool Below(const engine::Entity* o, const engine::Entity* root) {
     for (; o; o = o->transform().Parent())
         if (o == root) return true;
     return false;
@@ -42,12 +42,12 @@ std::string Number(float v) {
 bool TouchJoystick::OwnsHit(engine::Vec2 pixel) const {
     auto* ui = GetEngine().GetSubsystem<engine::UiSystem>();
     if (!ui) {
-        const auto rect = engine::ScreenRectOf(gameObject());
+        const auto rect = engine::ScreenRectOf(entity());
         return rect && rect->Contains(pixel);
     }
     // Only when nothing covers it: the topmost graphic there must be part of the joystick.
     const engine::UiHit hit = ui->HitTest(pixel);
-    return hit && Below(&hit.graphic->gameObject(), &gameObject());
+    return hit && Below(&hit.graphic->entity(), &entity());
 }
 
 void TouchJoystick::Release() {
@@ -57,16 +57,16 @@ void TouchJoystick::Release() {
     value = {0, 0};
 }
 
-void TouchJoystick::OnDisable() {
+void TouchJoystick::OnDormant() {
     Release();
     Send(false);
-    if (engine::GameObject* k = knob.Get())
-        if (auto* r = k->GetComponent<engine::UiRect>(); r && haveKnobRest_) r->anchoredPosition = knobRest_;
+    if (engine::Entity* k = knob.Get())
+        if (auto* r = k->Get<engine::UiRect>(); r && haveKnobRest_) r->offset = knobRest_;
 }
 
-void TouchJoystick::Update() {
+void TouchJoystick::OnFrame() {
     const engine::Input* input = engine::Input::Get();
-    const auto rect = engine::ScreenRectOf(gameObject());
+    const auto rect = engine::ScreenRectOf(entity());
     if (!input || !rect || rect->Empty()) {
         if (held) Release();
         Send(false);
@@ -121,21 +121,21 @@ void TouchJoystick::Update() {
             if (!self) return;
         }
     }
-    if (engine::GameObject* k = knob.Get())
-        if (auto* r = k->GetComponent<engine::UiRect>()) {
+    if (engine::Entity* k = knob.Get())
+        if (auto* r = k->Get<engine::UiRect>()) {
             if (!haveKnobRest_) {
-                knobRest_ = r->anchoredPosition;
+                knobRest_ = r->offset;
                 haveKnobRest_ = true;
             }
-            const auto* mine = GetComponent<engine::UiRect>();
-            const float reach = (mine ? mine->sizeDelta.x : 100.f) * travel;
+            const auto* mine = Get<engine::UiRect>();
+            const float reach = (mine ? mine->size.x : 100.f) * travel;
             engine::Vec2 raw{0, 0};
             if (held) {
                 raw = (at - rect->Center()) / std::max(rect->width * travel, 1.f);
                 raw.y = -raw.y;
                 if (glm::length(raw) > 1) raw = glm::normalize(raw);
             }
-            r->anchoredPosition = knobRest_ + raw * reach;
+            r->offset = knobRest_ + raw * reach;
         }
     Send(false);
 }

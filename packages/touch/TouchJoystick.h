@@ -21,7 +21,7 @@ namespace touch {
 
 class TouchJoystick : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> knob;
+    engine::Ref<engine::Entity> knob;
     float deadZone = 0.12f;   // of the radius
     float travel = 0.5f;      // how far the knob goes, as a share of the base's width
     bool useMouse = true;
@@ -33,8 +33,8 @@ public:
     bool held = false;
     int moves = 0;  // drags that left the dead zone
 
-    void Update() override;
-    void OnDisable() override;
+    void OnFrame() override;
+    void OnDormant() override;
 
 private:
     void Release();

@@ -1,14 +1,14 @@
 #include "packages/touch/TouchOutput.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace touch {
 
 engine::Component* TouchTarget::Resolve(engine::Engine& engine, const std::string& tag, const std::string& type) {
     changed_ = false;
-    if (engine::Component* c = cached_.Get(); c && c->gameObject().CompareTag(tag) && c->gameObject().activeInHierarchy())
+    if (engine::Component* c = cached_.Get(); c && c->entity().HasTag(tag) && c->entity().IsLive())
         return c;
     // Looked for at most a few times a second while there is nothing to find.
     if (engine.Time() < nextLookup_ && !cached_) return nullptr;
@@ -16,8 +16,8 @@ engine::Component* TouchTarget::Resolve(engine::Engine& engine, const std::strin
     const engine::TypeInfo* info = engine::TypeRegistry::Find(type);
     engine::Component* found = nullptr;
     if (info)
-        for (engine::GameObject* o : engine.FindGameObjectsWithTag(tag))
-            if (engine::Component* c = o->GetComponent(*info)) {
+        for (engine::Entity* o : engine.FindAllTagged(tag))
+            if (engine::Component* c = o->Get(*info)) {
                 found = c;
                 break;
             }

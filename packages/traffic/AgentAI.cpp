@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/traffic/RoadNetwork.h"
 
 namespace traffic {
@@ -38,7 +38,7 @@ void AgentAI::EnsureRegistered(int kind, float radius, float halfLength) {
     RoadNetwork* n = Network();
     if (!n || registeredWith_.Get() == n) return;
     if (RoadNetwork* old = registeredWith_.Get()) old->Unregister(this);
-    n->Register(this, gameObject(), static_cast<AgentKind>(kind), radius, halfLength);
+    n->Register(this, entity(), static_cast<AgentKind>(kind), radius, halfLength);
     registeredWith_ = n;
 }
 
@@ -55,7 +55,7 @@ float AgentAI::CurrentSpeed() const {
     return 0;
 }
 
-engine::Rigidbody* AgentAI::Body() const { return body_.Get(*this); }
+engine::Body* AgentAI::Body() const { return body_.Get(*this); }
 
 bool AgentAI::UpsideDown() const { return transform().up().y < 0.2f; }
 

@@ -16,7 +16,7 @@
 #include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
-class Rigidbody;
+class Body;
 }
 
 namespace traffic {
@@ -52,7 +52,7 @@ protected:
     void Report(float steering, float brake, float throttle, bool upsideDown);
     bool UpsideDown() const;
     // The agent's own body (looked up once, not every step).
-    engine::Rigidbody* Body() const;
+    engine::Body* Body() const;
 
 private:
     vehicle::CallbackList<float, float, float, bool> update_;
@@ -61,7 +61,7 @@ private:
     bool upsideDown_ = false;
     double lastLookup_ = -1e9;
     engine::Ref<RoadNetwork> registeredWith_;
-    mutable vehicle::SiblingCache<engine::Rigidbody> body_;
+    mutable vehicle::SiblingCache<engine::Body> body_;
 };
 
 }  // namespace traffic

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/traffic/Ground.h"
 #include "packages/traffic/RoadNetwork.h"
 
@@ -40,12 +40,12 @@ bool PedestrianAI::IsCrossing() const {
            n->WalkEdges()[static_cast<std::size_t>(edge_)].crossing;
 }
 
-void PedestrianAI::OnEnable() {
+void PedestrianAI::OnLive() {
     EnsureRegistered(static_cast<int>(AgentKind::Pedestrian), radius, 0);
     waiting_ = false;
 }
 
-void PedestrianAI::OnDisable() { Unregister(); }
+void PedestrianAI::OnDormant() { Unregister(); }
 
 bool PedestrianAI::Place(int edge, float t, bool towardsB) {
     RoadNetwork* n = Network();
@@ -63,7 +63,7 @@ bool PedestrianAI::Place(int edge, float t, bool towardsB) {
     const Vec3 b = n->WalkPoints()[static_cast<std::size_t>(e.b)].position;
     const Vec3 p = glm::mix(a, b, std::clamp(t, 0.f, 1.f)) + right * sideOffset;
     transform().SetPositionAndRotation(p, engine::QuatFromEuler({0, glm::degrees(YawOf(d)), 0}));
-    if (auto* rb = GetComponent<engine::Rigidbody>()) rb->SetVelocity(Vec3(0));
+    if (auto* rb = Get<engine::Body>()) rb->SetVelocity(Vec3(0));
     return true;
 }
 
@@ -117,7 +117,7 @@ void PedestrianAI::ChooseNext() {
     pendingEdge_ = from.empty() ? edge_ : from[static_cast<std::size_t>(rng.Range(0, static_cast<int>(from.size())))];
 }
 
-void PedestrianAI::FixedUpdate() {
+void PedestrianAI::OnPhysicsStep() {
     EnsureRegistered(static_cast<int>(AgentKind::Pedestrian), radius, 0);
     RoadNetwork* n = Network();
     const bool upside = UpsideDown();

@@ -39,9 +39,9 @@ public:
     bool IsWaiting() const { return waiting_; }
     bool IsCrossing() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void FixedUpdate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnPhysicsStep() override;
 
 private:
     bool AttachNearest();

@@ -5,14 +5,14 @@
 #include <limits>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/physics/Body.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/traffic/Ground.h"
 #include "packages/traffic/MeshBatch.h"
 
@@ -131,7 +131,7 @@ float Lane::Project(const Vec3& p, float* offset) const {
 
 // ---- lifecycle ---------------------------------------------------------------------------
 
-RoadNetwork* RoadNetwork::Find(const engine::Engine& engine) { return engine.FindObjectOfType<RoadNetwork>(); }
+RoadNetwork* RoadNetwork::Find(const engine::Engine& engine) { return engine.FindFirst<RoadNetwork>(); }
 
 RoadNetwork* RoadNetwork::Lookup(const engine::Engine& engine, engine::Ref<RoadNetwork>& cache, double& lastTry) {
     if (RoadNetwork* n = cache.Get()) return n;
@@ -142,16 +142,16 @@ RoadNetwork* RoadNetwork::Lookup(const engine::Engine& engine, engine::Ref<RoadN
     return cache.Get();
 }
 
-void RoadNetwork::Awake() {
+void RoadNetwork::OnCreate() {
     if (!nodes.empty() || (gridColumns > 0 && gridRows > 0)) Rebuild();
 }
 
-void RoadNetwork::OnDestroy() {
+void RoadNetwork::OnDestroyed() {
     registered_.clear();
     agents_.clear();
 }
 
-void RoadNetwork::Update() { UpdateSignals(); }
+void RoadNetwork::OnFrame() { UpdateSignals(); }
 
 float RoadNetwork::HalfWidth(int road) const {
     const Road& r = builtRoads_[static_cast<std::size_t>(road)];
@@ -199,7 +199,7 @@ void RoadNetwork::Rebuild() {
     reservations_.clear();
     heads_.clear();
     builtRoads_.clear();
-    if (engine::GameObject* old = scenery_.Get()) engine::Destroy(old);
+    if (engine::Entity* old = scenery_.Get()) engine::Destroy(old);
     scenery_ = nullptr;
     BuildGraph(n, r);
     BuildLanes();
@@ -233,7 +233,7 @@ void RoadNetwork::BuildGraph(const std::vector<RoadNode>& n, const std::vector<R
         else if (!(road.laneWidth > 0.5f) || road.lanes < 1)
             why = "has no usable lane";
         if (!why.empty()) {
-            engine::Log::Error("road network '" + gameObject().Path() + "': roads." + std::to_string(i) + " " + why +
+            engine::Log::Error("road network '" + entity().Path() + "': roads." + std::to_string(i) + " " + why +
                                "; it is left out");
             continue;
         }
@@ -602,7 +602,7 @@ Signal RoadNetwork::SignalFor(int laneId) const {
     return SignalOf(l->toNode, l->approach);
 }
 
-bool RoadNetwork::Reserve(int connector, const engine::Entity* who) {
+bool RoadNetwork::Reserve(int connector, const engine::Referable* who) {
     const Lane* l = GetLane(connector);
     if (!l || !l->connector || reservations_.size() != lanes_.size()) return true;
     const double now = GetEngine().Time();
@@ -621,12 +621,12 @@ bool RoadNetwork::Reserve(int connector, const engine::Entity* who) {
     return true;
 }
 
-void RoadNetwork::Release(int connector, const engine::Entity* who) {
+void RoadNetwork::Release(int connector, const engine::Referable* who) {
     if (connector < 0 || static_cast<std::size_t>(connector) >= reservations_.size()) return;
     std::erase_if(reservations_[static_cast<std::size_t>(connector)], [who](const Reservation& r) { return r.who == who; });
 }
 
-void RoadNetwork::ReleaseAll(const engine::Entity* who) {
+void RoadNetwork::ReleaseAll(const engine::Referable* who) {
     for (auto& list : reservations_) std::erase_if(list, [who](const Reservation& r) { return r.who == who; });
 }
 
@@ -721,7 +721,7 @@ bool RoadNetwork::IsOnRoad(const Vec3& p) const {
 
 // ---- agents ------------------------------------------------------------------------------
 
-void RoadNetwork::Register(const engine::Entity* key, engine::GameObject& object, AgentKind kind, float radius, float halfLength) {
+void RoadNetwork::Register(const engine::Referable* key, engine::Entity& object, AgentKind kind, float radius, float halfLength) {
     for (Registered& r : registered_)
         if (r.key == key) {
             r.object = &object, r.kind = kind, r.radius = radius, r.halfLength = halfLength;
@@ -732,7 +732,7 @@ void RoadNetwork::Register(const engine::Entity* key, engine::GameObject& object
     stamp_ = ~std::uint64_t(0);
 }
 
-void RoadNetwork::Unregister(const engine::Entity* key) {
+void RoadNetwork::Unregister(const engine::Referable* key) {
     std::erase_if(registered_, [key](const Registered& r) { return r.key == key; });
     ReleaseAll(key);
     stamp_ = ~std::uint64_t(0);
@@ -769,8 +769,8 @@ void RoadNetwork::Refresh() const {
 
 void RoadNetwork::RefreshNow() const {
     agents_.clear();
-    auto add = [&](const engine::Entity* key, engine::GameObject& o, AgentKind kind, float radius, float halfLength,
-                   engine::Rigidbody* rb) {
+    auto add = [&](const engine::Referable* key, engine::Entity& o, AgentKind kind, float radius, float halfLength,
+                   engine::Body* rb) {
         AgentState s;
         s.key = key;
         s.object = &o;
@@ -785,8 +785,8 @@ void RoadNetwork::RefreshNow() const {
         agents_.push_back(s);
     };
     for (const Registered& r : registered_) {
-        engine::GameObject* o = r.object.Get();
-        if (o && o->activeInHierarchy()) add(r.key, *o, r.kind, r.radius, r.halfLength, r.body.Get(*o));
+        engine::Entity* o = r.object.Get();
+        if (o && o->IsLive()) add(r.key, *o, r.kind, r.radius, r.halfLength, r.body.Get(*o));
     }
     // The player and whatever else is tagged to be avoided.
     const engine::Engine& e = GetEngine();
@@ -795,33 +795,33 @@ void RoadNetwork::RefreshNow() const {
         tagged_.clear();
         // One walk over the scene for all the tags (a city holds thousands of objects),
         // keeping the order of one search per tag: tag by tag, each in scene order.
-        std::vector<std::vector<engine::GameObject*>> byTag(obstacleTags.size());
+        std::vector<std::vector<engine::Entity*>> byTag(obstacleTags.size());
         if (!obstacleTags.empty())
             e.ForEachObject(
-                [&](engine::GameObject& o) {
+                [&](engine::Entity& o) {
                     for (std::size_t k = 0; k < obstacleTags.size(); ++k)
                         if (o.tag == obstacleTags[k]) byTag[k].push_back(&o);
                     return true;
                 },
                 false);
         for (const auto& found : byTag)
-            for (engine::GameObject* o : found) tagged_.push_back(o);
+            for (engine::Entity* o : found) tagged_.push_back(o);
     }
     for (const auto& ref : tagged_) {
-        engine::GameObject* o = ref.Get();
-        if (!o || !o->activeInHierarchy()) continue;
+        engine::Entity* o = ref.Get();
+        if (!o || !o->IsLive()) continue;
         bool known = false;
         for (const Registered& r : registered_) known = known || r.object.Get() == o;
         if (known) continue;
         float radius = 0.4f, half = 0;
-        if (auto* box = o->GetComponent<engine::BoxCollider>(); box && box->enabled()) {
+        if (auto* box = o->Get<engine::BoxShape>(); box && box->enabled()) {
             const Vec3 s = glm::abs(box->size * o->transform().lossyScale());
             radius = std::max(s.x, 0.6f) * 0.5f;
             half = std::max(s.z * 0.5f - radius, 0.f);
-        } else if (auto* cap = o->GetComponent<engine::CapsuleCollider>(); cap && cap->enabled()) {
+        } else if (auto* cap = o->Get<engine::CapsuleShape>(); cap && cap->enabled()) {
             radius = std::max(cap->radius, 0.2f);
         }
-        add(o, *o, AgentKind::Player, radius, half, o->GetComponent<engine::Rigidbody>());
+        add(o, *o, AgentKind::Player, radius, half, o->Get<engine::Body>());
     }
     // Counting sort of the agents into the cells of the network's box.
     const Vec3 lo = boundsMin_ - Vec3(60, 0, 60), hi = boundsMax_ + Vec3(60, 0, 60);
@@ -878,13 +878,13 @@ void RoadNetwork::UpdateSignals() {
         h.shown = lit;
         const Color glow[3] = {{1.0f, 0.12f, 0.08f, 1}, {1.0f, 0.62f, 0.05f, 1}, {0.25f, 1.0f, 0.45f, 1}};
         for (int i = 0; i < 3; ++i)
-            if (engine::MeshRenderer* mr = h.lamps[i].Get()) mr->emissive = i == lit ? glow[i] : Color{0, 0, 0, 1};
+            if (engine::MeshDrawer* mr = h.lamps[i].Get()) mr->emissive = i == lit ? glow[i] : Color{0, 0, 0, 1};
     }
 }
 
 void RoadNetwork::BuildScenery() {
     engine::Engine& e = GetEngine();
-    engine::GameObject* root = e.CreateObject("Streets", &gameObject());
+    engine::Entity* root = e.CreateObject("Streets", &entity());
     scenery_ = root;
     root->transform().SetPosition(Vec3(0));
     root->transform().SetRotation(engine::Quat(1, 0, 0, 0));
@@ -894,18 +894,18 @@ void RoadNetwork::BuildScenery() {
     // every car want every step).
     const float groundY = nodeInfo_.empty() ? transform().position().y : nodeInfo_[0].position.y;
     {
-        engine::GameObject* g = e.CreateObject("Ground", root);
+        engine::Entity* g = e.CreateObject("Ground", root);
         // Centred on its object (the mesh's own centre is where the collider puts it).
         const Vec3 half = (boundsMax_ - boundsMin_) * 0.5f;
         const Vec3 mid = (boundsMax_ + boundsMin_) * 0.5f;
         const Vec3 lo(-half.x, 0, -half.z), hi(half.x, 0, half.z);
         g->transform().SetPosition(Vec3(mid.x, groundY, mid.z));
-        auto* mesh = g->AddComponent<engine::MeshCollider>();
+        auto* mesh = g->Add<engine::MeshShape>();
         mesh->SetMesh({Vec3(lo.x, 0, lo.z), Vec3(hi.x, 0, lo.z), Vec3(hi.x, 0, hi.z), Vec3(lo.x, 0, hi.z)}, {0, 2, 1, 0, 3, 2});
         mesh->friction = 0.9f;
-        engine::GameObject* look = e.CreateObject("GroundSurface", g);
+        engine::Entity* look = e.CreateObject("GroundSurface", g);
         look->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
-        auto* mr = look->AddComponent<engine::MeshRenderer>();
+        auto* mr = look->Add<engine::MeshDrawer>();
         mr->mesh = "box";
         mr->size = Vec3(std::max(hi.x - lo.x, 1.f), 0.96f, std::max(hi.z - lo.z, 1.f));
         mr->color = kGround;
@@ -975,12 +975,12 @@ void RoadNetwork::BuildScenery() {
         streets.Box((a + b) * 0.5f + Vec3(0, 0.02f, 0), Vec3(w.width, 0.08f, w.length + w.width), YawOf(d), kSidewalk);
     }
     if (!streets.Empty()) {
-        auto* mr = e.CreateObject("Surface", root)->AddComponent<engine::MeshRenderer>();
+        auto* mr = e.CreateObject("Surface", root)->Add<engine::MeshDrawer>();
         mr->SetCustomMesh(streets.Finish());
         mr->castShadows = false;
     }
     if (!marks.Empty()) {
-        auto* mr = e.CreateObject("Markings", root)->AddComponent<engine::MeshRenderer>();
+        auto* mr = e.CreateObject("Markings", root)->Add<engine::MeshDrawer>();
         mr->SetCustomMesh(marks.Finish());
         mr->castShadows = false;
     }
@@ -994,14 +994,14 @@ void RoadNetwork::BuildScenery() {
             const float hw = HalfWidth(n.roads[k]);
             // Drivers come in along -u; their right is -RightOf(u).
             const Vec3 base = n.position + u * (n.stopDistance + 0.4f) - RightOf(u) * (hw + 0.6f);
-            engine::GameObject* pole = e.CreateObject("TrafficLight", root);
+            engine::Entity* pole = e.CreateObject("TrafficLight", root);
             pole->transform().SetPositionAndRotation(base, engine::QuatFromEuler({0, glm::degrees(YawOf(u)), 0}));
-            auto* post = e.CreateObject("Pole", pole)->AddComponent<engine::MeshRenderer>();
+            auto* post = e.CreateObject("Pole", pole)->Add<engine::MeshDrawer>();
             post->mesh = "cylinder";
             post->size = Vec3(0.14f, 3.2f, 0.14f);
             post->color = {0.25f, 0.26f, 0.27f, 1};
             post->transform().SetLocalPosition({0, 1.6f, 0});
-            auto* head = e.CreateObject("Head", pole)->AddComponent<engine::MeshRenderer>();
+            auto* head = e.CreateObject("Head", pole)->Add<engine::MeshDrawer>();
             head->mesh = "roundedBox";
             head->size = Vec3(0.38f, 1.05f, 0.3f);
             head->rounding = 0.06f;
@@ -1012,7 +1012,7 @@ void RoadNetwork::BuildScenery() {
             sh.approach = static_cast<int>(k);
             const Color dark[3] = {{0.30f, 0.05f, 0.04f, 1}, {0.30f, 0.2f, 0.02f, 1}, {0.04f, 0.25f, 0.08f, 1}};
             for (int i = 0; i < 3; ++i) {
-                auto* lamp = e.CreateObject("Lamp", pole)->AddComponent<engine::MeshRenderer>();
+                auto* lamp = e.CreateObject("Lamp", pole)->Add<engine::MeshDrawer>();
                 lamp->mesh = "sphere";
                 lamp->size = Vec3(0.24f);
                 lamp->color = dark[i];
@@ -1028,7 +1028,7 @@ void RoadNetwork::BuildScenery() {
     if (buildBlocks && gridColumns > 0 && gridRows > 0 && nodes.empty()) BuildBlocks(root);
 }
 
-void RoadNetwork::BuildBlocks(engine::GameObject* root) {
+void RoadNetwork::BuildBlocks(engine::Entity* root) {
     engine::Engine& e = GetEngine();
     engine::Random rng(static_cast<std::uint64_t>(seed) * 2654435761u + 11);
     const Color palette[] = {{0.78f, 0.72f, 0.62f, 1}, {0.62f, 0.66f, 0.72f, 1}, {0.72f, 0.52f, 0.44f, 1},
@@ -1043,7 +1043,7 @@ void RoadNetwork::BuildBlocks(engine::GameObject* root) {
             const Vec3 hi = origin + Vec3((i + 1) * blockSize.x - inset, 0, (j + 1) * blockSize.y - inset);
             if (hi.x - lo.x < 6 || hi.z - lo.z < 6) continue;
             MeshBatch block;
-            engine::GameObject* blockObj = e.CreateObject("Block", root);
+            engine::Entity* blockObj = e.CreateObject("Block", root);
             // Buildings along the four sides, split into plots.
             const float depth = std::min({14.f, (hi.x - lo.x) * 0.45f, (hi.z - lo.z) * 0.45f});
             auto building = [&](Vec3 center, Vec3 size) {
@@ -1055,7 +1055,7 @@ void RoadNetwork::BuildBlocks(engine::GameObject* root) {
                 for (float fy = 3.f; fy < size.y - 1.5f; fy += 3.2f)
                     block.Box(center + Vec3(0, fy, 0), Vec3(size.x + 0.06f, 1.1f, size.z + 0.06f), 0,
                               Color{0.32f, 0.40f, 0.48f, 1});
-                auto* col = e.CreateObject("Building", blockObj)->AddComponent<engine::BoxCollider>();
+                auto* col = e.CreateObject("Building", blockObj)->Add<engine::BoxShape>();
                 col->transform().SetPosition(center + Vec3(0, size.y * 0.5f, 0));
                 col->size = size;
             };
@@ -1092,7 +1092,7 @@ void RoadNetwork::BuildBlocks(engine::GameObject* root) {
                     block.Sphere(Vec3(xx, 3.2f, z), Vec3(2.6f, 2.4f, 2.6f), Color{0.26f, 0.48f, 0.22f, 1});
                 }
             if (!block.Empty()) {
-                auto* mr = blockObj->AddComponent<engine::MeshRenderer>();
+                auto* mr = blockObj->Add<engine::MeshDrawer>();
                 mr->SetCustomMesh(block.Finish());
             }
         }

@@ -30,10 +30,10 @@
 
 namespace engine {
 class Engine;
-class GameObject;
-class MeshRenderer;
+class Entity;
+class MeshDrawer;
 class PhysicsWorld;
-class Rigidbody;
+class Body;
 }  // namespace engine
 
 namespace traffic {
@@ -136,9 +136,9 @@ struct WalkEdge {
 // Something the AI must not run into.
 enum class AgentKind { Car = 0, Pedestrian = 1, Player = 2 };
 struct AgentState {
-    const engine::Entity* key = nullptr;  // the registering component (identity only)
-    engine::Ref<engine::GameObject> object;
-    const engine::GameObject* self = nullptr;  // the same object, for identity tests only (never followed)
+    const engine::Referable* key = nullptr;  // the registering component (identity only)
+    engine::Ref<engine::Entity> object;
+    const engine::Entity* self = nullptr;  // the same object, for identity tests only (never followed)
     AgentKind kind = AgentKind::Car;
     engine::Vec3 position{0, 0, 0};
     engine::Vec3 heading{0, 0, 1};
@@ -179,9 +179,9 @@ public:
     // (a scene without streets must not pay for a search every step).
     static RoadNetwork* Lookup(const engine::Engine& engine, engine::Ref<RoadNetwork>& cache, double& lastTry);
 
-    void Awake() override;
-    void OnDestroy() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnDestroyed() override;
+    void OnFrame() override;
 
     // Builds the graph (and the scenery) from the description now, replacing what was
     // built. Errors in the description (a road to a missing node, a road of zero length)
@@ -208,9 +208,9 @@ public:
     // A car asks to enter connector `connector`; true (and reserved for it) when no car
     // holds a crossing or merging connector of the same node. Asking again while holding
     // is fine.
-    bool Reserve(int connector, const engine::Entity* who);
-    void Release(int connector, const engine::Entity* who);
-    void ReleaseAll(const engine::Entity* who);
+    bool Reserve(int connector, const engine::Referable* who);
+    void Release(int connector, const engine::Referable* who);
+    void ReleaseAll(const engine::Referable* who);
     bool IsReserved(int connector) const;
 
     // ---- sidewalks ----
@@ -227,8 +227,8 @@ public:
     // ---- agents ----
     // Cars and pedestrians register while live; the spatial grid is refreshed once per
     // physics step from the registered objects' current placement.
-    void Register(const engine::Entity* key, engine::GameObject& object, AgentKind kind, float radius, float halfLength);
-    void Unregister(const engine::Entity* key);
+    void Register(const engine::Referable* key, engine::Entity& object, AgentKind kind, float radius, float halfLength);
+    void Unregister(const engine::Referable* key);
     // Agents near a point (radius `range`), from this step's snapshot.
     void Near(const engine::Vec3& p, float range, std::vector<const AgentState*>& out) const;
     const std::vector<AgentState>& Agents() const;
@@ -243,19 +243,19 @@ public:
 
 private:
     struct Registered {
-        const engine::Entity* key;
-        engine::Ref<engine::GameObject> object;
+        const engine::Referable* key;
+        engine::Ref<engine::Entity> object;
         AgentKind kind;
         float radius, halfLength;
-        mutable vehicle::SiblingCache<engine::Rigidbody> body{};  // the object's, for its speed
+        mutable vehicle::SiblingCache<engine::Body> body{};  // the object's, for its speed
     };
     struct SignalHead {
         int node, approach;
-        engine::Ref<engine::MeshRenderer> lamps[3];  // red, amber, green
+        engine::Ref<engine::MeshDrawer> lamps[3];  // red, amber, green
         int shown = -1;
     };
     struct Reservation {
-        const engine::Entity* who;
+        const engine::Referable* who;
         double since;
     };
 
@@ -265,7 +265,7 @@ private:
     void BuildConnectors();
     void BuildSidewalks();
     void BuildScenery();
-    void BuildBlocks(engine::GameObject* root);
+    void BuildBlocks(engine::Entity* root);
     void UpdateSignals();
     void RefreshNow() const;
     // Which roads, intersections and walkways lie near each cell of a coarse grid, so the
@@ -285,7 +285,7 @@ private:
     std::vector<WalkEdge> walkEdges_;
     std::vector<std::vector<Reservation>> reservations_;  // per lane (connectors only)
     std::vector<SignalHead> heads_;
-    engine::Ref<engine::GameObject> scenery_;
+    engine::Ref<engine::Entity> scenery_;
     engine::Vec3 boundsMin_{0, 0, 0}, boundsMax_{0, 0, 0};
     float regionCell_ = 20;
     int regionX_ = 0, regionZ_ = 0;
@@ -299,7 +299,7 @@ private:
     mutable float cellSize_ = 8;
     mutable engine::Vec3 gridOrigin_{0, 0, 0};
     mutable std::uint64_t stamp_ = ~std::uint64_t(0);
-    mutable std::vector<engine::Ref<engine::GameObject>> tagged_;
+    mutable std::vector<engine::Ref<engine::Entity>> tagged_;
     mutable const engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once there is one
     mutable double taggedAt_ = -1e9;
 };

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/render/Camera.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/TrafficAI.h"
@@ -26,19 +26,19 @@ nlohmann::json Pick(const nlohmann::json& value, engine::PathCursor& c) {
 
 vehicle::VehicleController* PlayerVehicle(const engine::Engine& engine) {
     vehicle::VehicleController* first = nullptr;
-    for (auto* c : engine.FindObjectsOfType<vehicle::VehicleController>()) {
-        if (c->gameObject().CompareTag("PlayerCar")) return c;
+    for (auto* c : engine.FindAll<vehicle::VehicleController>()) {
+        if (c->entity().HasTag("PlayerCar")) return c;
         if (!first) first = c;
     }
     return first;
 }
 
 int LiveTrafficCars(const engine::Engine& engine) {
-    return static_cast<int>(engine.FindObjectsOfType<TrafficAI>().size());
+    return static_cast<int>(engine.FindAll<TrafficAI>().size());
 }
 
 int LivePedestrians(const engine::Engine& engine) {
-    return static_cast<int>(engine.FindObjectsOfType<PedestrianAI>().size());
+    return static_cast<int>(engine.FindAll<PedestrianAI>().size());
 }
 
 nlohmann::json ReadVehicleSnapshot(engine::Engine& engine, engine::PathCursor& cursor) {
@@ -61,7 +61,7 @@ nlohmann::json ReadVehicleSnapshot(engine::Engine& engine, engine::PathCursor& c
 
 int TrafficCarsAround(const engine::Engine& engine, const engine::Vec3& at, float radius) {
     int n = 0;
-    for (const TrafficAI* ai : engine.FindObjectsOfType<TrafficAI>()) {
+    for (const TrafficAI* ai : engine.FindAll<TrafficAI>()) {
         engine::Vec3 d = ai->transform().position() - at;
         d.y = 0;
         if (glm::length(d) <= radius) ++n;

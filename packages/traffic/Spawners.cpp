@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/Camera.h"
 #include "packages/traffic/Ground.h"
 #include "packages/traffic/PedestrianAI.h"
@@ -19,7 +19,7 @@
 #include "packages/vehicle/TyreEffects.h"
 #include "packages/vehicle/VehicleAudio.h"
 #include "packages/vehicle/VehicleController.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace traffic {
 
@@ -65,9 +65,9 @@ RoadNetwork* TrafficSpawnerBase::Network() {
 namespace {
 // A player whose own collider is off is not where the player is: it sits hidden in a vehicle,
 // left standing where it got in, while the camera follows the vehicle across the city.
-bool HiddenInAVehicle(const engine::GameObject& p) {
+bool HiddenInAVehicle(const engine::Entity& p) {
     bool any = false;
-    for (const engine::Collider* c : p.GetComponents<engine::Collider>()) {
+    for (const engine::Collider* c : p.GetAll<engine::Collider>()) {
         if (c->enabled()) return false;
         any = true;
     }
@@ -78,15 +78,15 @@ bool HiddenInAVehicle(const engine::GameObject& p) {
 Vec3 TrafficSpawnerBase::Center() const {
     const engine::Engine& e = GetEngine();
     const engine::Camera* cam = engine::Camera::Main(e);
-    if (const engine::GameObject* p = player.Get()) {
+    if (const engine::Entity* p = player.Get()) {
         if (cam && HiddenInAVehicle(*p)) return cam->transform().position();
         return p->transform().position();
     }
     if (!foundPlayer_ && (e.Time() - foundAt_ > 1.0 || e.Time() < foundAt_)) {
         foundAt_ = e.Time();
-        foundPlayer_ = playerTag.empty() ? nullptr : e.FindWithTag(playerTag);
+        foundPlayer_ = playerTag.empty() ? nullptr : e.FindTagged(playerTag);
     }
-    if (const engine::GameObject* p = foundPlayer_.Get(); p && p->activeInHierarchy() && !HiddenInAVehicle(*p))
+    if (const engine::Entity* p = foundPlayer_.Get(); p && p->IsLive() && !HiddenInAVehicle(*p))
         return p->transform().position();
     if (cam) return cam->transform().position();
     return transform().position();
@@ -102,77 +102,77 @@ bool TrafficSpawnerBase::InView(const Vec3& p) const {
     return false;
 }
 
-bool TrafficSpawnerBase::Ours(const engine::GameObject& o) const {
-    if (o.transform().Parent() != &gameObject()) return false;
-    const auto* car = o.GetComponent<TrafficCar>();
+bool TrafficSpawnerBase::Ours(const engine::Entity& o) const {
+    if (o.transform().Parent() != &entity()) return false;
+    const auto* car = o.Get<TrafficCar>();
     return !car || !car->playerControlled;
 }
 
 int TrafficSpawnerBase::AliveCars() const {
     int n = 0;
     for (const Member& m : cars_)
-        if (const engine::GameObject* o = m.object.Get(); o && o->activeSelf() && Ours(*o)) ++n;
+        if (const engine::Entity* o = m.object.Get(); o && o->liveSelf() && Ours(*o)) ++n;
     return n;
 }
 
 int TrafficSpawnerBase::AlivePedestrians() const {
     int n = 0;
     for (const Member& m : pedestrians_)
-        if (const engine::GameObject* o = m.object.Get(); o && o->activeSelf() && Ours(*o)) ++n;
+        if (const engine::Entity* o = m.object.Get(); o && o->liveSelf() && Ours(*o)) ++n;
     return n;
 }
 
-void TrafficSpawnerBase::OnEnable() { timer_ = checkInterval; }
+void TrafficSpawnerBase::OnLive() { timer_ = checkInterval; }
 
-void TrafficSpawnerBase::OnDisable() { timer_ = 0; }
+void TrafficSpawnerBase::OnDormant() { timer_ = 0; }
 
-void TrafficSpawnerBase::Update() {
+void TrafficSpawnerBase::OnFrame() {
     timer_ += GetEngine().DeltaTime();
     if (timer_ < std::max(checkInterval, 0.01f)) return;
     timer_ = 0;
     Tick();
 }
 
-engine::GameObject* TrafficSpawnerBase::TakeFromPool(std::vector<Member>& pool, int limit,
-                                                     const std::vector<engine::Ref<engine::GameObject>>& templates,
+engine::Entity* TrafficSpawnerBase::TakeFromPool(std::vector<Member>& pool, int limit,
+                                                     const std::vector<engine::Ref<engine::Entity>>& templates,
                                                      const Vec3& p, const engine::Quat& q) {
     for (Member& m : pool) {
-        engine::GameObject* o = m.object.Get();
-        if (!o || o->activeSelf() || !Ours(*o)) continue;
+        engine::Entity* o = m.object.Get();
+        if (!o || o->liveSelf() || !Ours(*o)) continue;
         o->transform().SetPositionAndRotation(p, q);
         m.trouble = 0;
         m.held = 0;
-        o->SetActive(true);
+        o->SetLive(true);
         return o;
     }
     if (static_cast<int>(pool.size()) >= limit) return nullptr;
-    std::vector<engine::GameObject*> usable;
+    std::vector<engine::Entity*> usable;
     for (const auto& t : templates)
-        if (engine::GameObject* o = t.Get()) usable.push_back(o);
+        if (engine::Entity* o = t.Get()) usable.push_back(o);
     if (usable.empty()) return nullptr;
-    engine::GameObject* tmpl = usable[static_cast<std::size_t>(GetEngine().Rng().Range(0, static_cast<int>(usable.size())))];
-    engine::GameObject* o = GetEngine().Instantiate(tmpl, p, q, &gameObject());
+    engine::Entity* tmpl = usable[static_cast<std::size_t>(GetEngine().Rng().Range(0, static_cast<int>(usable.size())))];
+    engine::Entity* o = GetEngine().Copy(tmpl, p, q, &entity());
     if (!o) return nullptr;
-    o->SetActive(true);
+    o->SetLive(true);
     pool.push_back({o, 0, 0});
     return o;
 }
 
-void TrafficSpawnerBase::ResetCar(engine::GameObject& car) {
+void TrafficSpawnerBase::ResetCar(engine::Entity& car) {
     // Back to a pristine traffic car, whatever it went through (a player may have driven it).
-    if (auto* tc = car.GetComponent<TrafficCar>()) {
+    if (auto* tc = car.Get<TrafficCar>()) {
         tc->playerControlled = false;
         tc->SetEnabled(true);
     }
-    for (auto* c : car.GetComponentsInChildren<engine::Component>(true)) {
+    for (auto* c : car.FindAllInChildren<engine::Component>(true)) {
         if (dynamic_cast<TrafficNavigation*>(c) || dynamic_cast<TrafficAI*>(c) || dynamic_cast<AntiRollBar*>(c) ||
-            dynamic_cast<TrafficWheel*>(c) || dynamic_cast<vehicle::WheelCollider*>(c))
+            dynamic_cast<TrafficWheel*>(c) || dynamic_cast<vehicle::SuspensionWheel*>(c))
             c->SetEnabled(true);
         if (dynamic_cast<vehicle::VehicleController*>(c) || dynamic_cast<vehicle::VehicleAudio*>(c) ||
             dynamic_cast<vehicle::TyreEffects*>(c))
             c->SetEnabled(false);
     }
-    if (auto* rb = car.GetComponent<engine::Rigidbody>()) {
+    if (auto* rb = car.Get<engine::Body>()) {
         rb->SetVelocity(Vec3(0));
         rb->SetAngularVelocity(Vec3(0));
     }
@@ -195,15 +195,15 @@ bool TrafficSpawnerBase::SpawnCar(RoadNetwork& n, const Vec3& center) {
         if (!near.empty()) continue;
         bool blocked = false;
         for (engine::Collider* c : engine::Physics::OverlapSphere(p + Vec3(0, 1, 0), 2.6f))
-            blocked = blocked || c->attachedRigidbody() != nullptr;
+            blocked = blocked || c->attachedBody() != nullptr;
         if (blocked) continue;
         const Vec3 dir = lane.DirectionAt(d);
         const engine::Quat q = engine::QuatFromEuler({0, glm::degrees(std::atan2(dir.x, dir.z)), 0});
-        engine::GameObject* car = TakeFromPool(cars_, limit, carTemplates, p + Vec3(0, carHeight, 0), q);
+        engine::Entity* car = TakeFromPool(cars_, limit, carTemplates, p + Vec3(0, carHeight, 0), q);
         if (!car) return false;
         ResetCar(*car);
-        if (auto* nav = car->GetComponent<TrafficNavigation>()) nav->Place(lane.id, d);
-        if (auto* ai = car->GetComponent<TrafficAI>()) ai->speedFactor = rng.Range(0.85f, 1.08f);
+        if (auto* nav = car->Get<TrafficNavigation>()) nav->Place(lane.id, d);
+        if (auto* ai = car->Get<TrafficAI>()) ai->speedFactor = rng.Range(0.85f, 1.08f);
         onSpawned.Call(*car);
         return true;
     }
@@ -227,15 +227,15 @@ bool TrafficSpawnerBase::SpawnPedestrian(RoadNetwork& n, const Vec3& center) {
         if (dist < minSpawnDistance || dist > spawnRadius || InView(p)) continue;
         n.Near(p, 1.2f, near);
         if (!near.empty()) continue;
-        engine::GameObject* ped = TakeFromPool(pedestrians_, limit, pedestrianTemplates, p, engine::Quat(1, 0, 0, 0));
+        engine::Entity* ped = TakeFromPool(pedestrians_, limit, pedestrianTemplates, p, engine::Quat(1, 0, 0, 0));
         if (!ped) return false;
-        if (auto* ai = ped->GetComponent<PedestrianAI>()) {
+        if (auto* ai = ped->Get<PedestrianAI>()) {
             ai->SetEnabled(true);
             ai->walking = true;
             float base = 1.3f;
             for (const auto& tmpl : pedestrianTemplates)
-                if (const engine::GameObject* o = tmpl.Get())
-                    if (auto* tai = o->GetComponent<PedestrianAI>()) base = tai->walkSpeed;
+                if (const engine::Entity* o = tmpl.Get())
+                    if (auto* tai = o->Get<PedestrianAI>()) base = tai->walkSpeed;
             ai->walkSpeed = base * rng.Range(0.85f, 1.2f);
             ai->sideOffset = rng.Range(0.1f, 0.55f);
             ai->Place(id, t, rng.Value() < 0.5f);
@@ -248,32 +248,32 @@ bool TrafficSpawnerBase::SpawnPedestrian(RoadNetwork& n, const Vec3& center) {
 
 void TrafficSpawnerBase::Tick() {
     RoadNetwork* n = Network();
-    if (!n || !isActiveAndEnabled()) return;
+    if (!n || !IsRunning()) return;
     const Vec3 center = Center();
     const float interval = std::max(checkInterval, 0.01f);
     auto sweep = [&](std::vector<Member>& pool, bool cars) {
         std::erase_if(pool, [](const Member& m) { return !m.object; });
         for (Member& m : pool) {
-            engine::GameObject* o = m.object.Get();
-            if (!o->activeSelf() || !Ours(*o)) continue;
+            engine::Entity* o = m.object.Get();
+            if (!o->liveSelf() || !Ours(*o)) continue;
             const Vec3 p = o->transform().position();
             const float dist = FlatDistance(p, center);
             bool trouble = false, held = false;
             if (cars) {
-                if (auto* ai = o->GetComponent<TrafficAI>(); ai && ai->isActiveAndEnabled()) {
+                if (auto* ai = o->Get<TrafficAI>(); ai && ai->IsRunning()) {
                     trouble = ai->isUpSideDown() || ai->reason() == TrafficAI::Reason::Lost;
                     // Standing before something solid, or pressed against it and going nowhere.
                     const bool still = std::abs(ai->CurrentSpeed()) < 0.5f;
                     held = still && (ai->reason() == TrafficAI::Reason::Obstacle || ai->throttle() > 0.2f);
                 }
-            } else if (auto* ai = o->GetComponent<AgentAI>(); ai && ai->isActiveAndEnabled()) {
+            } else if (auto* ai = o->Get<AgentAI>(); ai && ai->IsRunning()) {
                 trouble = ai->isUpSideDown();
             }
             m.trouble = trouble ? m.trouble + interval : 0.f;
             m.held = held ? m.held + interval : 0.f;
             const bool seen = InView(p);
             const bool far = dist > despawnRadius && (!seen || dist > despawnRadius * 1.5f);
-            if (far || ((m.trouble > kTroubleFor || m.held > kHeldUpFor) && !seen)) o->SetActive(false);
+            if (far || ((m.trouble > kTroubleFor || m.held > kHeldUpFor) && !seen)) o->SetLive(false);
         }
     };
     sweep(cars_, true);

@@ -22,7 +22,7 @@
 #include "packages/vehicle/CallbackList.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 namespace traffic {
@@ -33,8 +33,8 @@ class TrafficSpawnerBase : public engine::Component {
 public:
     bool spawnCars = true;
     bool spawnPedestrians = true;
-    std::vector<engine::Ref<engine::GameObject>> carTemplates;
-    std::vector<engine::Ref<engine::GameObject>> pedestrianTemplates;
+    std::vector<engine::Ref<engine::Entity>> carTemplates;
+    std::vector<engine::Ref<engine::Entity>> pedestrianTemplates;
     int maxCars = 20;
     int maxPedestrians = 30;
     float spawnRadius = 120;
@@ -47,12 +47,12 @@ public:
     float carHeight = 0.5f;   // a new car is put this high above its lane and settles
     // empty: the object tagged `playerTag`, else the main camera. A player whose collider is
     // off (hidden while it drives or rides) counts from the main camera, which follows the vehicle.
-    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::Entity> player;
     std::string playerTag = "Player";
     engine::Ref<RoadNetwork> network;        // empty: the scene's
 
     // Called with each car or pedestrian as it comes out of the pool.
-    vehicle::CallbackList<engine::GameObject&> onSpawned;
+    vehicle::CallbackList<engine::Entity&> onSpawned;
 
     int AliveCars() const;
     int AlivePedestrians() const;
@@ -65,27 +65,27 @@ public:
     // One look at the population now (Update does it every `checkInterval`).
     void Tick();
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void Update() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnFrame() override;
 
 private:
     struct Member {
-        engine::Ref<engine::GameObject> object;
+        engine::Ref<engine::Entity> object;
         float trouble = 0;  // seconds upside down or off the road
         float held = 0;     // seconds standing before (or pressed against) something solid
     };
-    bool Ours(const engine::GameObject& o) const;
+    bool Ours(const engine::Entity& o) const;
     bool SpawnCar(RoadNetwork& n, const engine::Vec3& center);
     bool SpawnPedestrian(RoadNetwork& n, const engine::Vec3& center);
-    engine::GameObject* TakeFromPool(std::vector<Member>& pool, int limit, const std::vector<engine::Ref<engine::GameObject>>& templates,
+    engine::Entity* TakeFromPool(std::vector<Member>& pool, int limit, const std::vector<engine::Ref<engine::Entity>>& templates,
                                      const engine::Vec3& p, const engine::Quat& q);
-    void ResetCar(engine::GameObject& car);
+    void ResetCar(engine::Entity& car);
     RoadNetwork* Network();
 
     std::vector<Member> cars_, pedestrians_;
     float timer_ = 0;
-    mutable engine::Ref<engine::GameObject> foundPlayer_;
+    mutable engine::Ref<engine::Entity> foundPlayer_;
     mutable double foundAt_ = -1e9;
     double lastLookup_ = -1e9;
 };

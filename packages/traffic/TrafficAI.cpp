@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "packages/traffic/Ground.h"
@@ -45,14 +45,14 @@ float PointSegment(const Vec3& p, const Vec3& a, const Vec3& b, float& t) {
 
 }  // namespace
 
-void TrafficAI::OnEnable() {
+void TrafficAI::OnLive() {
     EnsureRegistered(static_cast<int>(AgentKind::Car), halfWidth, std::max(halfLength - halfWidth, 0.f));
     held_ = -1;
     stoppedAtLine_ = false;
     probeCountdown_ = static_cast<int>(HandleId().index % 4u);
 }
 
-void TrafficAI::OnDisable() {
+void TrafficAI::OnDormant() {
     Unregister();
     held_ = -1;
 }
@@ -141,7 +141,7 @@ bool TrafficAI::DecideEntry(TrafficNavigation& nav, float v, float gapToLine) {
     return true;
 }
 
-void TrafficAI::FixedUpdate() {
+void TrafficAI::OnPhysicsStep() {
     auto* nav = nav_.Get(*this);
     auto* car = car_.Get(*this);
     EnsureRegistered(static_cast<int>(AgentKind::Car), halfWidth, std::max(halfLength - halfWidth, 0.f));
@@ -275,7 +275,7 @@ void TrafficAI::FixedUpdate() {
     n->Near((lo + hi) * 0.5f, glm::length(Flat(hi - lo)) * 0.5f + 3.f, near);
     const float reach = halfWidth + 1.4f;
     for (const AgentState* ag : near) {
-        if (ag->key == this || ag->self == &gameObject()) continue;
+        if (ag->key == this || ag->self == &entity()) continue;
         // Well clear of the path's box: nothing to look at closely.
         const float around = ag->radius + ag->halfLength + reach;
         if (ag->position.x < lo.x - around || ag->position.x > hi.x + around || ag->position.z < lo.z - around ||
@@ -326,21 +326,21 @@ void TrafficAI::FixedUpdate() {
     if (--probeCountdown_ <= 0) {
         probeCountdown_ = 4;
         probeGap_ = -1;
-        engine::RaycastHit hit;
+        engine::RayHit hit;
         const Vec3 from = pos + tr.up() * 0.6f + fwd * (halfLength + 0.3f);
-        if (engine::Physics::Raycast(from, Flat(fwd), hit, range, obstacleLayers)) {
-            engine::GameObject* o = nullptr;
-            if (const engine::Rigidbody* body = hit.rigidbody()) {
-                o = body->GetComponent<TrafficAI>() ? nullptr : hit.gameObject();
+        if (engine::Physics::CastRay(from, Flat(fwd), hit, range, obstacleLayers)) {
+            engine::Entity* o = nullptr;
+            if (const engine::Body* body = hit.body()) {
+                o = body->Get<TrafficAI>() ? nullptr : hit.entity();
             } else if (n->IsOnRoad(hit.point)) {
                 float lateral = 1e9f;
                 for (int i = 0; i + 1 < count; ++i) {
                     float t;
                     lateral = std::min(lateral, PointSegment(hit.point, path[i], path[i + 1], t));
                 }
-                if (lateral < halfWidth + 0.25f) o = hit.gameObject();
+                if (lateral < halfWidth + 0.25f) o = hit.entity();
             }
-            if (o && !o->GetComponentInParent<PedestrianAI>()) probeGap_ = hit.distance - 0.3f;
+            if (o && !o->FindInParents<PedestrianAI>()) probeGap_ = hit.distance - 0.3f;
         }
     }
     if (probeGap_ >= 0) obstacle(probeGap_, 0, minGap, Reason::Obstacle);

@@ -41,9 +41,9 @@ public:
     float obstacleGap() const { return obstacleGap_; }
     int heldConnector() const { return held_; }
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void FixedUpdate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnPhysicsStep() override;
 
 private:
     struct Brake {

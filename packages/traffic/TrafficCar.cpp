@@ -4,19 +4,19 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/vehicle/VehicleController.h"
 #include "packages/vehicle/VehicleLights.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace traffic {
 
 using engine::Vec3;
 
 QW_COMPONENT(TrafficWheel) {
-    type.Field("wheelCollider", &TrafficWheel::wheelCollider)
+    type.Field("suspensionWheel", &TrafficWheel::suspensionWheel)
         .Field("steers", &TrafficWheel::steers)
         .Field("driven", &TrafficWheel::driven);
 }
@@ -39,30 +39,30 @@ QW_COMPONENT(TrafficCar) {
 
 // ---- wheels and bars ---------------------------------------------------------------------
 
-vehicle::WheelCollider* TrafficWheel::Collider() const {
-    if (vehicle::WheelCollider* w = wheelCollider.Get()) return w;
+vehicle::SuspensionWheel* TrafficWheel::Collider() const {
+    if (vehicle::SuspensionWheel* w = suspensionWheel.Get()) return w;
     return own_.Get(*this);
 }
 
-void TrafficWheel::OnDisable() {
-    if (vehicle::WheelCollider* w = Collider()) {
-        w->motorTorque = 0;
-        w->steerAngle = 0;
+void TrafficWheel::OnDormant() {
+    if (vehicle::SuspensionWheel* w = Collider()) {
+        w->driveTorque = 0;
+        w->steering = 0;
     }
 }
 
-void TrafficWheel::Apply(float motorTorque, float brakeTorque, float steerAngle) {
-    if (!isActiveAndEnabled()) return;
-    vehicle::WheelCollider* w = Collider();
+void TrafficWheel::Apply(float driveTorque, float brakeTorque, float steering) {
+    if (!IsRunning()) return;
+    vehicle::SuspensionWheel* w = Collider();
     if (!w) return;
-    w->motorTorque = motorTorque;
+    w->driveTorque = driveTorque;
     w->brakeTorque = brakeTorque;
-    w->steerAngle = steerAngle;
+    w->steering = steering;
 }
 
-void AntiRollBar::FixedUpdate() {
-    auto* rb = GetComponent<engine::Rigidbody>();
-    if (!rb) rb = gameObject().GetComponentInParent<engine::Rigidbody>();
+void AntiRollBar::OnPhysicsStep() {
+    auto* rb = Get<engine::Body>();
+    if (!rb) rb = entity().FindInParents<engine::Body>();
     if (rb) vehicle::ApplyAntiRollBar(*rb, wheelLeft.Get(), wheelRight.Get(), antiRoll);
 }
 
@@ -95,44 +95,44 @@ void TrafficCar::FindWheels() {
     for (const auto& w : wheels)
         if (w) return;
     wheels.clear();
-    for (TrafficWheel* w : gameObject().GetComponentsInChildren<TrafficWheel>(true)) wheels.push_back(w);
+    for (TrafficWheel* w : entity().FindAllInChildren<TrafficWheel>(true)) wheels.push_back(w);
 }
 
-void TrafficCar::Start() {
+void TrafficCar::OnFirstRun() {
     if (!found_) FindWheels();
 }
 
-void TrafficCar::OnEnable() {
+void TrafficCar::OnLive() {
     if (!found_) FindWheels();
 }
 
 void TrafficCar::LetGo() {
     for (TrafficWheel* w : Wheels()) {
-        vehicle::WheelCollider* c = w->Collider();
+        vehicle::SuspensionWheel* c = w->Collider();
         if (!c) continue;
-        c->motorTorque = 0;
+        c->driveTorque = 0;
         c->brakeTorque = parkingBrakeTorque;
-        c->steerAngle = 0;
+        c->steering = 0;
     }
     braking_ = false;
 }
 
-void TrafficCar::OnDisable() {
+void TrafficCar::OnDormant() {
     // Whoever drives the car next starts from wheels without drive.
     LetGo();
 }
 
-void TrafficCar::Sort(engine::Rigidbody& rb) {
+void TrafficCar::Sort(engine::Body& rb) {
     // Front wheels steer, rear ones are driven, unless the wheel says otherwise.
     sorted_ = Wheels();
     steers_.assign(sorted_.size(), 0);
     driven_.assign(sorted_.size(), 0);
-    const engine::Transform& bt = rb.gameObject().transform();
+    const engine::Transform& bt = rb.entity().transform();
     const engine::Quat inv = glm::inverse(bt.rotation());
     float radius = 0;
     drivenCount_ = 0;
     for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        vehicle::WheelCollider* c = sorted_[i]->Collider();
+        vehicle::SuspensionWheel* c = sorted_[i]->Collider();
         const float z = c ? (inv * (c->transform().position() - bt.position())).z : 0.f;
         steers_[i] = sorted_[i]->steers >= 0 ? sorted_[i]->steers != 0 : z > 0;
         driven_[i] = c && (sorted_[i]->driven >= 0 ? sorted_[i]->driven != 0 : z <= 0);
@@ -155,7 +155,7 @@ bool TrafficCar::SameWheels() const {
     return i == sorted_.size();
 }
 
-void TrafficCar::FixedUpdate() {
+void TrafficCar::OnPhysicsStep() {
     if (!found_) FindWheels();
     if (playerControlled) {
         // Handed to the player: let go of the wheels once, then leave them alone.
@@ -191,10 +191,10 @@ void TrafficCar::FixedUpdate() {
         brakeEach = std::max(brakeEach, perWheelDecel * 4.f);
         drive = 0;
     }
-    const float steerAngle = steer_ * maxSteerAngle;
+    const float steering = steer_ * maxSteerAngle;
     const float share = drivenCount_ ? drive / float(drivenCount_) : 0.f;
     for (std::size_t i = 0; i < all.size(); ++i)
-        all[i]->Apply(driven_[i] ? share : 0.f, brakeEach, steers_[i] ? steerAngle : 0.f);
+        all[i]->Apply(driven_[i] ? share : 0.f, brakeEach, steers_[i] ? steering : 0.f);
     braking_ = brakeEach > perWheelDecel * 1.f;
     if (auto* lights = lights_.Get(*this)) lights->SetSignals(braking_, false);
     if ((drive > 0 || steer_ != 0) && rb->IsSleeping()) rb->WakeUp();

@@ -17,12 +17,12 @@
 #include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
-class Rigidbody;
+class Body;
 }
 
 namespace vehicle {
 class VehicleLights;
-class WheelCollider;
+class SuspensionWheel;
 }
 
 namespace traffic {
@@ -32,27 +32,27 @@ namespace traffic {
 // `steers` / `driven` say otherwise (-1: decide by position).
 class TrafficWheel : public engine::Component {
 public:
-    engine::Ref<vehicle::WheelCollider> wheelCollider;  // empty: the one on this object
+    engine::Ref<vehicle::SuspensionWheel> suspensionWheel;  // empty: the one on this object
     int steers = -1;
     int driven = -1;
 
-    vehicle::WheelCollider* Collider() const;
+    vehicle::SuspensionWheel* Collider() const;
     // Applies the car's values if this wheel is enabled.
-    void Apply(float motorTorque, float brakeTorque, float steerAngle);
-    void OnDisable() override;
+    void Apply(float driveTorque, float brakeTorque, float steering);
+    void OnDormant() override;
 
 private:
-    mutable vehicle::SiblingCache<vehicle::WheelCollider> own_;
+    mutable vehicle::SiblingCache<vehicle::SuspensionWheel> own_;
 };
 
 // Keeps a car's body from rolling: the same bar as the player's controller has built in.
 class AntiRollBar : public engine::Component {
 public:
-    engine::Ref<vehicle::WheelCollider> wheelLeft;
-    engine::Ref<vehicle::WheelCollider> wheelRight;
+    engine::Ref<vehicle::SuspensionWheel> wheelLeft;
+    engine::Ref<vehicle::SuspensionWheel> wheelRight;
     float antiRoll = 20000;  // N per metre of difference in suspension travel
 
-    void FixedUpdate() override;
+    void OnPhysicsStep() override;
 };
 
 class TrafficCar : public engine::Component {
@@ -74,17 +74,17 @@ public:
     bool isBraking() const { return braking_; }
     std::vector<TrafficWheel*> Wheels() const;
 
-    void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void FixedUpdate() override;
+    void OnFirstRun() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnPhysicsStep() override;
 
 private:
     void FindWheels();
     // The live wheels in `wheels` equal the ones sorted last (no allocation).
     bool SameWheels() const;
     void LetGo();
-    void Sort(engine::Rigidbody& rb);
+    void Sort(engine::Body& rb);
     float throttle_ = 0, brake_ = 0, steer_ = 0;
     bool braking_ = false;
     bool found_ = false;
@@ -95,7 +95,7 @@ private:
     float radius_ = 0.34f;
     std::size_t drivenCount_ = 0;
     // Looked up once, not every physics step.
-    mutable vehicle::SiblingCache<engine::Rigidbody> body_;
+    mutable vehicle::SiblingCache<engine::Body> body_;
     vehicle::SiblingCache<vehicle::VehicleLights> lights_;
 };
 

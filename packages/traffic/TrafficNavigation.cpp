@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "packages/traffic/RoadNetwork.h"
 
@@ -27,7 +27,7 @@ const Lane* TrafficNavigation::At(std::size_t i) const {
     return n && i < route_.size() ? n->GetLane(route_[i]) : nullptr;
 }
 
-void TrafficNavigation::OnEnable() {
+void TrafficNavigation::OnLive() {
     if (route_.empty()) Attach();
 }
 

@@ -45,7 +45,7 @@ public:
     bool LaneAhead(std::size_t index, int& lane, float& startsIn) const;
     RoadNetwork* Network();
 
-    void OnEnable() override;
+    void OnLive() override;
 
 private:
     void Extend();

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/vehicle/Sight.h"
 
 namespace traffic {
@@ -22,9 +22,9 @@ QW_COMPONENT(WalkCycle) {
         .Field("walkPace", &WalkCycle::walkPace);
 }
 
-void WalkCycle::LateUpdate() {
+void WalkCycle::OnAfterFrame() {
     float speed = 0;
-    engine::Rigidbody* rb = body_.Get(*this);
+    engine::Body* rb = body_.Get(*this);
     if (vehicle::OutOfSight(GetEngine(), rb ? rb->position() : transform().position(), 1.f)) return;
     if (rb) {
         const engine::Vec3 v = rb->velocity();
@@ -35,7 +35,7 @@ void WalkCycle::LateUpdate() {
     phase_ = std::fmod(phase_ + speed / std::max(stepLength, 0.05f) * 3.14159265f * dt, 6.2831853f);
     const float amount = std::clamp(speed / std::max(walkPace, 0.1f), 0.f, 1.f);
     const float s = std::sin(phase_) * amount;
-    auto swing = [](engine::GameObject* o, float degrees) {
+    auto swing = [](engine::Entity* o, float degrees) {
         if (o) o->transform().SetLocalRotation(engine::QuatFromEuler({degrees, 0, 0}));
     };
     swing(leftLeg.Get(), s * stride);

@@ -7,26 +7,26 @@
 #include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
-class GameObject;
-class Rigidbody;
+class Entity;
+class Body;
 }
 
 namespace traffic {
 
 class WalkCycle : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> leftLeg, rightLeg, leftArm, rightArm;
+    engine::Ref<engine::Entity> leftLeg, rightLeg, leftArm, rightArm;
     float stride = 30;        // degrees of leg swing at walking pace
     float armSwing = 22;      // degrees
     float stepLength = 0.7f;  // metres per step
     float walkPace = 1.3f;    // m/s at which the swing is full
 
     float phase() const { return phase_; }
-    void LateUpdate() override;
+    void OnAfterFrame() override;
 
 private:
     float phase_ = 0;
-    vehicle::SiblingCache<engine::Rigidbody> body_;
+    vehicle::SiblingCache<engine::Body> body_;
 };
 
 }  // namespace traffic

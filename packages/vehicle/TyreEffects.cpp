@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
 #include "packages/vehicle/VehicleController.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace vehicle {
 
@@ -31,19 +31,19 @@ QW_COMPONENT(TyreEffects) {
 // ---- skid marks --------------------------------------------------------------------------
 
 SkidMarks* SkidMarks::For(engine::Engine& engine) {
-    if (auto* m = engine.FindObjectOfType<SkidMarks>()) return m;
-    engine::GameObject* o = engine.CreateObject("SkidMarks");
-    return o->AddComponent<SkidMarks>();
+    if (auto* m = engine.FindFirst<SkidMarks>()) return m;
+    engine::Entity* o = engine.CreateObject("SkidMarks");
+    return o->Add<SkidMarks>();
 }
 
-engine::GameObject* SkidMarks::Add(const Vec3& from, const Vec3& to, const Vec3& normal) {
+engine::Entity* SkidMarks::Add(const Vec3& from, const Vec3& to, const Vec3& normal) {
     const Vec3 along = to - from;
     const float length = glm::length(along);
     if (!(length > 1e-3f) || maxMarks <= 0) return nullptr;
-    engine::GameObject* o = nullptr;
+    engine::Entity* o = nullptr;
     if (marks_.size() < static_cast<std::size_t>(maxMarks)) {
-        o = GetEngine().CreateObject("Mark", &gameObject());
-        auto* mr = o->AddComponent<engine::MeshRenderer>();
+        o = GetEngine().CreateObject("Mark", &entity());
+        auto* mr = o->Add<engine::MeshDrawer>();
         mr->mesh = "box";
         mr->castShadows = false;
         marks_.push_back(o);
@@ -51,13 +51,13 @@ engine::GameObject* SkidMarks::Add(const Vec3& from, const Vec3& to, const Vec3&
         next_ %= marks_.size();
         o = marks_[next_].Get();
         if (!o) {  // someone destroyed a piece: make it again
-            o = GetEngine().CreateObject("Mark", &gameObject());
-            o->AddComponent<engine::MeshRenderer>()->castShadows = false;
+            o = GetEngine().CreateObject("Mark", &entity());
+            o->Add<engine::MeshDrawer>()->castShadows = false;
             marks_[next_] = o;
         }
         ++next_;
     }
-    auto* mr = o->GetComponent<engine::MeshRenderer>();
+    auto* mr = o->Get<engine::MeshDrawer>();
     mr->color = color;
     // A piece slightly longer than the step, so the pieces of a curve overlap.
     mr->size = Vec3(width, 0.01f, length + width * 0.5f);
@@ -80,23 +80,23 @@ engine::ParticleEffect* TyreEffects::Smoke(std::size_t wheel) const {
 }
 
 void TyreEffects::Collect() {
-    std::vector<WheelCollider*> wheels;
-    if (auto* car = GetComponent<VehicleController>()) wheels = car->Wheels();
-    if (wheels.empty()) wheels = gameObject().GetComponentsInChildren<WheelCollider>(true);
+    std::vector<SuspensionWheel*> wheels;
+    if (auto* car = Get<VehicleController>()) wheels = car->Wheels();
+    if (wheels.empty()) wheels = entity().FindAllInChildren<SuspensionWheel>(true);
     bool same = wheels.size() == state_.size();
     for (std::size_t i = 0; same && i < wheels.size(); ++i) same = state_[i].wheel.Get() == wheels[i];
     if (same) return;
     std::vector<WheelState> next;
-    for (WheelCollider* w : wheels) {
+    for (SuspensionWheel* w : wheels) {
         WheelState s;
         s.wheel = w;
         for (auto& old : state_)
             if (old.wheel.Get() == w) s.smoke = old.smoke;
         if (!s.smoke) {
-            engine::GameObject* o = GetEngine().CreateObject("TyreSmoke", &gameObject());
-            auto* fx = o->AddComponent<engine::ParticleEffect>();
+            engine::Entity* o = GetEngine().CreateObject("TyreSmoke", &entity());
+            auto* fx = o->Add<engine::ParticleEffect>();
             fx->preset = "smoke";
-            fx->playOnEnable = false;
+            fx->playOnLive = false;
             fx->emissionRate = 0;
             fx->lifetime = 1.6f;
             fx->startSize = 0.35f;
@@ -117,9 +117,9 @@ void TyreEffects::Collect() {
     state_ = std::move(next);
 }
 
-void TyreEffects::OnEnable() { Collect(); }
+void TyreEffects::OnLive() { Collect(); }
 
-void TyreEffects::OnDisable() {
+void TyreEffects::OnDormant() {
     for (auto& s : state_) {
         if (auto* fx = s.smoke.Get()) fx->Stop();
         s.slipping = false;
@@ -127,12 +127,12 @@ void TyreEffects::OnDisable() {
     }
 }
 
-void TyreEffects::FixedUpdate() {
+void TyreEffects::OnPhysicsStep() {
     Collect();
     for (auto& s : state_) {
-        WheelCollider* w = s.wheel.Get();
+        SuspensionWheel* w = s.wheel.Get();
         WheelHit hit;
-        const bool onGround = w && w->isActiveAndEnabled() && w->GetGroundHit(hit);
+        const bool onGround = w && w->IsRunning() && w->GetGroundHit(hit);
         float slide = 0;
         if (onGround) {
             const float across = std::abs(hit.sidewaysSlip) / std::max(slipThreshold, 0.01f);

@@ -13,13 +13,13 @@
 
 namespace engine {
 class Engine;
-class GameObject;
+class Entity;
 class ParticleEffect;
 }  // namespace engine
 
 namespace vehicle {
 
-class WheelCollider;
+class SuspensionWheel;
 
 class SkidMarks : public engine::Component {
 public:
@@ -28,7 +28,7 @@ public:
     engine::Color color{0.06f, 0.06f, 0.06f, 0.8f};
 
     // Lays one piece from `from` to `to` (on the ground); returns its object.
-    engine::GameObject* Add(const engine::Vec3& from, const engine::Vec3& to, const engine::Vec3& normal);
+    engine::Entity* Add(const engine::Vec3& from, const engine::Vec3& to, const engine::Vec3& normal);
     int MarkCount() const { return static_cast<int>(marks_.size()); }
     std::uint64_t TotalLaid() const { return laid_; }
 
@@ -36,7 +36,7 @@ public:
     static SkidMarks* For(engine::Engine& engine);
 
 private:
-    std::vector<engine::Ref<engine::GameObject>> marks_;
+    std::vector<engine::Ref<engine::Entity>> marks_;
     std::size_t next_ = 0;
     std::uint64_t laid_ = 0;
 };
@@ -57,13 +57,13 @@ public:
     // The smoke emitter of a wheel (made when the effects first run).
     engine::ParticleEffect* Smoke(std::size_t wheel) const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void FixedUpdate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnPhysicsStep() override;
 
 private:
     struct WheelState {
-        engine::Ref<WheelCollider> wheel;
+        engine::Ref<SuspensionWheel> wheel;
         engine::Ref<engine::ParticleEffect> smoke;
         bool slipping = false;
         bool hasLast = false;

@@ -6,9 +6,9 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/vehicle/VehicleController.h"
 
 namespace vehicle {
@@ -51,10 +51,10 @@ bool VehicleAudio::isPlaying() const {
     return a && voice_ != engine::kNoVoice && a->Device().IsPlaying(voice_);
 }
 
-void VehicleAudio::OnEnable() {
+void VehicleAudio::OnLive() {
     pitch_ = minPitch;
     volume_ = idleVolume;
-    Update();  // settles the targets before the first sample plays
+    OnFrame();  // settles the targets before the first sample plays
     engine::AudioSystem* a = engine::AudioSystem::Get();
     if (!a) return;
     auto clip = engineClip ? engineClip : SynthEngineLoop();
@@ -62,19 +62,19 @@ void VehicleAudio::OnEnable() {
     Apply();
 }
 
-void VehicleAudio::OnDisable() {
+void VehicleAudio::OnDormant() {
     if (engine::AudioSystem* a = engine::AudioSystem::Get(); a && voice_ != engine::kNoVoice) a->Device().Stop(voice_);
     voice_ = engine::kNoVoice;
 }
 
-void VehicleAudio::Update() {
+void VehicleAudio::OnFrame() {
     float rpmShare = 0, load = 0;
-    auto* car = GetComponent<VehicleController>();
-    if (car && car->isActiveAndEnabled()) {
+    auto* car = Get<VehicleController>();
+    if (car && car->IsRunning()) {
         const float span = std::max(car->maxRpm - car->idleRpm, 1.f);
         rpmShare = (car->engineRpm() - car->idleRpm) / span;
         load = std::isfinite(car->throttle) ? std::min(std::abs(car->throttle), 1.f) : 0.f;
-    } else if (auto* rb = GetComponent<engine::Rigidbody>()) {
+    } else if (auto* rb = Get<engine::Body>()) {
         // Driven by something else (traffic): the sound follows the road speed.
         rpmShare = glm::length(rb->velocity()) / 30.f;
         load = std::min(rpmShare * 2.f, 1.f);

@@ -25,9 +25,9 @@ public:
     bool isPlaying() const;
     engine::VoiceId voice() const { return voice_; }
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void Update() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnFrame() override;
 
     // The built-in loop: a low four-stroke rumble, made once per process.
     static std::shared_ptr<engine::AudioClip> SynthEngineLoop();

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Rigidbody.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "engine/physics/Body.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace vehicle {
 
@@ -50,33 +50,33 @@ constexpr float kGearboxEfficiency = 0.9f;
 float Clean(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.f; }
 
 // The wheel's place in the body's frame.
-Vec3 LocalOf(const engine::Rigidbody& rb, const WheelCollider& w) {
-    const engine::Transform& bt = rb.gameObject().transform();
+Vec3 LocalOf(const engine::Body& rb, const SuspensionWheel& w) {
+    const engine::Transform& bt = rb.entity().transform();
     return glm::inverse(bt.rotation()) * (w.transform().position() - bt.position());
 }
 }  // namespace
 
-void ApplyAntiRollBar(engine::Rigidbody& body, WheelCollider* left, WheelCollider* right, float stiffness) {
+void ApplyAntiRollBar(engine::Body& body, SuspensionWheel* left, SuspensionWheel* right, float stiffness) {
     if (!left || !right || stiffness <= 0) return;
-    if (!left->isActiveAndEnabled() || !right->isActiveAndEnabled()) return;
+    if (!left->IsRunning() || !right->IsRunning()) return;
     const bool gl = left->isGrounded(), gr = right->isGrounded();
     if (!gl && !gr) return;
     const float travelL = gl ? left->compression() * left->suspensionDistance : 0.f;
     const float travelR = gr ? right->compression() * right->suspensionDistance : 0.f;
     const float force = (travelL - travelR) * stiffness;
     if (force == 0) return;
-    const Vec3 up = body.gameObject().transform().up();
+    const Vec3 up = body.entity().transform().up();
     // The bar lifts the compressed side and pulls the other one down: the body rolls less.
     if (gl) body.AddForceAtPosition(up * force, left->transform().position());
     if (gr) body.AddForceAtPosition(up * -force, right->transform().position());
 }
 
-engine::Rigidbody* VehicleController::body() const { return GetComponent<engine::Rigidbody>(); }
+engine::Body* VehicleController::body() const { return Get<engine::Body>(); }
 
-std::vector<WheelCollider*> VehicleController::Wheels() const {
-    std::vector<WheelCollider*> out;
+std::vector<SuspensionWheel*> VehicleController::Wheels() const {
+    std::vector<SuspensionWheel*> out;
     for (const auto& w : wheels)
-        if (WheelCollider* p = w.Get()) out.push_back(p);
+        if (SuspensionWheel* p = w.Get()) out.push_back(p);
     return out;
 }
 
@@ -86,28 +86,28 @@ void VehicleController::FindWheels() {
     for (const auto& w : wheels) any = any || w;
     if (any) return;
     wheels.clear();
-    for (WheelCollider* w : gameObject().GetComponentsInChildren<WheelCollider>(true)) wheels.push_back(w);
+    for (SuspensionWheel* w : entity().FindAllInChildren<SuspensionWheel>(true)) wheels.push_back(w);
 }
 
-void VehicleController::Start() {
+void VehicleController::OnFirstRun() {
     if (!found_) FindWheels();
 }
 
-void VehicleController::OnEnable() {
+void VehicleController::OnLive() {
     if (!found_) FindWheels();
     gear_ = 1;
     shiftTimer_ = 0;
     drive_ = 0;
     braking_ = false;
-    if (engine::Rigidbody* rb = body()) rb->WakeUp();
+    if (engine::Body* rb = body()) rb->WakeUp();
 }
 
-void VehicleController::OnDisable() {
+void VehicleController::OnDormant() {
     // No drive forces while disabled: the wheels only hold the car.
-    for (WheelCollider* w : Wheels()) {
-        w->motorTorque = 0;
+    for (SuspensionWheel* w : Wheels()) {
+        w->driveTorque = 0;
         w->brakeTorque = parkingBrakeTorque;
-        w->steerAngle = 0;
+        w->steering = 0;
     }
     drive_ = 0;
     steer_ = 0;
@@ -141,9 +141,9 @@ void VehicleController::ReadKeyboard() {
     handbrake = in->GetKey(SDLK_SPACE) ? 1.f : 0.f;
 }
 
-void VehicleController::FixedUpdate() {
+void VehicleController::OnPhysicsStep() {
     if (!found_) FindWheels();
-    engine::Rigidbody* rb = body();
+    engine::Body* rb = body();
     if (!rb) return;
     if (keyboardInput) ReadKeyboard();
     const float dt = GetEngine().FixedDeltaTime();
@@ -158,15 +158,15 @@ void VehicleController::FixedUpdate() {
     const float absSpeed = std::abs(speed_);
 
     // Sort the wheels: front ones steer, `driveType` says which are driven.
-    std::vector<WheelCollider*> all = Wheels();
-    std::vector<WheelCollider*> front, rear;
-    for (WheelCollider* w : all) (LocalOf(*rb, *w).z > 0 ? front : rear).push_back(w);
+    std::vector<SuspensionWheel*> all = Wheels();
+    std::vector<SuspensionWheel*> front, rear;
+    for (SuspensionWheel* w : all) (LocalOf(*rb, *w).z > 0 ? front : rear).push_back(w);
     if (front.empty() && rear.empty()) return;
-    const std::vector<WheelCollider*>& driven = driveType == 1 ? front : driveType == 2 ? all : rear;
+    const std::vector<SuspensionWheel*>& driven = driveType == 1 ? front : driveType == 2 ? all : rear;
     float radius = 0.34f;
     if (!driven.empty()) {
         radius = 0;
-        for (WheelCollider* w : driven) radius += std::max(w->radius, 0.05f);
+        for (SuspensionWheel* w : driven) radius += std::max(w->radius, 0.05f);
         radius /= float(driven.size());
     }
 
@@ -228,23 +228,23 @@ void VehicleController::FixedUpdate() {
     drive_ = total;
     braking_ = hb || brakePedal > 0;
 
-    for (WheelCollider* w : all) {
+    for (SuspensionWheel* w : all) {
         const bool isFront = std::find(front.begin(), front.end(), w) != front.end();
         const bool isDriven = std::find(driven.begin(), driven.end(), w) != driven.end();
-        w->steerAngle = isFront ? angle : 0.f;
-        w->motorTorque = isDriven && !driven.empty() ? total / float(driven.size()) : 0.f;
+        w->steering = isFront ? angle : 0.f;
+        w->driveTorque = isDriven && !driven.empty() ? total / float(driven.size()) : 0.f;
         float brake = brakePedal * brakeTorque;
         if (hb) brake = isFront ? brakeTorque : handbrakeTorque;
         else if (drivePedal == 0 && brakePedal == 0 && isDriven) brake = engineBrakeTorque;
         w->brakeTorque = brake;
-        if (brake > 0) w->motorTorque = 0;
+        if (brake > 0) w->driveTorque = 0;
     }
 
     // Stability and resistance.
-    auto axle = [&](const std::vector<WheelCollider*>& set) {
-        WheelCollider *left = nullptr, *right = nullptr;
+    auto axle = [&](const std::vector<SuspensionWheel*>& set) {
+        SuspensionWheel *left = nullptr, *right = nullptr;
         float minX = 0, maxX = 0;
-        for (WheelCollider* w : set) {
+        for (SuspensionWheel* w : set) {
             const float x = LocalOf(*rb, *w).x;
             if (!left || x < minX) left = w, minX = x;
             if (!right || x > maxX) right = w, maxX = x;
@@ -254,7 +254,7 @@ void VehicleController::FixedUpdate() {
     axle(front);
     axle(rear);
     int grounded = 0;
-    for (WheelCollider* w : all) grounded += w->isGrounded() ? 1 : 0;
+    for (SuspensionWheel* w : all) grounded += w->isGrounded() ? 1 : 0;
     const float v2 = glm::dot(vel, vel);
     if (grounded > 0 && downforce > 0) rb->AddForce(-tr.up() * (downforce * v2));
     if (airDrag > 0 && v2 > 1e-4f) rb->AddForce(-vel * (airDrag * std::sqrt(v2)));

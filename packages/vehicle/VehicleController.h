@@ -17,12 +17,12 @@
 #include "engine/core/Math.h"
 
 namespace engine {
-class Rigidbody;
+class Body;
 }
 
 namespace vehicle {
 
-class WheelCollider;
+class SuspensionWheel;
 
 class VehicleController : public engine::Component {
 public:
@@ -32,7 +32,7 @@ public:
 
     // The car's wheels; empty: every wheel below the car, found when it first runs. Wheels
     // ahead of the body's origin steer; `driveType` picks the driven ones.
-    std::vector<engine::Ref<WheelCollider>> wheels;
+    std::vector<engine::Ref<SuspensionWheel>> wheels;
     int driveType = 0;  // 0 rear wheels, 1 front wheels, 2 all wheels
 
     // Engine: torque in N·m over the engine speed (a smooth curve from idle to the limit).
@@ -73,15 +73,15 @@ public:
     bool isReversing() const { return gear_ < 0 && drive_ < 0; }
     float currentSteer() const { return steer_; }  // the smoothed steering, -1..1
     float driveTorque() const { return drive_; }   // total wheel torque this step, N·m
-    engine::Rigidbody* body() const;
+    engine::Body* body() const;
 
-    void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void FixedUpdate() override;
+    void OnFirstRun() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnPhysicsStep() override;
 
     // The wheels the controller drives (found or authored), for the audio and effects.
-    std::vector<WheelCollider*> Wheels() const;
+    std::vector<SuspensionWheel*> Wheels() const;
 
     // Engine torque at an engine speed, N·m.
     float TorqueAt(float rpm) const;
@@ -89,7 +89,7 @@ public:
 private:
     void FindWheels();
     void ReadKeyboard();
-    void ApplyAntiRoll(engine::Rigidbody& rb, WheelCollider* left, WheelCollider* right);
+    void ApplyAntiRoll(engine::Body& rb, SuspensionWheel* left, SuspensionWheel* right);
 
     float speed_ = 0;
     float rpm_ = 0;
@@ -103,6 +103,6 @@ private:
 
 // Anti-roll bar between two wheels of an axle: pushes the more compressed side's body up
 // and the other side down (the traffic package's anti-roll bars use the same).
-void ApplyAntiRollBar(engine::Rigidbody& body, WheelCollider* left, WheelCollider* right, float stiffness);
+void ApplyAntiRollBar(engine::Body& body, SuspensionWheel* left, SuspensionWheel* right, float stiffness);
 
 }  // namespace vehicle

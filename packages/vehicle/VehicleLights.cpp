@@ -1,9 +1,9 @@
 #include "packages/vehicle/VehicleLights.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/vehicle/VehicleController.h"
 
 namespace vehicle {
@@ -23,20 +23,20 @@ void VehicleLights::SetSignals(bool braking, bool reversing) {
     reportedAt_ = GetEngine().Time();
 }
 
-void VehicleLights::OnEnable() { painted_ = false; }
+void VehicleLights::OnLive() { painted_ = false; }
 
-void VehicleLights::Paint(engine::GameObject* root, const engine::Color& glow) {
+void VehicleLights::Paint(engine::Entity* root, const engine::Color& glow) {
     if (!root) return;
-    for (engine::MeshRenderer* mr : root->GetComponentsInChildren<engine::MeshRenderer>(true)) mr->emissive = glow;
+    for (engine::MeshDrawer* mr : root->FindAllInChildren<engine::MeshDrawer>(true)) mr->emissive = glow;
 }
 
-void VehicleLights::LateUpdate() {
+void VehicleLights::OnAfterFrame() {
     if (!lookedUp_) {
-        controller_ = GetComponent<VehicleController>();
+        controller_ = Get<VehicleController>();
         lookedUp_ = true;
     }
     auto* car = static_cast<VehicleController*>(controller_.Get());
-    if (car && car->isActiveAndEnabled()) {
+    if (car && car->IsRunning()) {
         braking_ = car->isBraking();
         reversing_ = car->isReversing();
     } else if (reported_ && GetEngine().Time() - reportedAt_ <= 0.25) {

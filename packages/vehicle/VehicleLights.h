@@ -10,16 +10,16 @@
 #include "engine/core/Math.h"
 
 namespace engine {
-class GameObject;
-class MeshRenderer;
+class Entity;
+class MeshDrawer;
 }  // namespace engine
 
 namespace vehicle {
 
 class VehicleLights : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> brakeLights;
-    engine::Ref<engine::GameObject> reverseLights;
+    engine::Ref<engine::Entity> brakeLights;
+    engine::Ref<engine::Entity> reverseLights;
     engine::Color brakeGlow{1.0f, 0.08f, 0.05f, 1};
     engine::Color reverseGlow{0.95f, 0.95f, 0.9f, 1};
     engine::Color dimBrake{0.25f, 0.0f, 0.0f, 1};  // tail lights with the brake off
@@ -28,11 +28,11 @@ public:
     bool braking() const { return braking_; }
     bool reversing() const { return reversing_; }
 
-    void OnEnable() override;
-    void LateUpdate() override;
+    void OnLive() override;
+    void OnAfterFrame() override;
 
 private:
-    void Paint(engine::GameObject* root, const engine::Color& glow);
+    void Paint(engine::Entity* root, const engine::Color& glow);
     bool braking_ = false, reversing_ = false;
     bool shownBraking_ = false, shownReversing_ = false, painted_ = false;
     bool reported_ = false, reportedBraking_ = false, reportedReversing_ = false;

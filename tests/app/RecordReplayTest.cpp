@@ -25,9 +25,9 @@ public:
     float stick = 0;
     float noise = 0;
     int money = 0;
-    void Update() override {
+    void OnFrame() override {
         auto* in = engine::Input::Get();
-        const float dt = engine::Time::deltaTime();
+        const float dt = GetEngine().DeltaTime();
         if (in->GetKey("W")) walked.z += dt;
         if (in->GetKey("A")) walked.x -= dt;
         if (in->GetKeyDown("Space")) walked.y += 1;
@@ -65,13 +65,13 @@ struct Final {
 
 // The echo lives through scene switches (the consent scene hands over to the menus).
 void AddEcho(app::Game& g) {
-    engine::GameObject* o = g.Engine().CreateObject("Echo");
-    o->AddComponent<InputEcho>();
-    g.Engine().DontDestroyOnLoad(o);
+    engine::Entity* o = g.Engine().CreateObject("Echo");
+    o->Add<InputEcho>();
+    g.Engine().KeepAcrossLoads(o);
 }
 
 Final Read(app::Game& g) {
-    auto* echo = g.Engine().FindObjectOfType<InputEcho>();
+    auto* echo = g.Engine().FindFirst<InputEcho>();
     if (!echo) {
         ADD_FAILURE() << "the echo object is gone";
         return {};

@@ -53,12 +53,12 @@ protected:
                      {"name": "Neck", "children": [{"name": "Head"}]}]}]}]}]}]}]})",
                                           "anim.json"));
         walker = E().Find("Walker");
-        anim = walker->GetComponent<Animator>();
+        anim = walker->Get<Animator>();
         ASSERT_TRUE(anim);
     }
     void Frames(int n) { E().RunFrames(n, kFrame); }
 
-    GameObject* walker = nullptr;
+    Entity* walker = nullptr;
     Animator* anim = nullptr;
 };
 
@@ -213,16 +213,16 @@ TEST_F(AnimatorTest, ADisabledAnimatorStandsStillButKeepsItsParameters) {
 }
 
 TEST_F(AnimatorTest, HumanBonesAreChildObjectsFoundByConfiguredNames) {
-    Transform* head = anim->GetBoneTransform(HumanBone::Head);  // by its own name
+    Transform* head = anim->Bone(HumanBone::Head);  // by its own name
     ASSERT_TRUE(head);
     EXPECT_EQ(head->GetObject().name, "Head");
-    Transform* chest = anim->GetBoneTransform(HumanBone::Chest);  // by the configured path
+    Transform* chest = anim->Bone(HumanBone::Chest);  // by the configured path
     ASSERT_TRUE(chest);
     EXPECT_EQ(chest->GetObject().Path(), "Walker/Armature/Hips/Spine/Chest");
-    EXPECT_EQ(anim->GetBoneTransform(HumanBone::LeftHand), nullptr);
+    EXPECT_EQ(anim->Bone(HumanBone::LeftHand), nullptr);
     E().Destroy(&head->GetObject());
     Frames(1);
-    EXPECT_EQ(anim->GetBoneTransform(HumanBone::Head), nullptr);
+    EXPECT_EQ(anim->Bone(HumanBone::Head), nullptr);
 }
 
 // ---- the controller format -------------------------------------------------------------------

@@ -369,17 +369,17 @@ TEST(AudioDevice, NullDeviceTracksPlayingWithTheFrameClock) {
     std::weak_ptr<const AudioClip> watch = shot;
     const VoiceId oneShot = device->Play(std::move(shot), 1.0f, false);
     const VoiceId music = device->Play(Constant(0.5f, 0.2), 1.0f, true);
-    device->Update(0.25);
+    device->Advance(0.25);
     EXPECT_TRUE(device->IsPlaying(oneShot));
     EXPECT_DOUBLE_EQ(device->Position(oneShot), 0.25);
 
     device->SetPaused(true);
-    device->Update(10.0);
+    device->Advance(10.0);
     EXPECT_TRUE(device->IsPlaying(oneShot));
     EXPECT_DOUBLE_EQ(device->Position(oneShot), 0.25);
     device->SetPaused(false);
 
-    device->Update(0.25);
+    device->Advance(0.25);
     EXPECT_FALSE(device->IsPlaying(oneShot));
     EXPECT_TRUE(watch.expired());  // released by the same Update
     EXPECT_TRUE(device->IsPlaying(music));
@@ -417,7 +417,7 @@ TEST(AudioDevice, RealDeviceOpensPlaysAndCloses) {
     // The sound card's clock ends the 30 ms click; give it a generous deadline.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (device->IsPlaying(click) && std::chrono::steady_clock::now() < deadline) {
-        device->Update(0.01);
+        device->Advance(0.01);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(device->IsPlaying(click));
@@ -442,9 +442,9 @@ TEST(AudioDevice, UnavailableAudioFallsBackToTheNullDeviceWithOneWarning) {
     EXPECT_EQ(Log::ErrorCount(), 0u);
     // And it still works as the null device.
     const VoiceId id = device->Play(Constant(0.5f, 0.1), 1.0f, false);
-    device->Update(0.05);
+    device->Advance(0.05);
     EXPECT_TRUE(device->IsPlaying(id));
-    device->Update(0.05);
+    device->Advance(0.05);
     EXPECT_FALSE(device->IsPlaying(id));
 }
 

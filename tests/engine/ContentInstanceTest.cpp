@@ -11,8 +11,8 @@ using namespace engine;
 
 class PartPointer : public Component {
 public:
-    Ref<GameObject> part;
-    std::vector<Ref<GameObject>> parts;
+    Ref<Entity> part;
+    std::vector<Ref<Entity>> parts;
 };
 
 QW_COMPONENT(PartPointer) { type.Field("part", &PartPointer::part).Field("parts", &PartPointer::parts); }
@@ -26,7 +26,7 @@ protected:
             {"id": "w", "name": "Wheel"}]}})");
     }
     // Loads a template made of an instance of Kit/Car with one pointer component.
-    GameObject* LoadWrapped(const std::string& pointerFields, const std::string& extra = "") {
+    Entity* LoadWrapped(const std::string& pointerFields, const std::string& extra = "") {
         content.Template("Game/Car", R"({"object": {"id": "car", "instance": "Kit/Car", "name": "GameCar",
             "components": [{"type": "PartPointer", )" + pointerFields + R"(}])" + extra + "}}");
         why.clear();
@@ -36,10 +36,10 @@ protected:
 };
 
 TEST_F(ContentInstance, AddedComponentsPointIntoTheCopyByPath) {
-    GameObject* tmpl = LoadWrapped(R"("part": "car/Body/Mirror", "parts": ["car/Wheel", "car", "sensor"])",
+    Entity* tmpl = LoadWrapped(R"("part": "car/Body/Mirror", "parts": ["car/Wheel", "car", "sensor"])",
                                    R"(, "children": [{"id": "sensor", "name": "Sensor"}])");
     ASSERT_NE(tmpl, nullptr) << why;
-    auto* p = tmpl->GetComponent<PartPointer>();
+    auto* p = tmpl->Get<PartPointer>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->part.Get(), tmpl->transform().Find("Body/Mirror"));
     ASSERT_EQ(p->parts.size(), 3u);
@@ -47,28 +47,28 @@ TEST_F(ContentInstance, AddedComponentsPointIntoTheCopyByPath) {
     EXPECT_EQ(p->parts[1].Get(), tmpl);
     EXPECT_EQ(p->parts[2].Get(), tmpl->transform().Find("Sensor"));
     // The parts are the copy's own, not the original template's.
-    GameObject* original = E().LoadTemplate("Kit/Car");
+    Entity* original = E().LoadTemplate("Kit/Car");
     ASSERT_NE(original, nullptr);
     EXPECT_NE(p->part.Get(), original->transform().Find("Body/Mirror"));
 
     // A copy made in play remaps the references to its own parts.
-    GameObject* copy = E().Instantiate(tmpl);
+    Entity* copy = E().Copy(tmpl);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetComponent<PartPointer>()->part.Get(), copy->transform().Find("Body/Mirror"));
+    EXPECT_EQ(copy->Get<PartPointer>()->part.Get(), copy->transform().Find("Body/Mirror"));
 }
 
 TEST_F(ContentInstance, APartEntryAddsToTheCopysOwnPart) {
-    GameObject* tmpl = LoadWrapped(R"("part": "car/Body/Mirror/Glass")",
+    Entity* tmpl = LoadWrapped(R"("part": "car/Body/Mirror/Glass")",
                                    R"(, "children": [{"part": "Body/Mirror", "components": [{"type": "PartPointer", "part": "car/Wheel"}],
                                        "children": [{"name": "Glass"}]}])");
     ASSERT_NE(tmpl, nullptr) << why;
-    GameObject* mirror = tmpl->transform().Find("Body/Mirror");
+    Entity* mirror = tmpl->transform().Find("Body/Mirror");
     ASSERT_NE(mirror, nullptr);
     EXPECT_EQ(tmpl->transform().Find("Body")->transform().ChildCount(), 3u) << "no new object for the part";
-    ASSERT_NE(mirror->GetComponent<PartPointer>(), nullptr);
-    EXPECT_EQ(mirror->GetComponent<PartPointer>()->part.Get(), tmpl->transform().Find("Wheel"));
-    EXPECT_EQ(tmpl->GetComponent<PartPointer>()->part.Get(), mirror->transform().Find("Glass"));
-    EXPECT_EQ(E().LoadTemplate("Kit/Car")->transform().Find("Body/Mirror")->GetComponent<PartPointer>(), nullptr)
+    ASSERT_NE(mirror->Get<PartPointer>(), nullptr);
+    EXPECT_EQ(mirror->Get<PartPointer>()->part.Get(), tmpl->transform().Find("Wheel"));
+    EXPECT_EQ(tmpl->Get<PartPointer>()->part.Get(), mirror->transform().Find("Glass"));
+    EXPECT_EQ(E().LoadTemplate("Kit/Car")->transform().Find("Body/Mirror")->Get<PartPointer>(), nullptr)
         << "the original template is untouched";
 }
 

@@ -16,18 +16,18 @@ std::vector<std::string> g_events;
 class Probe : public Component {
 public:
     std::string label;
-    Ref<GameObject> other;
+    Ref<Entity> other;
     int updates = 0;
-    std::string Who() const { return label.empty() ? gameObject().name : label; }
-    void Awake() override { g_events.push_back(Who() + ".Awake"); }
-    void OnEnable() override { g_events.push_back(Who() + ".OnEnable"); }
-    void Start() override { g_events.push_back(Who() + ".Start"); }
-    void Update() override {
+    std::string Who() const { return label.empty() ? entity().name : label; }
+    void OnCreate() override { g_events.push_back(Who() + ".OnCreate"); }
+    void OnLive() override { g_events.push_back(Who() + ".OnLive"); }
+    void OnFirstRun() override { g_events.push_back(Who() + ".Start"); }
+    void OnFrame() override {
         ++updates;
         g_events.push_back(Who() + ".Update");
     }
-    void OnDisable() override { g_events.push_back(Who() + ".OnDisable"); }
-    void OnDestroy() override { g_events.push_back(Who() + ".OnDestroy"); }
+    void OnDormant() override { g_events.push_back(Who() + ".OnDormant"); }
+    void OnDestroyed() override { g_events.push_back(Who() + ".OnDestroyed"); }
     void Ping() { g_events.push_back(Who() + ".Ping"); }
     void Say(const std::string& word) { g_events.push_back(Who() + ".Say:" + word); }
 };
@@ -48,7 +48,7 @@ QW_COMPONENT(Probe) {
 class FixedCounter : public Component {
 public:
     int steps = 0;
-    void FixedUpdate() override { ++steps; }
+    void OnPhysicsStep() override { ++steps; }
 };
 
 std::vector<std::string> Take() {
@@ -68,57 +68,57 @@ protected:
 };
 }  // namespace
 
-TEST_F(Lifecycle, SceneLoadRunsEveryAwakeAndEnableBeforeAnyStart) {
+TEST_F(Lifecycle, SceneLoadRunsEveryCreateAndLiveBeforeAnyFirstRun) {
     content.Scene("Two", R"({"objects": [
         {"name": "A", "components": [{"type": "Probe"}]},
         {"name": "B", "components": [{"type": "Probe"}], "children": [
             {"name": "C", "components": [{"type": "Probe", "enabled": false}]}]}]})");
     ASSERT_TRUE(E().LoadSceneNow("Two"));
-    EXPECT_EQ(Take(), (Events{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake"}));
+    EXPECT_EQ(Take(), (Events{"A.OnCreate", "A.OnLive", "B.OnCreate", "B.OnLive", "C.OnCreate"}));
     Frames(1);
     EXPECT_EQ(Take(), (Events{"A.Start", "B.Start", "A.Update", "B.Update"}));
 }
 
-TEST_F(Lifecycle, ReactivationRunsOnEnableAgainButNotAwakeOrStart) {
-    GameObject* o = E().CreateObject("P");
-    o->AddComponent<Probe>();
+TEST_F(Lifecycle, ReactivationRunsOnLiveAgainButNotOnCreateOrOnFirstRun) {
+    Entity* o = E().CreateObject("P");
+    o->Add<Probe>();
     Frames(1);
     Take();
-    o->SetActive(false);
+    o->SetLive(false);
     Frames(1);
-    o->SetActive(true);
+    o->SetLive(true);
     Frames(1);
-    EXPECT_EQ(Take(), (Events{"P.OnDisable", "P.OnEnable", "P.Update"}));
+    EXPECT_EQ(Take(), (Events{"P.OnDormant", "P.OnLive", "P.Update"}));
 }
 
-TEST_F(Lifecycle, ObjectFirstActivatedLaterGetsAwakeThen) {
-    GameObject* parent = E().CreateObject("Parent");
-    parent->SetActive(false);
-    GameObject* child = E().CreateObject("Child", parent);
-    child->AddComponent<Probe>();
+TEST_F(Lifecycle, ObjectFirstActivatedLaterGetsOnCreateThen) {
+    Entity* parent = E().CreateObject("Parent");
+    parent->SetLive(false);
+    Entity* child = E().CreateObject("Child", parent);
+    child->Add<Probe>();
     Frames(2);
     EXPECT_TRUE(Take().empty());
-    parent->SetActive(true);
+    parent->SetLive(true);
     Frames(1);
-    EXPECT_EQ(Take(), (Events{"Child.Awake", "Child.OnEnable", "Child.Start", "Child.Update"}));
+    EXPECT_EQ(Take(), (Events{"Child.OnCreate", "Child.OnLive", "Child.Start", "Child.Update"}));
 }
 
-TEST_F(Lifecycle, DisabledComponentGetsAwakeButNotStartUntilEnabled) {
-    GameObject* o = E().CreateObject("D");
-    auto* p = o->AddComponent<Probe>();
+TEST_F(Lifecycle, DisabledComponentGetsOnCreateButNotOnFirstRunUntilEnabled) {
+    Entity* o = E().CreateObject("D");
+    auto* p = o->Add<Probe>();
     Take();
     p->SetEnabled(false);
     Frames(2);
-    EXPECT_EQ(Take(), (Events{"D.OnDisable"}));
+    EXPECT_EQ(Take(), (Events{"D.OnDormant"}));
     p->SetEnabled(true);
     Frames(1);
-    EXPECT_EQ(Take(), (Events{"D.OnEnable", "D.Start", "D.Update"}));
+    EXPECT_EQ(Take(), (Events{"D.OnLive", "D.Start", "D.Update"}));
 }
 
 TEST_F(Lifecycle, DestroyedObjectReadsAbsentAtOnceAndIsTornDownAtFrameEnd) {
-    GameObject* o = E().CreateObject("X");
-    auto* p = o->AddComponent<Probe>();
-    Ref<GameObject> ref = o;
+    Entity* o = E().CreateObject("X");
+    auto* p = o->Add<Probe>();
+    Ref<Entity> ref = o;
     Ref<Probe> pref = p;
     Frames(1);
     Take();
@@ -126,16 +126,16 @@ TEST_F(Lifecycle, DestroyedObjectReadsAbsentAtOnceAndIsTornDownAtFrameEnd) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(pref);
     EXPECT_EQ(E().Find("X"), nullptr);
-    EXPECT_EQ(E().FindObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(E().FindFirst<Probe>(), nullptr);
     EXPECT_TRUE(Take().empty());  // handlers wait for the end of the frame
     Frames(1);
-    EXPECT_EQ(Take(), (Events{"X.OnDisable", "X.OnDestroy"}));
+    EXPECT_EQ(Take(), (Events{"X.OnDormant", "X.OnDestroyed"}));
     EXPECT_FALSE(ref);
 }
 
 TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {
-    GameObject* o = E().CreateObject("Later");
-    Ref<GameObject> ref = o;
+    Entity* o = E().CreateObject("Later");
+    Ref<Entity> ref = o;
     E().Destroy(o, 0.5f);
     Frames(29);
     EXPECT_TRUE(ref);
@@ -143,27 +143,27 @@ TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {
     EXPECT_FALSE(ref);
 }
 
-TEST_F(Lifecycle, CopyRunsAwakeAndEnableInsideTheCallAndRemapsInnerReferences) {
+TEST_F(Lifecycle, CopyRunsOnCreateAndOnLiveInsideTheCallAndRemapsInnerReferences) {
     content.Template("Things/Pair", R"({"object": {"id": "root", "name": "Pair", "components": [{"type": "Probe", "other": "kid"}],
         "children": [{"id": "kid", "name": "Kid", "components": [{"type": "Probe", "other": "root"}]}]}})");
-    GameObject* outside = E().CreateObject("Outside");
-    GameObject* tmpl = E().LoadTemplate("Things/Pair");
+    Entity* outside = E().CreateObject("Outside");
+    Entity* tmpl = E().LoadTemplate("Things/Pair");
     ASSERT_NE(tmpl, nullptr);
-    EXPECT_FALSE(tmpl->activeInHierarchy());  // templates never come alive
+    EXPECT_FALSE(tmpl->IsLive());  // templates never come alive
     Take();
-    GameObject* copy = E().Instantiate(tmpl, Vec3(1, 2, 3), Quat(1, 0, 0, 0));
-    EXPECT_EQ(Take(), (Events{"Pair.Awake", "Pair.OnEnable", "Kid.Awake", "Kid.OnEnable"}));
+    Entity* copy = E().Copy(tmpl, Vec3(1, 2, 3), Quat(1, 0, 0, 0));
+    EXPECT_EQ(Take(), (Events{"Pair.OnCreate", "Pair.OnLive", "Kid.OnCreate", "Kid.OnLive"}));
     ASSERT_NE(copy, nullptr);
-    GameObject* kid = copy->transform().Find("Kid");
+    Entity* kid = copy->transform().Find("Kid");
     ASSERT_NE(kid, nullptr);
-    EXPECT_EQ(copy->GetComponent<Probe>()->other.Get(), kid);
-    EXPECT_EQ(kid->GetComponent<Probe>()->other.Get(), copy);
-    EXPECT_NE(copy->GetComponent<Probe>()->other.Get(), tmpl->transform().Find("Kid"));
+    EXPECT_EQ(copy->Get<Probe>()->other.Get(), kid);
+    EXPECT_EQ(kid->Get<Probe>()->other.Get(), copy);
+    EXPECT_NE(copy->Get<Probe>()->other.Get(), tmpl->transform().Find("Kid"));
     EXPECT_EQ(copy->transform().position(), Vec3(1, 2, 3));
     // A reference to something outside the copied tree is kept as it is.
-    copy->GetComponent<Probe>()->other = outside;
-    GameObject* second = E().Instantiate(copy);
-    EXPECT_EQ(second->GetComponent<Probe>()->other.Get(), outside);
+    copy->Get<Probe>()->other = outside;
+    Entity* second = E().Copy(copy);
+    EXPECT_EQ(second->Get<Probe>()->other.Get(), outside);
     Take();
     Frames(1);
     const auto events = Take();
@@ -171,22 +171,22 @@ TEST_F(Lifecycle, CopyRunsAwakeAndEnableInsideTheCallAndRemapsInnerReferences) {
 }
 
 TEST_F(Lifecycle, ObjectsOfATreeReadActiveWhileItsHandlersRun) {
-    // A lookup made from the Awake of one object finds a sibling that has not woken yet.
+    // A lookup made from the OnCreate of one object finds a sibling that has not woken yet.
     struct Seeker : Component {
         bool found = false;
-        void Awake() override { found = GetEngine().Find("Sibling") != nullptr; }
+        void OnCreate() override { found = GetEngine().Find("Sibling") != nullptr; }
     };
-    GameObject* root = E().CreateObject("Root");
-    root->SetActive(false);
-    E().CreateObject("First", root)->AddComponent<Seeker>();
+    Entity* root = E().CreateObject("Root");
+    root->SetLive(false);
+    E().CreateObject("First", root)->Add<Seeker>();
     E().CreateObject("Sibling", root);
-    root->SetActive(true);
-    EXPECT_TRUE(root->transform().Find("First")->GetComponent<Seeker>()->found);
+    root->SetLive(true);
+    EXPECT_TRUE(root->transform().Find("First")->Get<Seeker>()->found);
 }
 
 TEST_F(Lifecycle, InactiveObjectsCostNothingPerFrame) {
-    for (int i = 0; i < 100; ++i) E().CreateObject("idle")->SetActive(false);
-    auto* fixed = E().CreateObject("f")->AddComponent<FixedCounter>();
+    for (int i = 0; i < 100; ++i) E().CreateObject("idle")->SetLive(false);
+    auto* fixed = E().CreateObject("f")->Add<FixedCounter>();
     Frames(1);
     EXPECT_EQ(E().UpdateListSize(), 0u);  // FixedCounter has no Update
     EXPECT_GE(fixed->steps, 0);
@@ -195,7 +195,7 @@ TEST_F(Lifecycle, InactiveObjectsCostNothingPerFrame) {
 // ---- time -----------------------------------------------------------------------------
 
 TEST_F(Lifecycle, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
-    auto* f = E().CreateObject("f")->AddComponent<FixedCounter>();
+    auto* f = E().CreateObject("f")->Add<FixedCounter>();
     Frames(60);  // one second at 60 frames a second: 50 steps of 0.02 s
     EXPECT_EQ(f->steps, 50);
     E().SetTimeScale(0);
@@ -209,7 +209,7 @@ TEST_F(Lifecycle, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
 }
 
 TEST_F(Lifecycle, UpdatesStillRunWithAZeroStepAtTimeScaleZero) {
-    auto* p = E().CreateObject("u")->AddComponent<Probe>();
+    auto* p = E().CreateObject("u")->Add<Probe>();
     E().SetTimeScale(0);
     Frames(3);
     EXPECT_EQ(p->updates, 3);
@@ -217,10 +217,10 @@ TEST_F(Lifecycle, UpdatesStillRunWithAZeroStepAtTimeScaleZero) {
 }
 
 TEST_F(Lifecycle, DelayedCallsFireOnceByNameAndStandStillAtTimeScaleZero) {
-    auto* p = E().CreateObject("I")->AddComponent<Probe>();
+    auto* p = E().CreateObject("I")->Add<Probe>();
     Frames(1);
     Take();
-    p->Invoke("Ping", 0.5f);
+    p->CallLater("Ping", 0.5f);
     E().SetTimeScale(0);
     Frames(100);
     EXPECT_TRUE(Take().empty() || Take().empty());
@@ -240,37 +240,37 @@ TEST_F(Lifecycle, DelayedCallsFireOnceByNameAndStandStillAtTimeScaleZero) {
 }
 
 TEST_F(Lifecycle, DelayedCallFiresWhileInactiveAndIsDroppedWithItsComponent) {
-    GameObject* o = E().CreateObject("I");
-    auto* p = o->AddComponent<Probe>();
-    p->Invoke("Ping", 0.1f);
-    o->SetActive(false);
+    Entity* o = E().CreateObject("I");
+    auto* p = o->Add<Probe>();
+    p->CallLater("Ping", 0.1f);
+    o->SetLive(false);
     Frames(10);
     const auto events = Take();
     EXPECT_NE(std::find(events.begin(), events.end(), "I.Ping"), events.end());
 
-    GameObject* gone = E().CreateObject("G");
-    gone->AddComponent<Probe>()->Invoke("Ping", 0.1f);
+    Entity* gone = E().CreateObject("G");
+    gone->Add<Probe>()->CallLater("Ping", 0.1f);
     E().Destroy(gone);
     Frames(10);
     for (const auto& e : Take()) EXPECT_NE(e, "G.Ping");
 }
 
-TEST_F(Lifecycle, CancelInvokeDropsPendingCallsAndUnknownNamesAreLogged) {
-    auto* p = E().CreateObject("C")->AddComponent<Probe>();
-    p->Invoke("Ping", 0.1f);
-    p->Invoke("Ping", 0.2f);
-    EXPECT_TRUE(p->IsInvoking("Ping"));
-    p->CancelInvoke();
-    EXPECT_FALSE(p->IsInvoking("Ping"));
+TEST_F(Lifecycle, CancelCallsDropsPendingCallsAndUnknownNamesAreLogged) {
+    auto* p = E().CreateObject("C")->Add<Probe>();
+    p->CallLater("Ping", 0.1f);
+    p->CallLater("Ping", 0.2f);
+    EXPECT_TRUE(p->HasCallPending("Ping"));
+    p->CancelCalls();
+    EXPECT_FALSE(p->HasCallPending("Ping"));
     Frames(30);
     for (const auto& e : Take()) EXPECT_NE(e, "C.Ping");
-    p->Invoke("NoSuchThing", 0.1f);
+    p->CallLater("NoSuchThing", 0.1f);
     EXPECT_TRUE(Log::Contains("has no operation 'NoSuchThing'"));
     Frames(10);
 }
 
 TEST_F(Lifecycle, OperationsTakeTheirArgumentByName) {
-    auto* p = E().CreateObject("O")->AddComponent<Probe>();
+    auto* p = E().CreateObject("O")->Add<Probe>();
     Take();
     EXPECT_TRUE(Engine::CallOperation(*p, "Say", "3"));
     EXPECT_EQ(Take(), (Events{"O.Say:3"}));
@@ -279,7 +279,7 @@ TEST_F(Lifecycle, OperationsTakeTheirArgumentByName) {
 namespace {
 Routine Ticker(std::vector<double>* stamps) {
     for (;;) {
-        stamps->push_back(Time::time());
+        stamps->push_back(Engine::Current()->Time());
         co_await Wait(0.5f);
     }
 }
@@ -292,7 +292,7 @@ Routine ThreeFrames(int* count) {
 }  // namespace
 
 TEST_F(Lifecycle, RoutinesRunTheirFirstStepAtOnceAndWaitInGameTime) {
-    auto* p = E().CreateObject("R")->AddComponent<Probe>();
+    auto* p = E().CreateObject("R")->Add<Probe>();
     std::vector<double> stamps;
     p->StartRoutine(Ticker(&stamps));
     EXPECT_EQ(stamps.size(), 1u);
@@ -312,12 +312,12 @@ TEST_F(Lifecycle, RoutinesRunTheirFirstStepAtOnceAndWaitInGameTime) {
 }
 
 TEST_F(Lifecycle, RoutinesStopForGoodOnDeactivationAndDestruction) {
-    GameObject* o = E().CreateObject("R");
-    auto* p = o->AddComponent<Probe>();
+    Entity* o = E().CreateObject("R");
+    auto* p = o->Add<Probe>();
     std::vector<double> stamps;
     p->StartRoutine(Ticker(&stamps));
-    o->SetActive(false);
-    o->SetActive(true);
+    o->SetLive(false);
+    o->SetLive(true);
     Frames(120);
     EXPECT_EQ(stamps.size(), 1u);
 
@@ -332,14 +332,14 @@ TEST_F(Lifecycle, ARoutineThatDeactivatesItsOwnObjectEndsSafely) {
         int after = 0;
         Routine Run() {
             co_await NextFrame();
-            gameObject().SetActive(false);  // stops this very routine while it runs
+            entity().SetLive(false);  // stops this very routine while it runs
             ++after;
             co_await NextFrame();
             ++after;
         }
     };
-    GameObject* o = E().CreateObject("S");
-    auto* s = o->AddComponent<SelfStopper>();
+    Entity* o = E().CreateObject("S");
+    auto* s = o->Add<SelfStopper>();
     s->StartRoutine(s->Run());
     Frames(5);
     EXPECT_EQ(s->after, 1);
@@ -352,7 +352,7 @@ TEST_F(Lifecycle, SceneSwitchHappensAtTheEndOfTheFrameAndKeepsPersistentObjects)
                                            {"name": "Temp", "components": [{"type": "Probe"}]}]})");
     content.Scene("Second", R"({"objects": [{"name": "New", "components": [{"type": "Probe"}]}]})");
     ASSERT_TRUE(E().LoadSceneNow("First"));
-    E().DontDestroyOnLoad(E().Find("Keeper"));
+    E().KeepAcrossLoads(E().Find("Keeper"));
     Frames(1);
     Take();
     E().LoadScene("Second");
@@ -366,16 +366,16 @@ TEST_F(Lifecycle, SceneSwitchHappensAtTheEndOfTheFrameAndKeepsPersistentObjects)
     EXPECT_NE(E().Find("New"), nullptr);
     // The old scene's objects were torn down before the new scene woke.
     const auto pos = [&](const std::string& s) { return std::find(events.begin(), events.end(), s) - events.begin(); };
-    EXPECT_LT(pos("Temp.OnDestroy"), pos("New.Awake"));
-    EXPECT_EQ(std::count(events.begin(), events.end(), "Keeper.OnDisable"), 0);
+    EXPECT_LT(pos("Temp.OnDestroyed"), pos("New.OnCreate"));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Keeper.OnDormant"), 0);
 }
 
 TEST_F(Lifecycle, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
     content.Scene("Old", R"({"objects": [{"name": "OldThing"}]})");
     content.Scene("Big", R"({"objects": [{"name": "BigThing", "components": [{"type": "Probe"}]}]})");
     ASSERT_TRUE(E().LoadSceneNow("Old"));
-    auto op = E().LoadSceneAsync("Big");
-    op->allowSceneActivation = false;
+    auto op = E().LoadSceneInBackground("Big");
+    op->Hold();
     float last = 0;
     for (int i = 0; i < 60; ++i) {
         Frames(1);
@@ -386,7 +386,7 @@ TEST_F(Lifecycle, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
     EXPECT_FALSE(op->isDone());
     EXPECT_EQ(E().ActiveSceneName(), "Old");
     EXPECT_TRUE(Take().empty());  // nothing of the new scene woke while held
-    op->allowSceneActivation = true;
+    op->Release();
     Frames(1);
     EXPECT_TRUE(op->isDone());
     EXPECT_FLOAT_EQ(op->progress(), 1.f);
@@ -396,11 +396,11 @@ TEST_F(Lifecycle, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
 
 TEST_F(Lifecycle, HiddenObjectsAreNeitherListedNorUnloaded) {
     content.Scene("S", R"({"objects": []})");
-    GameObject* hidden = E().CreateHiddenObject("Helper");
-    hidden->AddComponent<Probe>();
+    Entity* hidden = E().CreateHiddenObject("Helper");
+    hidden->Add<Probe>();
     EXPECT_EQ(E().Find("Helper"), nullptr);
-    EXPECT_EQ(E().FindObjectOfType<Probe>(), nullptr);
-    Ref<GameObject> ref = hidden;
+    EXPECT_EQ(E().FindFirst<Probe>(), nullptr);
+    Ref<Entity> ref = hidden;
     ASSERT_TRUE(E().LoadSceneNow("S"));
     Frames(1);
     EXPECT_TRUE(ref);
@@ -489,10 +489,10 @@ TEST(RandomSource, SameSeedGivesTheSameDrawsAndRangesHoldTheirBounds) {
 }
 
 TEST_F(Lifecycle, WholeComponentReadShowsReferencedComponentsByKindAndObject) {
-    GameObject* a = E().CreateObject("A");
-    GameObject* b = E().CreateObject("B");
-    Pal* pa = a->AddComponent<Pal>();
-    Pal* pb = b->AddComponent<Pal>();
+    Entity* a = E().CreateObject("A");
+    Entity* b = E().CreateObject("B");
+    Pal* pa = a->Add<Pal>();
+    Pal* pb = b->Add<Pal>();
     pa->pal = pb;
     pb->pal = pa;
     std::vector<std::string> segments{"Pal"};

@@ -23,15 +23,15 @@ void Spin(double seconds) {
 
 class SlowFixed : public engine::Component {
 public:
-    void FixedUpdate() override { Spin(0.002); }
+    void OnPhysicsStep() override { Spin(0.002); }
 };
 class SlowUpdate : public engine::Component {
 public:
-    void Update() override { Spin(0.001); }
+    void OnFrame() override { Spin(0.001); }
 };
 class SelfDestroying : public engine::Component {
 public:
-    void Update() override { engine::Destroy(&gameObject()); }
+    void OnFrame() override { engine::Destroy(&entity()); }
 };
 class SlowModule : public engine::Subsystem {
 public:
@@ -48,7 +48,7 @@ struct FrameProfileTest : ::testing::Test {
 
 TEST_F(FrameProfileTest, OffRecordsNothing) {
     engine::Engine e;
-    e.CreateObject("a")->AddComponent<SlowUpdate>();
+    e.CreateObject("a")->Add<SlowUpdate>();
     e.RunFrames(3, 0.02);
     EXPECT_EQ(FrameProfile::Frames(), 0u);
     EXPECT_EQ(FrameProfile::TotalSeconds(), 0.0);
@@ -58,21 +58,21 @@ TEST_F(FrameProfileTest, OffRecordsNothing) {
 TEST_F(FrameProfileTest, PhasesModulesAndTypes) {
     engine::Engine e;
     e.AddSubsystem(std::make_unique<SlowModule>());
-    e.CreateObject("a")->AddComponent<SlowFixed>();
-    e.CreateObject("b")->AddComponent<SlowUpdate>();
-    e.CreateObject("c")->AddComponent<SlowUpdate>();
-    e.CreateObject("d")->AddComponent<SelfDestroying>();
+    e.CreateObject("a")->Add<SlowFixed>();
+    e.CreateObject("b")->Add<SlowUpdate>();
+    e.CreateObject("c")->Add<SlowUpdate>();
+    e.CreateObject("d")->Add<SelfDestroying>();
     FrameProfile::Enable(true, true);
     e.RunFrames(4, 0.02);  // one fixed step a frame
     FrameProfile::Enable(false);
 
     EXPECT_EQ(FrameProfile::Frames(), 4u);
     EXPECT_EQ(FrameProfile::FixedSteps(), 4u);
-    EXPECT_GE(FrameProfile::Seconds(FramePhase::FixedUpdate), 4 * 0.002);
+    EXPECT_GE(FrameProfile::Seconds(FramePhase::PhysicsSteps), 4 * 0.002);
     EXPECT_GE(FrameProfile::Seconds(FramePhase::FixedModules), 4 * 0.003);
-    EXPECT_GE(FrameProfile::Seconds(FramePhase::Update), 4 * 2 * 0.001);
+    EXPECT_GE(FrameProfile::Seconds(FramePhase::Frames), 4 * 2 * 0.001);
     // The update phase holds the update calls and little else.
-    EXPECT_LT(FrameProfile::Seconds(FramePhase::Update), FrameProfile::Seconds(FramePhase::FixedModules) * 2);
+    EXPECT_LT(FrameProfile::Seconds(FramePhase::Frames), FrameProfile::Seconds(FramePhase::FixedModules) * 2);
 
     double module = 0;
     for (const auto& m : FrameProfile::Modules())

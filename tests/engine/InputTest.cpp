@@ -99,11 +99,11 @@ TEST_F(InputTest, ATapHeldBackOnOneKeyDoesNotDelayAnother) {
 // What behaviours see in Update is what the frame's first step applied.
 struct KeyWatcher : engine::Component {
     std::vector<std::string> seen;
-    void Update() override { seen.push_back(KeyState(*Input::Get(), SDLK_SPACE)); }
+    void OnFrame() override { seen.push_back(KeyState(*Input::Get(), SDLK_SPACE)); }
 };
 
 TEST_F(InputTest, BehavioursSeeTheFramesStateInUpdate) {
-    auto* watcher = engine.CreateObject("watcher", nullptr)->AddComponent<KeyWatcher>();
+    auto* watcher = engine.CreateObject("watcher", nullptr)->Add<KeyWatcher>();
     ASSERT_EQ(Input::Get(), &input);
     input.QueueKey(SDLK_SPACE, true);
     input.QueueKey(SDLK_SPACE, false);

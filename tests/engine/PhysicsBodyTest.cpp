@@ -21,9 +21,9 @@ void PrintTo(const DragCase& c, std::ostream* os) { *os << "drag " << c.drag; }
 class PhysicsDrag : public PhysicsTest, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(PhysicsDrag, SlowsByTheStatedFactorEveryStep) {
-    GameObject* o = Object("Ball", Vec3(0, 5, 0));
+    Entity* o = Object("Ball", Vec3(0, 5, 0));
     AddBall(o);
-    Rigidbody* rb = AddBody(o, false);
+    Body* rb = AddBody(o, false);
     rb->drag = GetParam().drag;
     rb->angularDrag = 0;
     Vec3 expected(3, -2, 1);
@@ -43,9 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsDrag, ::testing::Values(DragCase{0}, Drag
 TEST_F(PhysicsTest, DragActsOnTopOfGravitySoAFallSettlesAtGravityOverDrag) {
     // The jetpack's slow sink: with the factor applied after gravity, each step ends at
     // (v + g dt) / (1 + d dt), whose fixed point is g / d.
-    GameObject* o = Object("Hero", Vec3(0, 100, 0));
+    Entity* o = Object("Hero", Vec3(0, 100, 0));
     AddBall(o);
-    Rigidbody* rb = AddBody(o);
+    Body* rb = AddBody(o);
     rb->drag = 26;
     Step(200);
     EXPECT_NEAR(rb->velocity().y, -9.81f / 26.f, 1e-4f);
@@ -54,12 +54,12 @@ TEST_F(PhysicsTest, DragActsOnTopOfGravitySoAFallSettlesAtGravityOverDrag) {
 // ---- gravity -----------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, GravityOffHoldsHeightAndSwitchingItKeepsTheVelocity) {
-    GameObject* still = Object("Still", Vec3(0, 5, 0));
+    Entity* still = Object("Still", Vec3(0, 5, 0));
     AddBall(still);
-    Rigidbody* hover = AddBody(still, false);
-    GameObject* fall = Object("Fall", Vec3(5, 5, 0));
+    Body* hover = AddBody(still, false);
+    Entity* fall = Object("Fall", Vec3(5, 5, 0));
     AddBall(fall);
-    Rigidbody* drop = AddBody(fall);
+    Body* drop = AddBody(fall);
     Step(50);
     EXPECT_FLOAT_EQ(still->transform().position().y, 5.f);
     EXPECT_EQ(hover->velocity(), Vec3(0));
@@ -77,7 +77,7 @@ TEST_F(PhysicsTest, GravityOffHoldsHeightAndSwitchingItKeepsTheVelocity) {
 
 struct FreezeCase {
     const char* name;
-    RigidbodyConstraints flags;
+    AxisLocks flags;
     Vec3 velocity;
     Vec3 spin;
 };
@@ -86,14 +86,14 @@ class PhysicsFreeze : public PhysicsTest, public ::testing::WithParamInterface<F
 
 TEST_P(PhysicsFreeze, FrozenCoordinatesHoldWhileTheRestMoves) {
     const FreezeCase& c = GetParam();
-    GameObject* o = Object("Car", Vec3(1, 10, 2));
+    Entity* o = Object("Car", Vec3(1, 10, 2));
     AddBox(o, Vec3(1, 0.5f, 2));
-    Rigidbody* rb = AddBody(o);
+    Body* rb = AddBody(o);
     rb->angularDrag = 0;
     rb->SetVelocity(c.velocity);
     rb->SetAngularVelocity(c.spin);
     Step(3);  // already moving when the flags are set (a delivered car is frozen in motion)
-    rb->constraints = c.flags;
+    rb->locks = c.flags;
     const Vec3 heldPos = o->transform().position();
     const Quat heldRot = o->transform().rotation();
     rb->AddForce(Vec3(30, 30, 30));
@@ -106,24 +106,24 @@ TEST_P(PhysicsFreeze, FrozenCoordinatesHoldWhileTheRestMoves) {
         else EXPECT_GT(std::abs(p[axis] - heldPos[axis]), 0.01f) << "axis " << axis << " should move";
     }
     const float turned = 1.f - std::abs(glm::dot(o->transform().rotation(), heldRot));
-    if (HasAll(c.flags, RigidbodyConstraints::FreezeRotation)) EXPECT_LT(turned, 1e-6f);
+    if (HasAll(c.flags, AxisLocks::Rotate)) EXPECT_LT(turned, 1e-6f);
     else EXPECT_GT(turned, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PhysicsFreeze,
-    ::testing::Values(FreezeCase{"Y", RigidbodyConstraints::FreezePositionY, Vec3(1, 5, -1), Vec3(0, 2, 0)},
-                      FreezeCase{"XZ", RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ,
+    ::testing::Values(FreezeCase{"Y", AxisLocks::MoveY, Vec3(1, 5, -1), Vec3(0, 2, 0)},
+                      FreezeCase{"XZ", AxisLocks::MoveX | AxisLocks::MoveZ,
                                  Vec3(2, 0, 3), Vec3(1, 0, 0)},
-                      FreezeCase{"Rotation", RigidbodyConstraints::FreezeRotation, Vec3(1, 1, 1), Vec3(3, 2, 1)},
-                      FreezeCase{"All", RigidbodyConstraints::FreezeAll, Vec3(1, 1, 1), Vec3(1, 1, 1)}),
+                      FreezeCase{"Rotation", AxisLocks::Rotate, Vec3(1, 1, 1), Vec3(3, 2, 1)},
+                      FreezeCase{"All", AxisLocks::All, Vec3(1, 1, 1), Vec3(1, 1, 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, FrozenBodyFollowsAMoveByHandAndHoldsThere) {
-    GameObject* o = Object("Car", Vec3(0, 3, 0));
+    Entity* o = Object("Car", Vec3(0, 3, 0));
     AddBox(o);
-    Rigidbody* rb = AddBody(o);
-    rb->constraints = RigidbodyConstraints::FreezeAll;
+    Body* rb = AddBody(o);
+    rb->locks = AxisLocks::All;
     Step();
     o->transform().SetPosition(Vec3(4, 6, 0));
     Step(20);
@@ -143,9 +143,9 @@ class PhysicsMass : public PhysicsTest, public ::testing::WithParamInterface<Mas
 
 TEST_P(PhysicsMass, ForceModesSeeTheMassOfTheMoment) {
     const MassCase& c = GetParam();
-    GameObject* o = Object("Hero", Vec3(0, 5, 0));
+    Entity* o = Object("Hero", Vec3(0, 5, 0));
     AddBall(o);
-    Rigidbody* rb = AddBody(o, false);
+    Body* rb = AddBody(o, false);
     Step();
     for (float mass : {1.f, 0.1f, 1.f}) {  // jetpack on, then off
         rb->mass = mass;
@@ -169,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsMass,
 
 TEST_F(PhysicsTest, MassChangeKeepsTheBodyRestingAndMoving) {
     Floor();
-    GameObject* o = Object("Hero", Vec3(0, 0.5f, 0));
+    Entity* o = Object("Hero", Vec3(0, 0.5f, 0));
     AddBox(o);
-    Rigidbody* rb = AddBody(o);
+    Body* rb = AddBody(o);
     Step(20);
     rb->mass = 0.1f;
     Step(20);
@@ -192,11 +192,11 @@ class PhysicsExplosion : public PhysicsTest, public ::testing::WithParamInterfac
 
 TEST_P(PhysicsExplosion, PushesBodiesWithinTheRadiusOnly) {
     const ExplosionCase& c = GetParam();
-    GameObject* o = Object("Part", Vec3(c.distance, 0, 0));
+    Entity* o = Object("Part", Vec3(c.distance, 0, 0));
     AddBox(o, Vec3(0.3f));
-    Rigidbody* rb = AddBody(o, false);
+    Body* rb = AddBody(o, false);
     rb->mass = 2;
-    rb->AddExplosionForce(7, Vec3(0), 10, c.upwards);
+    rb->PushFromBlast(7, Vec3(0), 10, c.upwards);
     const Vec3 v = rb->velocity();
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(v[axis], c.expectedVelocity[axis], 1e-5f) << "axis " << axis;
 }
@@ -219,15 +219,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsExplosion,
 // ---- moves by hand -------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, MovingATransformByHandMovesItsBodyAtOnce) {
-    GameObject* o = Object("Hero", Vec3(0, 20, 0));
+    Entity* o = Object("Hero", Vec3(0, 20, 0));
     AddBox(o);
-    Rigidbody* rb = AddBody(o);
+    Body* rb = AddBody(o);
     Step(10);
     const Vec3 v = rb->velocity();
     o->transform().SetPosition(Vec3(30, 2, -4));  // the respawn point
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(30, 10, -4), Vec3(0, -1, 0), hit));
-    EXPECT_EQ(&hit.collider->gameObject(), o);
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay(Vec3(30, 10, -4), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(&hit.collider->entity(), o);
     EXPECT_NEAR(hit.point.y, 2.5f, 1e-4f);
     EXPECT_EQ(rb->position(), Vec3(30, 2, -4));
     EXPECT_EQ(rb->velocity(), v);  // a teleport keeps the velocity
@@ -237,31 +237,31 @@ TEST_F(PhysicsTest, MovingATransformByHandMovesItsBodyAtOnce) {
 }
 
 TEST_F(PhysicsTest, StaticCollidersFollowTheirTransformAndTheirParents) {
-    GameObject* parent = Object("Block", Vec3(0));
-    GameObject* wall = Object("Wall", Vec3(0, 0, 5), parent);
+    Entity* parent = Object("Block", Vec3(0));
+    Entity* wall = Object("Wall", Vec3(0, 0, 5), parent);
     AddBox(wall);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay(Vec3(0), Vec3(0, 0, 1), hit));
     EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
     wall->transform().SetLocalPosition(Vec3(0, 0, 8));
     Physics::SyncTransforms();  // a second query in the same frame
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    ASSERT_TRUE(Physics::CastRay(Vec3(0), Vec3(0, 0, 1), hit));
     EXPECT_NEAR(hit.distance, 7.5f, 1e-4f);
     parent->transform().SetPosition(Vec3(0, 0, -2));
     Physics::SyncTransforms();
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    ASSERT_TRUE(Physics::CastRay(Vec3(0), Vec3(0, 0, 1), hit));
     EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
     parent->transform().SetLocalScale(Vec3(1, 1, 2));  // scale applies to the shape (and the offset)
     Physics::SyncTransforms();
-    ASSERT_TRUE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    ASSERT_TRUE(Physics::CastRay(Vec3(0), Vec3(0, 0, 1), hit));
     EXPECT_NEAR(hit.distance, -2 + 16 - 1, 1e-4f);
 }
 
 TEST_F(PhysicsTest, QueriesSeeChangesMadeBeforeTheFirstQueryAfterAStep) {
-    GameObject* wall = Object("Wall", Vec3(0, 0, 5));
+    Entity* wall = Object("Wall", Vec3(0, 0, 5));
     AddBox(wall);
-    RaycastHit hit;
-    auto distance = [&] { return Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit) ? hit.distance : -1.f; };
+    RayHit hit;
+    auto distance = [&] { return Physics::CastRay(Vec3(0), Vec3(0, 0, 1), hit) ? hit.distance : -1.f; };
     Step();
     wall->transform().SetPosition(Vec3(0, 0, 8));
     EXPECT_NEAR(distance(), 7.5f, 1e-4f);  // the first query after the step looks
@@ -276,21 +276,21 @@ TEST_F(PhysicsTest, QueriesSeeChangesMadeBeforeTheFirstQueryAfterAStep) {
 
 TEST_F(PhysicsTest, BoxCentreChangedAtRunTimeMovesItsContacts) {
     // A static box: the ray meets it where the new centre puts it.
-    GameObject* post = Object("Post", Vec3(5, 0, 0));
-    BoxCollider* postBox = AddBox(post);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 0), Vec3(0, -1, 0), hit));
+    Entity* post = Object("Post", Vec3(5, 0, 0));
+    BoxShape* postBox = AddBox(post);
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay(Vec3(5, 10, 0), Vec3(0, -1, 0), hit));
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
     postBox->center = Vec3(0, 2, 0);
     Step();
-    ASSERT_TRUE(Physics::Raycast(Vec3(5, 10, 0), Vec3(0, -1, 0), hit));
+    ASSERT_TRUE(Physics::CastRay(Vec3(5, 10, 0), Vec3(0, -1, 0), hit));
     EXPECT_NEAR(hit.point.y, 2.5f, 1e-4f);
     EXPECT_NEAR(postBox->bounds().center.y, 2.f, 1e-5f);
 
     // A car's box raised by 0.3: the body settles 0.3 lower, resting on the raised box.
     Floor();
-    GameObject* car = Object("Car", Vec3(0, 0.5f, 0));
-    BoxCollider* carBox = AddBox(car);
+    Entity* car = Object("Car", Vec3(0, 0.5f, 0));
+    BoxShape* carBox = AddBox(car);
     AddBody(car);
     Step(30);
     EXPECT_NEAR(car->transform().position().y, 0.5f, 0.02f);
@@ -306,39 +306,39 @@ TEST_F(PhysicsTest, BoxCentreChangedAtRunTimeMovesItsContacts) {
 
 TEST_F(PhysicsTest, CollidersOnChildObjectsJoinTheBodyOfTheirParent) {
     Floor();
-    GameObject* car = Object("Car", Vec3(0, 3, 0));
-    Rigidbody* rb = AddBody(car);
-    GameObject* hull = Object("Hull", Vec3(0, 3, 0), car);
+    Entity* car = Object("Car", Vec3(0, 3, 0));
+    Body* rb = AddBody(car);
+    Entity* hull = Object("Hull", Vec3(0, 3, 0), car);
     AddBox(hull, Vec3(2, 1, 4));
-    GameObject* cabin = Object("Cabin", Vec3(0, 4, 0), car);
+    Entity* cabin = Object("Cabin", Vec3(0, 4, 0), car);
     AddBox(cabin, Vec3(2, 1, 2));
     EXPECT_EQ(rb->AttachedColliders().size(), 2u);
     Step(150);
     EXPECT_NEAR(car->transform().position().y, 0.5f, 0.03f);  // the hull's bottom on the floor
     EXPECT_NEAR(cabin->transform().position().y, 1.5f, 0.03f);
 
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
-    EXPECT_EQ(hit.gameObject(), cabin);
-    EXPECT_EQ(hit.rigidbody(), rb);
-    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0.5f, 10), Vec3(0, 0, -1), hit));
-    EXPECT_EQ(hit.gameObject(), hull);
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay(Vec3(0, 10, 0), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.entity(), cabin);
+    EXPECT_EQ(hit.body(), rb);
+    ASSERT_TRUE(Physics::CastRay(Vec3(0, 0.5f, 10), Vec3(0, 0, -1), hit));
+    EXPECT_EQ(hit.entity(), hull);
 }
 
 TEST_F(PhysicsTest, APartThatGetsItsOwnBodyLeavesTheCarAndFliesOff) {
     Floor();
-    GameObject* car = Object("Car", Vec3(0, 0.5f, 0));
+    Entity* car = Object("Car", Vec3(0, 0.5f, 0));
     AddBox(car, Vec3(2, 1, 4));
-    Rigidbody* carBody = AddBody(car);
-    GameObject* door = Object("Door", Vec3(1.2f, 0.5f, 0), car);
+    Body* carBody = AddBody(car);
+    Entity* door = Object("Door", Vec3(1.2f, 0.5f, 0), car);
     Step(10);
     // The wreck: collider and body added, then detached with its world placement kept.
     AddBox(door, Vec3(0.2f, 1, 1));
     EXPECT_EQ(carBody->AttachedColliders().size(), 2u);
-    Rigidbody* part = AddBody(door);
+    Body* part = AddBody(door);
     EXPECT_EQ(carBody->AttachedColliders().size(), 1u);
     door->transform().SetParent(nullptr);
-    part->AddExplosionForce(7, car->transform().position(), 10, 1);
+    part->PushFromBlast(7, car->transform().position(), 10, 1);
     Step(10);
     EXPECT_GT(door->transform().position().y, 0.7f);
     EXPECT_GT(door->transform().position().x, 1.3f);
@@ -346,27 +346,27 @@ TEST_F(PhysicsTest, APartThatGetsItsOwnBodyLeavesTheCarAndFliesOff) {
 }
 
 TEST_F(PhysicsTest, ARemovedBodyLeavesItsCollidersStatic) {
-    GameObject* o = Object("Crate", Vec3(0, 5, 0));
+    Entity* o = Object("Crate", Vec3(0, 5, 0));
     AddBox(o);
-    Rigidbody* rb = AddBody(o);
+    Body* rb = AddBody(o);
     Step(5);
     const float y = o->transform().position().y;
     E().Destroy(rb);
     Step(20);
     EXPECT_FLOAT_EQ(o->transform().position().y, y);
-    RaycastHit hit;
-    EXPECT_TRUE(Physics::Raycast(Vec3(0, 20, 0), Vec3(0, -1, 0), hit));
-    EXPECT_EQ(hit.rigidbody(), nullptr);
+    RayHit hit;
+    EXPECT_TRUE(Physics::CastRay(Vec3(0, 20, 0), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.body(), nullptr);
 }
 
 // ---- kinematic bodies, sleep -----------------------------------------------------------------
 
 TEST_F(PhysicsTest, KinematicBodiesMoveWhereToldAndPushDynamicOnes) {
-    GameObject* pusher = Object("Pusher", Vec3(-3, 0.5f, 0));
+    Entity* pusher = Object("Pusher", Vec3(-3, 0.5f, 0));
     AddBox(pusher);
-    Rigidbody* kin = AddBody(pusher);
+    Body* kin = AddBody(pusher);
     kin->isKinematic = true;
-    GameObject* ball = Object("Ball", Vec3(0, 0.5f, 0));
+    Entity* ball = Object("Ball", Vec3(0, 0.5f, 0));
     AddBall(ball);
     AddBody(ball, false);
     Step(5);
@@ -380,9 +380,9 @@ TEST_F(PhysicsTest, KinematicBodiesMoveWhereToldAndPushDynamicOnes) {
 }
 
 TEST_F(PhysicsTest, ASleepingBodyStaysUntilWokenUp) {
-    GameObject* o = Object("Crate", Vec3(0, 5, 0));
+    Entity* o = Object("Crate", Vec3(0, 5, 0));
     AddBox(o);
-    Rigidbody* rb = AddBody(o);
+    Body* rb = AddBody(o);
     Step();
     rb->Sleep();
     EXPECT_TRUE(rb->IsSleeping());
@@ -395,9 +395,9 @@ TEST_F(PhysicsTest, ASleepingBodyStaysUntilWokenUp) {
 }
 
 TEST_F(PhysicsTest, ValuesThatAreNotNumbersAreRefused) {
-    GameObject* o = Object("Crate", Vec3(0, 5, 0));
+    Entity* o = Object("Crate", Vec3(0, 5, 0));
     AddBox(o);
-    Rigidbody* rb = AddBody(o, false);
+    Body* rb = AddBody(o, false);
     rb->SetVelocity(Vec3(NAN, 0, 0));
     rb->AddForce(Vec3(0, INFINITY, 0), ForceMode::Impulse);
     rb->MovePosition(Vec3(NAN));
@@ -411,43 +411,43 @@ TEST_F(PhysicsTest, ValuesThatAreNotNumbersAreRefused) {
 TEST_F(PhysicsTest, ContentFilesCreateBodiesAndColliders) {
     ASSERT_TRUE(E().LoadSceneFromJson("Level", R"({"objects": [
         {"name": "Point", "tag": "CarPoint", "transform": {"position": [0, 0, 0]},
-         "components": [{"type": "BoxCollider", "size": [4, 2, 4], "isTrigger": true}]},
+         "components": [{"type": "BoxShape", "size": [4, 2, 4], "isTrigger": true}]},
         {"name": "Car", "layer": 8, "transform": {"position": [10, 1, 0]},
-         "components": [{"type": "Rigidbody", "mass": 2, "drag": 0.5, "useGravity": false, "constraints": 63},
-                        {"type": "CapsuleCollider", "radius": 0.4, "height": 3, "direction": 2}]}]})",
+         "components": [{"type": "Body", "mass": 2, "drag": 0.5, "useGravity": false, "locks": ["moveX", "moveY", "moveZ", "rotateX", "rotateY", "rotateZ"]},
+                        {"type": "CapsuleShape", "radius": 0.4, "height": 3, "direction": 2}]}]})",
                                       "level.json"));
-    GameObject* car = E().Find("Car");
+    Entity* car = E().Find("Car");
     ASSERT_TRUE(car);
-    auto* rb = car->GetComponent<Rigidbody>();
+    auto* rb = car->Get<Body>();
     ASSERT_TRUE(rb);
     EXPECT_FLOAT_EQ(rb->mass, 2);
-    EXPECT_EQ(rb->constraints, RigidbodyConstraints::FreezeAll);
-    auto* zone = E().Find("Point")->GetComponent<Collider>();
+    EXPECT_EQ(rb->locks, AxisLocks::All);
+    auto* zone = E().Find("Point")->Get<Collider>();
     ASSERT_TRUE(zone);
     EXPECT_TRUE(zone->isTrigger);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(10, 1, 5), Vec3(0, 0, -1), hit));
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay(Vec3(10, 1, 5), Vec3(0, 0, -1), hit));
     EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);  // the capsule lies along z: 1.5 from its centre
-    EXPECT_EQ(hit.rigidbody(), rb);
+    EXPECT_EQ(hit.body(), rb);
 }
 
 TEST_F(PhysicsTest, BadPhysicsFieldsInContentNameTheFileAndPlace) {
     EXPECT_FALSE(E().LoadSceneFromJson("Bad", R"({"objects": [
-        {"name": "Wall", "components": [{"type": "BoxCollider", "size": [1, 2]}]}]})", "bad.json"));
+        {"name": "Wall", "components": [{"type": "BoxShape", "size": [1, 2]}]}]})", "bad.json"));
     EXPECT_NE(E().LastLoadError().find("bad.json: /objects/0/components/0/size"), std::string::npos) << E().LastLoadError();
 }
 
-TEST_F(PhysicsTest, MeshCollidersBlockRaysAndCatchBodies) {
-    GameObject* ground = Object("City", Vec3(0));
-    auto* mesh = ground->AddComponent<MeshCollider>();
+TEST_F(PhysicsTest, MeshShapesBlockRaysAndCatchBodies) {
+    Entity* ground = Object("City", Vec3(0));
+    auto* mesh = ground->Add<MeshShape>();
     ASSERT_TRUE(mesh->SetMesh({Vec3(-10, 0, -10), Vec3(10, 0, -10), Vec3(10, 0, 10), Vec3(-10, 0, 10)}, {0, 2, 1, 0, 3, 2}));
     EXPECT_FALSE(mesh->SetMesh({Vec3(0)}, {0, 1, 2}));  // refused, the old mesh stays
     EXPECT_FALSE(mesh->SetMesh({Vec3(0), Vec3(1), Vec3(2)}, {0, 1}));
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(2, 5, 3), Vec3(0, -1, 0), hit));
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay(Vec3(2, 5, 3), Vec3(0, -1, 0), hit));
     EXPECT_NEAR(hit.point.y, 0.f, 1e-4f);
     EXPECT_NEAR(std::abs(hit.normal.y), 1.f, 1e-4f);
-    GameObject* ball = Object("Ball", Vec3(0, 2, 0));
+    Entity* ball = Object("Ball", Vec3(0, 2, 0));
     AddBall(ball);
     AddBody(ball);
     Step(120);
@@ -464,9 +464,9 @@ void PrintTo(const LayerCase& c, std::ostream* os) { *os << (c.ignore ? "ignored
 class PhysicsLayers : public PhysicsTest, public ::testing::WithParamInterface<LayerCase> {};
 
 TEST_P(PhysicsLayers, IgnoredLayerPairsPassThroughEachOther) {
-    GameObject* floor = Floor();
+    Entity* floor = Floor();
     floor->layer = 9;
-    GameObject* o = Object("Ghost", Vec3(0, 1, 0));
+    Entity* o = Object("Ghost", Vec3(0, 1, 0));
     o->layer = 8;
     AddBox(o);
     AddBody(o);
@@ -485,22 +485,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsLayers, ::testing::Values(LayerCase{false
 std::vector<float> RunPile() {
     Engine engine;
     engine.AddSubsystem(std::make_unique<PhysicsWorld>());
-    GameObject* floor = engine.CreateObject("Floor");
+    Entity* floor = engine.CreateObject("Floor");
     floor->transform().SetPosition(Vec3(0, -0.5f, 0));
-    floor->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-    std::vector<GameObject*> pile;
+    floor->Add<BoxShape>()->size = Vec3(40, 1, 40);
+    std::vector<Entity*> pile;
     for (int i = 0; i < 24; ++i) {
-        GameObject* o = engine.CreateObject("Piece");
+        Entity* o = engine.CreateObject("Piece");
         o->transform().SetPosition(Vec3(0.3f * (i % 3), 1 + 1.1f * i, 0.2f * (i % 4)));
         o->transform().SetEulerAngles(Vec3(7.f * i, 13.f * i, 0));
-        if (i % 2) o->AddComponent<BoxCollider>();
-        else o->AddComponent<SphereCollider>();
-        o->AddComponent<Rigidbody>()->mass = 1 + 0.1f * i;
+        if (i % 2) o->Add<BoxShape>();
+        else o->Add<SphereShape>();
+        o->Add<Body>()->mass = 1 + 0.1f * i;
         pile.push_back(o);
     }
     engine.RunFrames(200, 0.02);
     std::vector<float> out;
-    for (GameObject* o : pile) {
+    for (Entity* o : pile) {
         const Vec3 p = o->transform().position();
         const Quat q = o->transform().rotation();
         out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});

@@ -19,18 +19,18 @@ public:
     engine::Collision last;
     int collisions = 0;
 
-    void OnTriggerEnter(engine::Collider& other) override { Write("enter", other); }
-    void OnTriggerStay(engine::Collider& other) override { Write("stay", other); }
-    void OnTriggerExit(engine::Collider& other) override { Write("exit", other); }
-    void OnCollisionEnter(const engine::Collision& c) override {
+    void OnZoneEnter(engine::Collider& other) override { Write("enter", other); }
+    void OnZoneStay(engine::Collider& other) override { Write("stay", other); }
+    void OnZoneExit(engine::Collider& other) override { Write("exit", other); }
+    void OnTouchStart(const engine::Collision& c) override {
         ++collisions;
         last = c;
-        if (log) log->push_back(gameObject().name + " touch " + c.gameObject->name);
+        if (log) log->push_back(entity().name + " touch " + c.entity->name);
     }
 
 private:
     void Write(const char* what, engine::Collider& other) {
-        if (log) log->push_back(gameObject().name + " " + what + " " + other.gameObject().name);
+        if (log) log->push_back(entity().name + " " + what + " " + other.entity().name);
     }
 };
 
@@ -52,31 +52,31 @@ protected:
         for (int i = 0; i < n; ++i) E().Step(E().FixedDeltaTime());
     }
 
-    engine::GameObject* Object(const std::string& name, const engine::Vec3& position, engine::GameObject* parent = nullptr) {
-        engine::GameObject* o = E().CreateObject(name, parent);
+    engine::Entity* Object(const std::string& name, const engine::Vec3& position, engine::Entity* parent = nullptr) {
+        engine::Entity* o = E().CreateObject(name, parent);
         o->transform().SetPosition(position);
         return o;
     }
-    engine::BoxCollider* AddBox(engine::GameObject* o, const engine::Vec3& size = engine::Vec3(1), bool trigger = false) {
-        auto* b = o->AddComponent<engine::BoxCollider>();
+    engine::BoxShape* AddBox(engine::Entity* o, const engine::Vec3& size = engine::Vec3(1), bool trigger = false) {
+        auto* b = o->Add<engine::BoxShape>();
         b->size = size;
         b->isTrigger = trigger;
         return b;
     }
-    engine::SphereCollider* AddBall(engine::GameObject* o, float radius = 0.5f, bool trigger = false) {
-        auto* s = o->AddComponent<engine::SphereCollider>();
+    engine::SphereShape* AddBall(engine::Entity* o, float radius = 0.5f, bool trigger = false) {
+        auto* s = o->Add<engine::SphereShape>();
         s->radius = radius;
         s->isTrigger = trigger;
         return s;
     }
-    engine::Rigidbody* AddBody(engine::GameObject* o, bool gravity = true) {
-        auto* rb = o->AddComponent<engine::Rigidbody>();
+    engine::Body* AddBody(engine::Entity* o, bool gravity = true) {
+        auto* rb = o->Add<engine::Body>();
         rb->useGravity = gravity;
         return rb;
     }
     // A large static floor whose top is at y = 0.
-    engine::GameObject* Floor(const std::string& name = "Floor") {
-        engine::GameObject* f = Object(name, engine::Vec3(0, -0.5f, 0));
+    engine::Entity* Floor(const std::string& name = "Floor") {
+        engine::Entity* f = Object(name, engine::Vec3(0, -0.5f, 0));
         AddBox(f, engine::Vec3(40, 1, 40));
         return f;
     }

@@ -21,19 +21,19 @@ protected:
         PhysicsTest::SetUp();
         zone = Object("Zone", Vec3(0));
         zoneCollider = AddBox(zone, Vec3(4), true);
-        zone->AddComponent<PhysicsRecorder>();
+        zone->Add<PhysicsRecorder>();
         mover = Object("Mover", Vec3(-10, 0, 0));
         moverCollider = AddBall(mover);
         moverBody = AddBody(mover, false);
-        mover->AddComponent<PhysicsRecorder>();
+        mover->Add<PhysicsRecorder>();
     }
 
 public:
-    GameObject* zone = nullptr;
-    GameObject* mover = nullptr;
-    BoxCollider* zoneCollider = nullptr;
-    SphereCollider* moverCollider = nullptr;
-    Rigidbody* moverBody = nullptr;
+    Entity* zone = nullptr;
+    Entity* mover = nullptr;
+    BoxShape* zoneCollider = nullptr;
+    SphereShape* moverCollider = nullptr;
+    Body* moverBody = nullptr;
 };
 
 TEST_F(PhysicsTriggers, EnterOnTheFirstStepOfOverlapThenStayOnEveryStep) {
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"Leaves", [](PhysicsTriggers& t) { t.mover->transform().SetPosition(Vec3(10, 0, 0)); },
                 {"Zone exit Mover", "Mover exit Zone"}},
-        EndCase{"MoverDeactivated", [](PhysicsTriggers& t) { t.mover->SetActive(false); }, {"Zone exit Mover"}},
-        EndCase{"ZoneDeactivated", [](PhysicsTriggers& t) { t.zone->SetActive(false); }, {"Mover exit Zone"}},
+        EndCase{"MoverDeactivated", [](PhysicsTriggers& t) { t.mover->SetLive(false); }, {"Zone exit Mover"}},
+        EndCase{"ZoneDeactivated", [](PhysicsTriggers& t) { t.zone->SetLive(false); }, {"Mover exit Zone"}},
         // The player's capsule switched off in a car: its own object still hears it.
         EndCase{"MoverColliderDisabled", [](PhysicsTriggers& t) { t.moverCollider->SetEnabled(false); },
                 {"Zone exit Mover", "Mover exit Zone"}},
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Zone exit Mover"}},
         EndCase{"SceneReplaced",
                 [](PhysicsTriggers& t) {
-                    t.Eng().DontDestroyOnLoad(t.zone);
+                    t.Eng().KeepAcrossLoads(t.zone);
                     ASSERT_TRUE(t.Eng().LoadSceneFromJson("Next", R"({"objects": []})", "next.json"));
                 },
                 {"Zone exit Mover"}}),
@@ -119,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhysicsTriggers, BodyOwnerHearsAboutItsChildColliders) {
     // A car: the body on the root, the collider on a child; only the root listens.
-    GameObject* car = Object("Car", Vec3(0.5f, 5, 0));
+    Entity* car = Object("Car", Vec3(0.5f, 5, 0));
     AddBody(car, false);
-    car->AddComponent<PhysicsRecorder>();
-    GameObject* hull = Object("Hull", Vec3(0.5f, 5, 0), car);
+    car->Add<PhysicsRecorder>();
+    Entity* hull = Object("Hull", Vec3(0.5f, 5, 0), car);
     AddBox(hull);
     Step();
     Take();
@@ -138,22 +138,22 @@ TEST_F(PhysicsTriggers, AHandlerMayDestroyOrDeactivateWhatItHears) {
     // switches the zone off on the way.
     struct Bouncer : Component {
         int seen = 0;
-        void OnTriggerEnter(Collider& other) override {
+        void OnZoneEnter(Collider& other) override {
             ++seen;
-            if (other.gameObject().name == "A") GetEngine().Destroy(&other.gameObject());
-            if (other.gameObject().name == "B") other.gameObject().SetActive(false);
-            if (other.gameObject().name == "C") gameObject().SetActive(false);
+            if (other.entity().name == "A") GetEngine().Destroy(&other.entity());
+            if (other.entity().name == "B") other.entity().SetLive(false);
+            if (other.entity().name == "C") entity().SetLive(false);
         }
     };
-    auto* bouncer = zone->AddComponent<Bouncer>();
+    auto* bouncer = zone->Add<Bouncer>();
     for (const char* name : {"A", "B", "C", "D"}) {
-        GameObject* o = Object(name, Vec3(0, 0, 0));
+        Entity* o = Object(name, Vec3(0, 0, 0));
         AddBall(o, 0.3f);
         AddBody(o, false);
     }
     Step(3);
     EXPECT_GE(bouncer->seen, 3);
-    EXPECT_FALSE(zone->activeSelf());
+    EXPECT_FALSE(zone->liveSelf());
 }
 
 // Which pairs of a trigger with something are reported: at least one side needs a body.
@@ -168,13 +168,13 @@ class PhysicsTriggerPairs : public PhysicsTest, public ::testing::WithParamInter
 
 TEST_P(PhysicsTriggerPairs, ReportedWhenOneSideHasABody) {
     const PairCase& c = GetParam();
-    GameObject* point = Object("Point", Vec3(0));
+    Entity* point = Object("Point", Vec3(0));
     AddBox(point, Vec3(4), true);
-    point->AddComponent<PhysicsRecorder>();
-    GameObject* other = Object("Other", Vec3(1, 0, 0));
+    point->Add<PhysicsRecorder>();
+    Entity* other = Object("Other", Vec3(1, 0, 0));
     AddBox(other, Vec3(1), c.otherIsTrigger);
     if (c.otherBody) {
-        Rigidbody* rb = AddBody(other, false);
+        Body* rb = AddBody(other, false);
         rb->isKinematic = c.otherBody == 2;
     }
     Step(2);
@@ -193,12 +193,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsTriggerPairs,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, TriggerBookkeepingHoldsManyOverlapsAtOnce) {
-    GameObject* point = Object("Point", Vec3(0));
+    Entity* point = Object("Point", Vec3(0));
     AddBox(point, Vec3(30, 4, 30), true);
-    auto* rec = point->AddComponent<PhysicsRecorder>();
+    auto* rec = point->Add<PhysicsRecorder>();
     (void)rec;
     for (int i = 0; i < 100; ++i) {
-        GameObject* o = Object("Car", Vec3(-12.f + 2.5f * (i % 10), 0, -12.f + 2.5f * static_cast<float>(i / 10)));
+        Entity* o = Object("Car", Vec3(-12.f + 2.5f * (i % 10), 0, -12.f + 2.5f * static_cast<float>(i / 10)));
         AddBall(o, 0.5f);
         AddBody(o, false);
     }
@@ -213,20 +213,20 @@ TEST_F(PhysicsTest, TriggerBookkeepingHoldsManyOverlapsAtOnce) {
 // ---- touch-starts ----------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, ACrashIsOneTouchStartWithTheOtherColliderAndTheClosingSpeed) {
-    GameObject* wall = Floor("Wall");
+    Entity* wall = Floor("Wall");
     wall->tag = "Crash";
-    auto* wallRec = wall->AddComponent<PhysicsRecorder>();
-    GameObject* car = Object("Car", Vec3(0, 3, 0));
+    auto* wallRec = wall->Add<PhysicsRecorder>();
+    Entity* car = Object("Car", Vec3(0, 3, 0));
     AddBox(car);
     AddBody(car);
-    auto* carRec = car->AddComponent<PhysicsRecorder>();
+    auto* carRec = car->Add<PhysicsRecorder>();
     Step(80);
     EXPECT_EQ(carRec->collisions, 1);
     EXPECT_EQ(wallRec->collisions, 1);
-    EXPECT_EQ(carRec->last.gameObject, wall);
-    EXPECT_EQ(carRec->last.collider, wall->GetComponent<Collider>());
-    EXPECT_EQ(carRec->last.rigidbody, nullptr);
-    EXPECT_EQ(carRec->last.gameObject->tag, "Crash");
+    EXPECT_EQ(carRec->last.entity, wall);
+    EXPECT_EQ(carRec->last.collider, wall->Get<Collider>());
+    EXPECT_EQ(carRec->last.body, nullptr);
+    EXPECT_EQ(carRec->last.entity->tag, "Crash");
     EXPECT_NEAR(carRec->last.normal.y, 1.f, 1e-3f);  // from the wall towards the car
     EXPECT_NEAR(wallRec->last.normal.y, -1.f, 1e-3f);
     // Fallen 2.5 m: about 7 m/s, the wall coming up at the car.
@@ -238,10 +238,10 @@ TEST_F(PhysicsTest, ACrashIsOneTouchStartWithTheOtherColliderAndTheClosingSpeed)
 
 TEST_F(PhysicsTest, TriggersNeverTouchAndSolidsNeverTrigger) {
     Floor();
-    GameObject* ghost = Object("Ghost", Vec3(0, 2, 0));
+    Entity* ghost = Object("Ghost", Vec3(0, 2, 0));
     AddBox(ghost, Vec3(1), true);
     AddBody(ghost);
-    ghost->AddComponent<PhysicsRecorder>();
+    ghost->Add<PhysicsRecorder>();
     Step(60);
     EXPECT_LT(ghost->transform().position().y, -1.f);  // fell through
     EXPECT_EQ(std::count(events.begin(), events.end(), "Ghost touch Floor"), 0);
@@ -254,12 +254,12 @@ class PhysicsQueries : public PhysicsTest {
 protected:
     void SetUp() override {
         PhysicsTest::SetUp();
-        GameObject* t = Object("T", Vec3(0, 0, 2));
+        Entity* t = Object("T", Vec3(0, 0, 2));
         AddBox(t, Vec3(1), true);
-        GameObject* a = Object("L3", Vec3(0, 0, 5));
+        Entity* a = Object("L3", Vec3(0, 0, 5));
         a->layer = 3;
         AddBox(a);
-        GameObject* b = Object("L5", Vec3(0, 0, 10));
+        Entity* b = Object("L5", Vec3(0, 0, 10));
         b->layer = 5;
         AddBox(b);
     }
@@ -278,14 +278,14 @@ class PhysicsRaycast : public PhysicsQueries, public ::testing::WithParamInterfa
 
 TEST_P(PhysicsRaycast, IgnoresCollidersOutsideTheMaskAndTriggersUnlessAsked) {
     const RayCase& c = GetParam();
-    RaycastHit hit;
-    const bool got = Physics::Raycast(Vec3(0), Vec3(0, 0, 2), c.maxDistance, c.mask, &hit, c.triggers);
+    RayHit hit;
+    const bool got = Physics::CastRay(Vec3(0), Vec3(0, 0, 2), c.maxDistance, c.mask, &hit, c.triggers);
     if (!c.hit) {
-        EXPECT_FALSE(got) << hit.gameObject()->name;
+        EXPECT_FALSE(got) << hit.entity()->name;
         return;
     }
     ASSERT_TRUE(got);
-    EXPECT_EQ(hit.gameObject()->name, c.hit);
+    EXPECT_EQ(hit.entity()->name, c.hit);
     EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
     EXPECT_NEAR(hit.point.z, c.distance, 1e-4f);
     EXPECT_NEAR(hit.normal.z, -1.f, 1e-4f);
@@ -303,34 +303,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsRaycast,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsQueries, RaycastAllSortsByDistanceAndSphereQueriesFindNeighbours) {
-    auto names = [](const std::vector<RaycastHit>& hits) {
+    auto names = [](const std::vector<RayHit>& hits) {
         std::vector<std::string> out;
-        for (const auto& h : hits) out.push_back(h.gameObject()->name);
+        for (const auto& h : hits) out.push_back(h.entity()->name);
         return out;
     };
-    EXPECT_EQ(names(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1))), (std::vector<std::string>{"L3", "L5"}));
-    EXPECT_EQ(names(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1), 100, Physics::kAllLayers, true)),
+    EXPECT_EQ(names(Physics::CastRayAll(Vec3(0), Vec3(0, 0, 1))), (std::vector<std::string>{"L3", "L5"}));
+    EXPECT_EQ(names(Physics::CastRayAll(Vec3(0), Vec3(0, 0, 1), 100, Physics::kAllLayers, true)),
               (std::vector<std::string>{"T", "L3", "L5"}));
-    EXPECT_EQ(names(Physics::RaycastAll(Vec3(0), Vec3(0, 0, 1), 7)), (std::vector<std::string>{"L3"}));
-    EXPECT_TRUE(Physics::RaycastAll(Vec3(0), Vec3(0)).empty());
+    EXPECT_EQ(names(Physics::CastRayAll(Vec3(0), Vec3(0, 0, 1), 7)), (std::vector<std::string>{"L3"}));
+    EXPECT_TRUE(Physics::CastRayAll(Vec3(0), Vec3(0)).empty());
 
     const auto near5 = Physics::OverlapSphere(Vec3(0, 0, 6), 1.f);
     ASSERT_EQ(near5.size(), 1u);
-    EXPECT_EQ(near5[0]->gameObject().name, "L3");
+    EXPECT_EQ(near5[0]->entity().name, "L3");
     EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0, 7), 8.f, 1 << 5).size(), 1u);
     EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0, 2), 0.2f).size(), 0u);
     EXPECT_EQ(Physics::OverlapSphere(Vec3(0, 0, 2), 0.2f, Physics::kAllLayers, true).size(), 1u);
 
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::SphereCast(Vec3(0), 0.5f, Vec3(0, 0, 1), hit));
-    EXPECT_EQ(hit.gameObject()->name, "L3");
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastSphere(Vec3(0), 0.5f, Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.entity()->name, "L3");
     EXPECT_NEAR(hit.distance, 4.f, 0.05f);
 }
 
 TEST_F(PhysicsTest, QueriesWithoutAWorldFindNothing) {
     engine::Engine other;  // no physics installed
-    RaycastHit hit;
-    EXPECT_FALSE(Physics::Raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    RayHit hit;
+    EXPECT_FALSE(Physics::CastRay(Vec3(0), Vec3(0, 0, 1), hit));
     EXPECT_TRUE(Physics::OverlapSphere(Vec3(0), 1).empty());
 }
 

@@ -148,11 +148,11 @@ TEST_F(RenderAssetsTest, ComponentsLoadFromContentWithTheirFields) {
             {"type": "Camera", "fieldOfView": 45, "orthographic": true, "orthographicSize": 7,
              "nearClipPlane": 0.5, "farClipPlane": 300, "clearFlags": 1, "backgroundColor": "#ff0000", "cullingMask": 3}]},
         {"name": "Crate", "components": [
-            {"type": "MeshRenderer", "mesh": "roundedBox", "size": [1, 2, 3], "rounding": 0.3, "color": "#00ff00",
+            {"type": "MeshDrawer", "mesh": "roundedBox", "size": [1, 2, 3], "rounding": 0.3, "color": "#00ff00",
              "emissive": "#101010", "castShadows": false, "receiveShadows": false}]},
         {"name": "Sun", "components": [{"type": "Light", "intensity": 0.5, "shadows": false, "color": "#ffeedd"}]},
         {"name": "Settings", "components": [
-            {"type": "RenderSettings", "fog": false, "fogStart": 5, "fogEnd": 50, "skyTopColor": "#0000ff",
+            {"type": "SceneLighting", "fog": false, "fogStart": 5, "fogEnd": 50, "skyTopColor": "#0000ff",
              "ambientColor": "#808080"}]},
         {"name": "Smoke", "components": [{"type": "ParticleEffect", "preset": "fire", "emissionRate": 5}]}]})",
                                       "scenes/Look.json"))
@@ -165,16 +165,16 @@ TEST_F(RenderAssetsTest, ComponentsLoadFromContentWithTheirFields) {
     EXPECT_EQ(cam->farClipPlane, 300);
     EXPECT_EQ(cam->clearFlags, engine::CameraClear::SolidColor);
     EXPECT_EQ(cam->cullingMask, 3);
-    auto* mr = E().Find("Crate")->GetComponent<engine::MeshRenderer>();
+    auto* mr = E().Find("Crate")->Get<engine::MeshDrawer>();
     EXPECT_EQ(mr->mesh, "roundedBox");
     EXPECT_EQ(mr->size, Vec3(1, 2, 3));
     EXPECT_FALSE(mr->castShadows);
     EXPECT_EQ(mr->color, (engine::Color{0, 1, 0, 1}));
     EXPECT_EQ(engine::Light::Sun(E())->intensity, 0.5f);
-    const auto& look = engine::RenderSettings::Active(E());
+    const auto& look = engine::SceneLighting::Active(E());
     EXPECT_FALSE(look.fog);
     EXPECT_EQ(look.fogEnd, 50);
-    auto* fx = E().Find("Smoke")->GetComponent<engine::ParticleEffect>();
+    auto* fx = E().Find("Smoke")->Get<engine::ParticleEffect>();
     EXPECT_EQ(fx->emissionRate, 5) << "the content's value wins over the preset";
     EXPECT_FLOAT_EQ(fx->Settings().emissionRate, 5);
     EXPECT_FLOAT_EQ(fx->Settings().lifetime, 0.75f) << "unset fields take the fire preset's";
@@ -184,7 +184,7 @@ TEST_F(RenderAssetsTest, ComponentsLoadFromContentWithTheirFields) {
 TEST_F(RenderAssetsTest, UnknownMeshNameIsLoggedOnceWithTheObject) {
     AddCamera();
     auto* mr = AddShape("teapot", {0, 0, 5}, {1, 1, 1}, {1, 1, 1, 1});
-    mr->gameObject().name = "Kettle";
+    mr->entity().name = "Kettle";
     EXPECT_FALSE(mr->Resolved());
     EXPECT_FALSE(mr->Resolved());
     std::size_t count = 0;
@@ -196,7 +196,7 @@ TEST_F(RenderAssetsTest, UnknownMeshNameIsLoggedOnceWithTheObject) {
 }
 
 TEST_F(RenderAssetsTest, RenderSettingsDefaultWithoutAComponent) {
-    const auto& look = engine::RenderSettings::Active(E());
+    const auto& look = engine::SceneLighting::Active(E());
     EXPECT_TRUE(look.fog);
     EXPECT_LT(look.fogStart, look.fogEnd);
 }
@@ -207,11 +207,11 @@ std::vector<Vec3> SmokeAfter(std::uint64_t seed, int frames, enginetest::TempCon
     config.seed = seed;
     config.contentDir = content.Root();
     engine::Engine e(config);
-    engine::GameObject* o = e.CreateObject("Smoke");
-    o->AddComponent<engine::ParticleEffect>()->preset = "smoke";
+    engine::Entity* o = e.CreateObject("Smoke");
+    o->Add<engine::ParticleEffect>()->preset = "smoke";
     e.RunFrames(frames);
     std::vector<Vec3> out;
-    for (const auto& p : o->GetComponent<engine::ParticleEffect>()->Particles()) out.push_back(p.position);
+    for (const auto& p : o->Get<engine::ParticleEffect>()->Particles()) out.push_back(p.position);
     return out;
 }
 
@@ -224,8 +224,8 @@ TEST_F(RenderAssetsTest, ParticlesAreTheSameForTheSameSeed) {
 }
 
 TEST_F(RenderAssetsTest, ParticlesRiseAgeAndDieAndOneShotsEnd) {
-    engine::GameObject* o = E().CreateObject("Smoke");
-    auto* fx = o->AddComponent<engine::ParticleEffect>();
+    engine::Entity* o = E().CreateObject("Smoke");
+    auto* fx = o->Add<engine::ParticleEffect>();
     Frames(60);  // one second of smoke at 10 a second
     EXPECT_NEAR(static_cast<double>(fx->Particles().size()), 10, 2);
     for (const auto& p : fx->Particles()) EXPECT_GT(p.position.y, -0.3f) << "smoke goes up";
@@ -234,7 +234,7 @@ TEST_F(RenderAssetsTest, ParticlesRiseAgeAndDieAndOneShotsEnd) {
     EXPECT_TRUE(fx->Particles().empty());
     EXPECT_FALSE(fx->IsAlive());
 
-    auto* flash = E().CreateObject("Flash")->AddComponent<engine::ParticleEffect>();
+    auto* flash = E().CreateObject("Flash")->Add<engine::ParticleEffect>();
     flash->preset = "explosion";  // picked after the effect went live: the burst still comes
     Frames(1);
     EXPECT_FALSE(flash->Settings().looping);
@@ -244,12 +244,12 @@ TEST_F(RenderAssetsTest, ParticlesRiseAgeAndDieAndOneShotsEnd) {
     // Deactivated effects vanish at once (a repaired car stops smoking).
     fx->Play();
     Frames(10);
-    o->SetActive(false);
+    o->SetLive(false);
     EXPECT_TRUE(fx->Particles().empty());
 }
 
 TEST_F(RenderAssetsTest, TimeScaleZeroFreezesParticles) {
-    auto* fx = E().CreateObject("Fire")->AddComponent<engine::ParticleEffect>();
+    auto* fx = E().CreateObject("Fire")->Add<engine::ParticleEffect>();
     fx->preset = "fire";
     Frames(20);
     const auto before = fx->Particles().size();
@@ -260,9 +260,9 @@ TEST_F(RenderAssetsTest, TimeScaleZeroFreezesParticles) {
 
 TEST_F(RenderAssetsTest, UnknownParticlePresetIsLogged) {
     auto* o = E().CreateObject("Fx");
-    o->SetActive(false);
-    o->AddComponent<engine::ParticleEffect>()->preset = "glitter";
-    o->SetActive(true);
+    o->SetLive(false);
+    o->Add<engine::ParticleEffect>()->preset = "glitter";
+    o->SetLive(true);
     Frames(2);
     EXPECT_TRUE(engine::Log::Contains("unknown preset 'glitter'"));
 }

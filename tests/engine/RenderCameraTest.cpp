@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "RenderTestSupport.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Display.h"
 
 namespace enginetest {
 namespace {
@@ -16,7 +16,7 @@ class RenderCameraTest : public RenderScene {
 protected:
     void SetUp() override {
         RenderScene::SetUp();
-        engine::Screen::SetSize(1280, 720);
+        engine::Display::SetSize(1280, 720);
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(RenderCameraTest, WorldToViewportPoint) {
             const Vec3 w = cam->ViewportToWorldPoint(v);
             EXPECT_NEAR(glm::length(w - c.world), 0, 1e-3f) << c.what;
         }
-        E().Destroy(&cam->gameObject());
+        E().Destroy(&cam->entity());
         Frames(1);
     }
 }
@@ -103,12 +103,12 @@ TEST_F(RenderCameraTest, OrthographicRaysRunParallel) {
 
 TEST_F(RenderCameraTest, PixelSizeFollowsTheScreen) {
     auto* cam = AddCamera();
-    engine::Screen::SetSize(800, 600);
+    engine::Display::SetSize(800, 600);
     EXPECT_EQ(cam->pixelWidth(), 800);
     EXPECT_EQ(cam->pixelHeight(), 600);
-    engine::Screen::SetSize(0, 0);  // a minimised window keeps the last size
+    engine::Display::SetSize(0, 0);  // a minimised window keeps the last size
     EXPECT_EQ(cam->pixelHeight(), 600);
-    engine::Screen::SetSize(1280, 720);
+    engine::Display::SetSize(1280, 720);
 }
 
 TEST_F(RenderCameraTest, MainIsTheFirstLiveCameraTaggedMainCamera) {
@@ -120,13 +120,13 @@ TEST_F(RenderCameraTest, MainIsTheFirstLiveCameraTaggedMainCamera) {
     EXPECT_EQ(engine::Camera::main(), first);
     first->SetEnabled(false);
     EXPECT_EQ(engine::Camera::main(), second);
-    second->gameObject().SetActive(false);
+    second->entity().SetLive(false);
     EXPECT_EQ(engine::Camera::main(), nullptr);
     first->SetEnabled(true);
     EXPECT_EQ(engine::Camera::main(), first);
-    second->gameObject().SetActive(true);
+    second->entity().SetLive(true);
     EXPECT_EQ(engine::Camera::main(), first) << "still the one that became live first";
-    E().Destroy(&first->gameObject());
+    E().Destroy(&first->entity());
     Frames(1);
     EXPECT_EQ(engine::Camera::main(), second);
     EXPECT_EQ(engine::Camera::AllCameras(E()).size(), 2u);

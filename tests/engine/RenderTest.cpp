@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleEffect.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Display.h"
 
 namespace enginetest {
 namespace {
@@ -36,7 +36,7 @@ TEST_F(RenderTest, RedBoxInFrontReadsRedAtTheCentreAndSkyAroundIt) {
 }
 
 TEST_F(RenderTest, SkyGradientRunsFromTheZenithToBelowTheHorizon) {
-    auto* rs = E().CreateObject("Look")->AddComponent<engine::RenderSettings>();
+    auto* rs = E().CreateObject("Look")->Add<engine::SceneLighting>();
     rs->skyTopColor = {0, 0, 1, 1};
     rs->skyHorizonColor = {1, 1, 1, 1};
     rs->skyBottomColor = {0, 0, 0, 1};
@@ -74,9 +74,9 @@ TEST_F(RenderTest, TheWorldIsNotMirrored) {
     const Image img = Capture(128, 128);
     const auto* cam = engine::Camera::main();
     ASSERT_NE(cam, nullptr);
-    engine::Screen::SetSize(128, 128);
+    engine::Display::SetSize(128, 128);
     const Vec3 redAt = cam->WorldToScreenPoint({2, 0, 8}), greenAt = cam->WorldToScreenPoint({0, 2, 8});
-    engine::Screen::SetSize(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
+    engine::Display::SetSize(engine::Display::kDefaultWidth, engine::Display::kDefaultHeight);
     EXPECT_GT(redAt.x, 64);
     EXPECT_LT(greenAt.y, 64);
     EXPECT_GT(At(img, static_cast<int>(redAt.x), static_cast<int>(redAt.y)).r, 120);
@@ -103,11 +103,11 @@ TEST_F(RenderTest, SunLightsFacesTowardsItAndShadowsFallWithoutAcne) {
     AddShape("box", {0, 3, 0}, {2, 2, 2}, {0.8f, 0.8f, 0.8f, 1});
     auto* cam = AddCamera({0, 14, 0}, {90, 0, 0});
     const Image img = Capture(200, 200);
-    engine::Screen::SetSize(200, 200);
+    engine::Display::SetSize(200, 200);
     // The box floats 3 above the ground; its shadow lands 3 / tan(60) further along +Z.
     const Vec3 shadow = cam->WorldToScreenPoint({0, 0, 3.0f / std::tan(glm::radians(60.f)) + 0.3f});
     const Vec3 lit = cam->WorldToScreenPoint({4, 0, 1.7f});
-    engine::Screen::SetSize(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
+    engine::Display::SetSize(engine::Display::kDefaultWidth, engine::Display::kDefaultHeight);
     const Rgb inShadow = At(img, static_cast<int>(shadow.x), static_cast<int>(shadow.y));
     const Rgb inSun = At(img, static_cast<int>(lit.x), static_cast<int>(lit.y));
     EXPECT_LT(inShadow.r + 40, inSun.r) << "shadow " << inShadow << " sun " << inSun;
@@ -163,7 +163,7 @@ TEST_F(RenderTest, FrustumCullingDropsWhatTheCameraCannotSee) {
     EXPECT_EQ(Stats().visibleRenderers, 1);
     EXPECT_EQ(Stats().culledRenderers, 3);
     EXPECT_EQ(Stats().sceneDrawCalls, 1);
-    front->gameObject().SetActive(false);
+    front->entity().SetLive(false);
     Capture();
     EXPECT_EQ(Stats().visibleRenderers, 0);
     EXPECT_EQ(Stats().sceneDrawCalls, 0);
@@ -176,7 +176,7 @@ TEST_F(RenderTest, DisabledRenderersAndMaskedLayersAreNotDrawn) {
     box->SetEnabled(false);
     EXPECT_LE(Distance(At(Capture(32, 32), 16, 16), ToRgb(kSky)), 2);
     box->SetEnabled(true);
-    box->gameObject().layer = 5;
+    box->entity().layer = 5;
     cam->cullingMask = ~(1 << 5);
     EXPECT_LE(Distance(At(Capture(32, 32), 16, 16), ToRgb(kSky)), 2);
     cam->cullingMask = -1;
@@ -296,9 +296,9 @@ TEST_F(RenderTest, ProvidersGoWithTheirEngine) {
 TEST_F(RenderTest, ParticlesDrawOverTheScene) {
     PlainSky({0, 0, 0, 1});
     AddCamera();
-    engine::GameObject* fx = E().CreateObject("Fire");
+    engine::Entity* fx = E().CreateObject("Fire");
     fx->transform().SetPosition({0, -0.5f, 4});
-    fx->AddComponent<engine::ParticleEffect>()->preset = "fire";
+    fx->Add<engine::ParticleEffect>()->preset = "fire";
     Frames(30);
     const Image img = Capture(64, 64);
     EXPECT_GT(Stats().particles, 5);
@@ -319,7 +319,7 @@ TEST_F(RenderTest, CaptureFrameWritesAPngOfTheAskedSize) {
     EXPECT_EQ(loaded->width, 48);
     EXPECT_EQ(loaded->height, 30);
     EXPECT_LE(Distance(At(*loaded, 47, 29), ToRgb(kSky)), 2);
-    EXPECT_EQ(engine::Screen::width(), engine::Screen::kDefaultWidth) << "the screen size is restored after a capture";
+    EXPECT_EQ(engine::Display::width(), engine::Display::kDefaultWidth) << "the screen size is restored after a capture";
 }
 
 TEST_F(RenderTest, CaptureRefusesSizesOutOfRange) {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/render/MeshDrawer.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
 
 namespace enginetest {
@@ -44,29 +44,29 @@ class RenderScene : public EngineTest {
 protected:
     engine::Camera* AddCamera(engine::Vec3 position = {0, 0, 0}, engine::Vec3 euler = {0, 0, 0},
                               const char* tag = "MainCamera") {
-        engine::GameObject* o = E().CreateObject("Camera");
+        engine::Entity* o = E().CreateObject("Camera");
         o->tag = tag;
         o->transform().SetPosition(position);
         o->transform().SetEulerAngles(euler);
-        return o->AddComponent<engine::Camera>();
+        return o->Add<engine::Camera>();
     }
-    engine::MeshRenderer* AddShape(const char* mesh, engine::Vec3 position, engine::Vec3 size, engine::Color color) {
-        engine::GameObject* o = E().CreateObject(mesh);
+    engine::MeshDrawer* AddShape(const char* mesh, engine::Vec3 position, engine::Vec3 size, engine::Color color) {
+        engine::Entity* o = E().CreateObject(mesh);
         o->transform().SetPosition(position);
-        auto* mr = o->AddComponent<engine::MeshRenderer>();
+        auto* mr = o->Add<engine::MeshDrawer>();
         mr->mesh = mesh;
         mr->size = size;
         mr->color = color;
         return mr;
     }
     engine::Light* AddSun(engine::Vec3 euler) {
-        engine::GameObject* o = E().CreateObject("Sun");
+        engine::Entity* o = E().CreateObject("Sun");
         o->transform().SetEulerAngles(euler);
-        return o->AddComponent<engine::Light>();
+        return o->Add<engine::Light>();
     }
     // A sky of one colour, no fog: pixels that show the sky read exactly `c`.
-    engine::RenderSettings* PlainSky(engine::Color c) {
-        auto* rs = E().CreateObject("Look")->AddComponent<engine::RenderSettings>();
+    engine::SceneLighting* PlainSky(engine::Color c) {
+        auto* rs = E().CreateObject("Look")->Add<engine::SceneLighting>();
         rs->skyTopColor = rs->skyHorizonColor = rs->skyBottomColor = c;
         rs->fog = false;
         rs->sunDiscSize = 0;

@@ -49,24 +49,24 @@ protected:
         ui = E().AddSubsystem(std::make_unique<UiSystem>());
         ui->SetScreenSize(1280, 720);
         canvas = E().CreateObject("Canvas");
-        canvas->AddComponent<Canvas>()->referenceResolution = {1280, 720};
+        canvas->Add<Canvas>()->designSize = {1280, 720};
     }
     // An element at a top-left pixel rectangle of the canvas.
-    GameObject* MakeRect(const std::string& name, float x, float y, float w, float h, GameObject* parent = nullptr) {
-        GameObject* o = E().CreateObject(name, parent ? parent : canvas);
-        auto* r = o->AddComponent<UiRect>();
-        r->anchorMin = r->anchorMax = r->pivot = {0, 1};
-        r->anchoredPosition = {x, -y};
-        r->sizeDelta = {w, h};
+    Entity* MakeRect(const std::string& name, float x, float y, float w, float h, Entity* parent = nullptr) {
+        Entity* o = E().CreateObject(name, parent ? parent : canvas);
+        auto* r = o->Add<UiRect>();
+        r->anchors.min = r->anchors.max = r->pivot = {0, 1};
+        r->offset = {x, -y};
+        r->size = {w, h};
         return o;
     }
     UiImage* MakeImage(const std::string& name, float x, float y, float w, float h, Color c = {1, 1, 1, 1}) {
-        auto* img = MakeRect(name, x, y, w, h)->AddComponent<UiImage>();
+        auto* img = MakeRect(name, x, y, w, h)->Add<UiImage>();
         img->color = c;
         return img;
     }
     Text* MakeLabel(const std::string& name, const std::string& text, float x, float y, float w, float h) {
-        auto* t = MakeRect(name, x, y, w, h)->AddComponent<Text>();
+        auto* t = MakeRect(name, x, y, w, h)->Add<Text>();
         t->text = text;
         return t;
     }
@@ -83,7 +83,7 @@ protected:
     }
 
     UiSystem* ui = nullptr;
-    GameObject* canvas = nullptr;
+    Entity* canvas = nullptr;
 };
 
 bool Near(const std::uint8_t* p, int r, int g, int b, int tolerance = 12) {
@@ -234,12 +234,12 @@ TEST_F(UiDrawTest, RadialFillIsAFanFromTheCentre) {
     // 0: nothing; a quarter: centre, top middle, the top-right corner, right middle; a half
     // passes two corners; full: the plain rectangle.
     for (const Case c : {Case{0, 0, 0}, Case{0.25f, 4, 6}, Case{0.5f, 5, 9}, Case{0.75f, 6, 12}, Case{1, 4, 6}}) {
-        ring->fillAmount = c.fill;
+        ring->fill = c.fill;
         const OverlayList list = Build();
         EXPECT_EQ(list.vertices.size(), c.vertices) << c.fill;
         EXPECT_EQ(list.indices.size(), c.indices) << c.fill;
     }
-    ring->fillAmount = 0.25f;
+    ring->fill = 0.25f;
     const OverlayList quarter = Build();
     EXPECT_EQ(quarter.vertices[0].position, Vec2(200, 200));
     EXPECT_EQ(quarter.vertices[1].position, Vec2(200, 100));
@@ -256,7 +256,7 @@ TEST_F(UiDrawTest, RadialFillIsAFanFromTheCentre) {
 TEST_F(UiDrawTest, ShapesAndBatches) {
     UiImage* bar = MakeImage("Bar", 100, 100, 400, 40);
     bar->fillMethod = FillMethod::Horizontal;
-    bar->fillAmount = 0.6f;
+    bar->fill = 0.6f;
     OverlayList list = Build();
     ASSERT_EQ(list.vertices.size(), 4u);
     EXPECT_FLOAT_EQ(list.vertices[1].position.x, 340.f);
@@ -264,7 +264,7 @@ TEST_F(UiDrawTest, ShapesAndBatches) {
     bar->fillOrigin = FillOrigin::Right;
     list = Build();
     EXPECT_FLOAT_EQ(list.vertices[0].position.x, 260.f);
-    bar->fillAmount = 0;
+    bar->fill = 0;
     EXPECT_TRUE(Build().vertices.empty());
 
     // Rounded corners: a centre and an inner and outer ring with a soft outer edge.
@@ -306,13 +306,13 @@ TEST_F(UiDrawTest, ShapesAndBatches) {
     EXPECT_EQ(list.batches[2].texture, nullptr);
     for (const std::uint32_t i : list.indices) EXPECT_LT(i, list.vertices.size());
     // Fully transparent elements draw nothing (but still take the pointer).
-    E().FindIncludingInactive("Canvas/Third")->GetComponent<UiImage>()->color.a = 0;
+    E().FindIncludingInactive("Canvas/Third")->Get<UiImage>()->color.a = 0;
     EXPECT_EQ(Build().batches.size(), 2u);
 }
 
 TEST_F(UiDrawTest, ButtonStatesTintTheirGraphic) {
     UiImage* img = MakeImage("B", 100, 100, 100, 100, {1, 0.5f, 1, 1});
-    Button* b = img->gameObject().AddComponent<Button>();
+    Button* b = img->entity().Add<Button>();
     b->pressedColor = {0.5f, 0.5f, 0.5f, 1};
     b->disabledColor = {1, 1, 1, 0.25f};
     EXPECT_EQ(Build().vertices[0].color, (Color{1, 0.5f, 1, 1}));
@@ -325,7 +325,7 @@ TEST_F(UiDrawTest, ButtonStatesTintTheirGraphic) {
     EXPECT_EQ(Build().vertices[0].color, (Color{1, 0.5f, 1, 0.25f}));
     // The tint goes to a chosen graphic instead when one is named.
     Text* label = MakeLabel("L", "X", 0, 0, 100, 100);
-    label->transform().SetParent(&img->gameObject(), false);
+    label->transform().SetParent(&img->entity(), false);
     b->targetGraphic = label;
     const OverlayList list = Build();
     EXPECT_EQ(list.vertices[0].color, (Color{1, 0.5f, 1, 1}));
@@ -347,7 +347,7 @@ TEST_F(UiDrawTest, ASteadyScreenReusesItsLayoutsAndBuffers) {
     const std::size_t capacity = list.vertices.capacity();
     for (int frame = 0; frame < 5; ++frame) {
         list.Clear();
-        bar->fillAmount = 0.1f * static_cast<float>(frame);  // fills change every frame
+        bar->fill = 0.1f * static_cast<float>(frame);  // fills change every frame
         ui->BuildOverlay(list, 1280, 720);
     }
     EXPECT_EQ(Text::LayoutsBuilt(), layouts) << "unchanged labels are not laid out again";
@@ -371,7 +371,7 @@ TEST_F(UiDrawTest, LoadingBarCornersAndTextLandWhereExpected) {
     back->cornerRadius = 20;
     UiImage* fill = MakeImage("Fill", 200, 500, 800, 40, {0, 1, 0, 1});
     fill->fillMethod = FillMethod::Horizontal;
-    fill->fillAmount = 0.6f;
+    fill->fill = 0.6f;
     UiImage* button = MakeImage("Button", 200, 100, 300, 100, {0, 0, 1, 1});
     button->cornerRadius = 30;
     Text* label = MakeLabel("Label", "PLAY", 600, 100, 300, 100);
@@ -422,21 +422,21 @@ TEST_F(UiDrawTest, OutlinedTextHasADarkRimAroundLightInk) {
 namespace {
 // Title, four rounded buttons with labels and a loading bar at 60 %, laid out for 1920x1080.
 void BuildSampleMenu(Engine& e) {
-    GameObject* root = e.CreateObject("Menu");
-    root->AddComponent<Canvas>();
-    auto rect = [&](GameObject* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
-        GameObject* o = e.CreateObject(name, parent);
-        auto* r = o->AddComponent<UiRect>();
-        r->anchorMin = r->anchorMax = anchor;
-        r->anchoredPosition = pos;
-        r->sizeDelta = size;
+    Entity* root = e.CreateObject("Menu");
+    root->Add<Canvas>();
+    auto rect = [&](Entity* parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
+        Entity* o = e.CreateObject(name, parent);
+        auto* r = o->Add<UiRect>();
+        r->anchors.min = r->anchors.max = anchor;
+        r->offset = pos;
+        r->size = size;
         return o;
     };
-    GameObject* bg = rect(root, "Background", {0, 0}, {0, 0}, {0, 0});
-    bg->GetComponent<UiRect>()->anchorMax = {1, 1};
-    bg->AddComponent<UiImage>()->color = {0.07f, 0.09f, 0.13f, 1};
-    GameObject* title = rect(root, "Title", {0.5f, 1}, {0, -170}, {1400, 180});
-    Text* t = title->AddComponent<Text>();
+    Entity* bg = rect(root, "Background", {0, 0}, {0, 0}, {0, 0});
+    bg->Get<UiRect>()->anchors.max = {1, 1};
+    bg->Add<UiImage>()->color = {0.07f, 0.09f, 0.13f, 1};
+    Entity* title = rect(root, "Title", {0.5f, 1}, {0, -170}, {1400, 180});
+    Text* t = title->Add<Text>();
     t->text = "QUELLWICK";
     t->fontSize = 120;
     t->bold = true;
@@ -444,32 +444,32 @@ void BuildSampleMenu(Engine& e) {
     t->outlineColor = {0.02f, 0.03f, 0.05f, 1};
     const char* labels[4] = {"PLAY", "LEVELS", "GARAGE", "QUIT"};
     for (int i = 0; i < 4; ++i) {
-        GameObject* b = rect(root, labels[i], {0.5f, 0.5f}, {0, 170 - 130.f * static_cast<float>(i)}, {560, 104});
-        auto* img = b->AddComponent<UiImage>();
+        Entity* b = rect(root, labels[i], {0.5f, 0.5f}, {0, 170 - 130.f * static_cast<float>(i)}, {560, 104});
+        auto* img = b->Add<UiImage>();
         img->color = i == 0 ? Color{0.98f, 0.66f, 0.10f, 1} : Color{0.17f, 0.45f, 0.95f, 1};
         img->cornerRadius = 30;
-        b->AddComponent<Button>();
-        GameObject* l = rect(b, "Label", {0, 0}, {0, 0}, {0, 0});
-        l->GetComponent<UiRect>()->anchorMax = {1, 1};
-        Text* lt = l->AddComponent<Text>();
+        b->Add<Button>();
+        Entity* l = rect(b, "Label", {0, 0}, {0, 0}, {0, 0});
+        l->Get<UiRect>()->anchors.max = {1, 1};
+        Text* lt = l->Add<Text>();
         lt->text = labels[i];
         lt->fontSize = 46;
         lt->bold = true;
         lt->color = i == 0 ? Color{0.10f, 0.07f, 0.02f, 1} : Color{1, 1, 1, 1};
     }
-    GameObject* track = rect(root, "LoadingTrack", {0.5f, 0}, {0, 120}, {1000, 34});
-    auto* ti = track->AddComponent<UiImage>();
+    Entity* track = rect(root, "LoadingTrack", {0.5f, 0}, {0, 120}, {1000, 34});
+    auto* ti = track->Add<UiImage>();
     ti->color = {0.20f, 0.24f, 0.31f, 1};
     ti->cornerRadius = 17;
-    GameObject* fill = rect(track, "LoadingBar", {0, 0}, {0, 0}, {0, 0});
-    fill->GetComponent<UiRect>()->anchorMax = {1, 1};
-    auto* fi = fill->AddComponent<UiImage>();
+    Entity* fill = rect(track, "LoadingBar", {0, 0}, {0, 0}, {0, 0});
+    fill->Get<UiRect>()->anchors.max = {1, 1};
+    auto* fi = fill->Add<UiImage>();
     fi->color = {0.22f, 0.83f, 0.62f, 1};
     fi->cornerRadius = 17;
     fi->fillMethod = FillMethod::Horizontal;
-    fi->fillAmount = 0.6f;
-    GameObject* caption = rect(root, "Loading", {0.5f, 0}, {0, 185}, {1000, 60});
-    Text* ct = caption->AddComponent<Text>();
+    fi->fill = 0.6f;
+    Entity* caption = rect(root, "Loading", {0.5f, 0}, {0, 185}, {1000, 60});
+    Text* ct = caption->Add<Text>();
     ct->text = "Loading 60 %";
     ct->fontSize = 36;
     ct->color = {0.80f, 0.85f, 0.92f, 1};

@@ -52,35 +52,35 @@ protected:
         ui = E().AddSubsystem(std::make_unique<UiSystem>());
         ui->SetScreenSize(1280, 720);
         listenerObject = E().CreateObject("Listener");
-        listener = listenerObject->AddComponent<UiTestListener>();
+        listener = listenerObject->Add<UiTestListener>();
     }
 
     // A canvas whose units are screen pixels at 1280x720.
-    GameObject* MakeCanvas(const std::string& name, int sortOrder = 0) {
-        GameObject* o = E().CreateObject(name);
-        auto* c = o->AddComponent<Canvas>();
-        c->referenceResolution = {1280, 720};
+    Entity* MakeCanvas(const std::string& name, int sortOrder = 0) {
+        Entity* o = E().CreateObject(name);
+        auto* c = o->Add<Canvas>();
+        c->designSize = {1280, 720};
         c->sortOrder = sortOrder;
         return o;
     }
     // An element at a top-left pixel rectangle of its parent.
-    GameObject* MakeRect(GameObject* parent, const std::string& name, float x, float y, float w, float h) {
-        GameObject* o = E().CreateObject(name, parent);
-        auto* r = o->AddComponent<UiRect>();
-        r->anchorMin = r->anchorMax = r->pivot = {0, 1};
-        r->anchoredPosition = {x, -y};
-        r->sizeDelta = {w, h};
+    Entity* MakeRect(Entity* parent, const std::string& name, float x, float y, float w, float h) {
+        Entity* o = E().CreateObject(name, parent);
+        auto* r = o->Add<UiRect>();
+        r->anchors.min = r->anchors.max = r->pivot = {0, 1};
+        r->offset = {x, -y};
+        r->size = {w, h};
         return o;
     }
-    GameObject* MakeImage(GameObject* parent, const std::string& name, float x, float y, float w, float h) {
-        GameObject* o = MakeRect(parent, name, x, y, w, h);
-        o->AddComponent<UiImage>();
+    Entity* MakeImage(Entity* parent, const std::string& name, float x, float y, float w, float h) {
+        Entity* o = MakeRect(parent, name, x, y, w, h);
+        o->Add<UiImage>();
         return o;
     }
     // An image button whose click, press and release record "<name> click" and so on.
-    Button* MakeButton(GameObject* parent, const std::string& name, float x, float y, float w, float h) {
-        GameObject* o = MakeImage(parent, name, x, y, w, h);
-        auto* b = o->AddComponent<Button>();
+    Button* MakeButton(Entity* parent, const std::string& name, float x, float y, float w, float h) {
+        Entity* o = MakeImage(parent, name, x, y, w, h);
+        auto* b = o->Add<Button>();
         b->onClick.push_back({listenerObject, "UiTestListener", "Record", name + " click"});
         b->onPress.push_back({listenerObject, "UiTestListener", "Record", name + " press"});
         b->onRelease.push_back({listenerObject, "UiTestListener", "Record", name + " release"});
@@ -102,11 +102,11 @@ protected:
 
     Input* input = nullptr;
     UiSystem* ui = nullptr;
-    GameObject* listenerObject = nullptr;
+    Entity* listenerObject = nullptr;
     UiTestListener* listener = nullptr;
 };
 
-nlohmann::json Inspect(const GameObject* o, const std::string& path) {
+nlohmann::json Inspect(const Entity* o, const std::string& path) {
     std::vector<std::string> segments;
     std::string seg;
     for (char ch : path) {
@@ -130,7 +130,7 @@ TEST(UiRectLayout, AnchorsPivotAndSizeMakeTheUsualRectangles) {
     const LayoutRect parent{{0, 0}, {1000, 500}};
     struct Case {
         const char* what;
-        Vec2 anchorMin, anchorMax, pivot, position, size;
+        Vec2 anchorLow, anchorHigh, pivot, position, size;
         LayoutRect expected;
     };
     const Case cases[] = {
@@ -142,20 +142,20 @@ TEST(UiRectLayout, AnchorsPivotAndSizeMakeTheUsualRectangles) {
     };
     for (const Case& c : cases) {
         UiRect r;
-        r.anchorMin = c.anchorMin;
-        r.anchorMax = c.anchorMax;
+        r.anchors.min = c.anchorLow;
+        r.anchors.max = c.anchorHigh;
         r.pivot = c.pivot;
-        r.anchoredPosition = c.position;
-        r.sizeDelta = c.size;
+        r.offset = c.position;
+        r.size = c.size;
         const LayoutRect got = r.Compute(parent, 1.f);
         EXPECT_EQ(got.min, c.expected.min) << c.what;
         EXPECT_EQ(got.max, c.expected.max) << c.what;
     }
     // Canvas units scale; anchors do not.
     UiRect r;
-    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
-    r.anchoredPosition = {10, 10};
-    r.sizeDelta = {100, 50};
+    r.anchors.min = r.anchors.max = r.pivot = {0, 0};
+    r.offset = {10, 10};
+    r.size = {100, 50};
     const LayoutRect half = r.Compute(parent, 0.5f);
     EXPECT_EQ(half.min, Vec2(5, 5));
     EXPECT_EQ(half.max, Vec2(55, 30));
@@ -163,12 +163,12 @@ TEST(UiRectLayout, AnchorsPivotAndSizeMakeTheUsualRectangles) {
 
 TEST(UiCanvasScale, MatchesWidthHeightOrABlend) {
     Canvas c;
-    c.referenceResolution = {1920, 1080};
-    c.matchWidthOrHeight = 0;
+    c.designSize = {1920, 1080};
+    c.heightWeight = 0;
     EXPECT_FLOAT_EQ(c.ScaleFor(960, 1080), 0.5f);
-    c.matchWidthOrHeight = 1;
+    c.heightWeight = 1;
     EXPECT_FLOAT_EQ(c.ScaleFor(960, 1080), 1.f);
-    c.matchWidthOrHeight = 0.5f;
+    c.heightWeight = 0.5f;
     EXPECT_NEAR(c.ScaleFor(3840, 540), 1.f, 1e-5);  // twice as wide, half as tall: a wash
     EXPECT_FLOAT_EQ(c.ScaleFor(1920, 1080), 1.f);
     c.scaleWithScreenSize = false;
@@ -176,7 +176,7 @@ TEST(UiCanvasScale, MatchesWidthHeightOrABlend) {
     EXPECT_FLOAT_EQ(c.ScaleFor(640, 480), 2.f);
     // Nonsense settings never give a zero or infinite scale.
     c.scaleWithScreenSize = true;
-    c.referenceResolution = {0, 1080};
+    c.designSize = {0, 1080};
     EXPECT_FLOAT_EQ(c.ScaleFor(1920, 1080), 1.f);
     c.scaleWithScreenSize = false;
     c.scaleFactor = std::numeric_limits<float>::quiet_NaN();
@@ -187,24 +187,24 @@ TEST(UiCanvasScale, MatchesWidthHeightOrABlend) {
 // to 21:9.
 TEST_F(UiTest, AnchoredLayoutKeepsButtonsOnScreenAtEveryAspect) {
     content.Scene("Hud", R"({"objects": [{"name": "Hud", "components": [
-        {"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+        {"type": "Canvas", "designSize": [1920, 1080], "heightWeight": 1}],
       "children": [
-        {"name": "Pause", "components": [{"type": "UiRect", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
-            "anchoredPosition": [-30, -30], "sizeDelta": [120, 120]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Hint", "components": [{"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
-            "anchoredPosition": [30, -30], "sizeDelta": [120, 120]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Left", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-            "anchoredPosition": [40, 40], "sizeDelta": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Right", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-            "anchoredPosition": [280, 40], "sizeDelta": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Brake", "components": [{"type": "UiRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
-            "anchoredPosition": [-280, 40], "sizeDelta": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Accel", "components": [{"type": "UiRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0],
-            "anchoredPosition": [-40, 40], "sizeDelta": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Enter", "components": [{"type": "UiRect", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
-            "anchoredPosition": [0, 40], "sizeDelta": [260, 120]}, {"type": "UiImage"}, {"type": "Button"}]},
-        {"name": "Timer", "components": [{"type": "UiRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-            "anchoredPosition": [0, -20], "sizeDelta": [400, 90]}, {"type": "Text", "text": "2 : 20"}]}]}]})");
+        {"name": "Pause", "components": [{"type": "UiRect", "anchors": [1, 1, 1, 1], "pivot": [1, 1],
+            "offset": [-30, -30], "size": [120, 120]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Hint", "components": [{"type": "UiRect", "anchors": [0, 1, 0, 1], "pivot": [0, 1],
+            "offset": [30, -30], "size": [120, 120]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Left", "components": [{"type": "UiRect", "anchors": [0, 0, 0, 0], "pivot": [0, 0],
+            "offset": [40, 40], "size": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Right", "components": [{"type": "UiRect", "anchors": [0, 0, 0, 0], "pivot": [0, 0],
+            "offset": [280, 40], "size": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Brake", "components": [{"type": "UiRect", "anchors": [1, 0, 1, 0], "pivot": [1, 0],
+            "offset": [-280, 40], "size": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Accel", "components": [{"type": "UiRect", "anchors": [1, 0, 1, 0], "pivot": [1, 0],
+            "offset": [-40, 40], "size": [200, 200]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Enter", "components": [{"type": "UiRect", "anchors": [0.5, 0, 0.5, 0], "pivot": [0.5, 0],
+            "offset": [0, 40], "size": [260, 120]}, {"type": "UiImage"}, {"type": "Button"}]},
+        {"name": "Timer", "components": [{"type": "UiRect", "anchors": [0.5, 1, 0.5, 1], "pivot": [0.5, 1],
+            "offset": [0, -20], "size": [400, 90]}, {"type": "Text", "text": "2 : 20"}]}]}]})");
     ASSERT_TRUE(E().LoadSceneNow("Hud")) << E().LastLoadError();
     struct Size {
         int w, h;
@@ -215,12 +215,12 @@ TEST_F(UiTest, AnchoredLayoutKeepsButtonsOnScreenAtEveryAspect) {
         ASSERT_EQ(buttons.size(), 7u);
         std::vector<ScreenRect> rects;
         for (Button* b : buttons) {
-            const auto r = ScreenRectOf(b->gameObject());
+            const auto r = ScreenRectOf(b->entity());
             ASSERT_TRUE(r);
-            EXPECT_GE(r->Left(), 0) << b->gameObject().name << " at " << s.w << "x" << s.h;
-            EXPECT_GE(r->Top(), 0) << b->gameObject().name << " at " << s.w << "x" << s.h;
-            EXPECT_LE(r->Right(), s.w) << b->gameObject().name << " at " << s.w << "x" << s.h;
-            EXPECT_LE(r->Bottom(), s.h) << b->gameObject().name << " at " << s.w << "x" << s.h;
+            EXPECT_GE(r->Left(), 0) << b->entity().name << " at " << s.w << "x" << s.h;
+            EXPECT_GE(r->Top(), 0) << b->entity().name << " at " << s.w << "x" << s.h;
+            EXPECT_LE(r->Right(), s.w) << b->entity().name << " at " << s.w << "x" << s.h;
+            EXPECT_LE(r->Bottom(), s.h) << b->entity().name << " at " << s.w << "x" << s.h;
             EXPECT_GT(r->width, 40) << "still a thumb-sized target";
             rects.push_back(*r);
         }
@@ -228,7 +228,7 @@ TEST_F(UiTest, AnchoredLayoutKeepsButtonsOnScreenAtEveryAspect) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 const bool apart = rects[i].Right() <= rects[j].Left() || rects[j].Right() <= rects[i].Left() ||
                                    rects[i].Bottom() <= rects[j].Top() || rects[j].Bottom() <= rects[i].Top();
-                EXPECT_TRUE(apart) << buttons[i]->gameObject().name << " overlaps " << buttons[j]->gameObject().name
+                EXPECT_TRUE(apart) << buttons[i]->entity().name << " overlaps " << buttons[j]->entity().name
                                    << " at " << s.w << "x" << s.h;
             }
         // Matching the height: a button is the same share of the screen height everywhere.
@@ -237,10 +237,10 @@ TEST_F(UiTest, AnchoredLayoutKeepsButtonsOnScreenAtEveryAspect) {
 }
 
 TEST_F(UiTest, ObjectsOutsideAnyCanvasAreNeitherDrawnNorHit) {
-    GameObject* loose = E().CreateObject("Loose");
-    loose->AddComponent<UiRect>();
-    loose->AddComponent<UiImage>();
-    Button* b = loose->AddComponent<Button>();
+    Entity* loose = E().CreateObject("Loose");
+    loose->Add<UiRect>();
+    loose->Add<UiImage>();
+    Button* b = loose->Add<Button>();
     b->onClick.push_back({listenerObject, "UiTestListener", "Ping", ""});
     Frames(1);
     EXPECT_FALSE(ui->HitTest({640, 360}));
@@ -257,56 +257,56 @@ TEST_F(UiTest, ObjectsOutsideAnyCanvasAreNeitherDrawnNorHit) {
 // ---- hit testing and pointer routing ------------------------------------------------------
 
 TEST_F(UiTest, HitTestPicksTheTopmostShownElement) {
-    GameObject* low = MakeCanvas("Low", 0);
-    GameObject* high = MakeCanvas("High", 5);  // made later in the tree, but on top by sort order anyway
-    GameObject* under = MakeImage(low, "Under", 100, 100, 200, 200);
-    GameObject* over = MakeImage(low, "Over", 150, 150, 200, 200);  // later sibling: drawn above
+    Entity* low = MakeCanvas("Low", 0);
+    Entity* high = MakeCanvas("High", 5);  // made later in the tree, but on top by sort order anyway
+    Entity* under = MakeImage(low, "Under", 100, 100, 200, 200);
+    Entity* over = MakeImage(low, "Over", 150, 150, 200, 200);  // later sibling: drawn above
     const Vec2 overlap(200, 200);
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), over);
-    EXPECT_EQ(&ui->HitTest({120, 120}).graphic->gameObject(), under);
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), over);
+    EXPECT_EQ(&ui->HitTest({120, 120}).graphic->entity(), under);
     EXPECT_FALSE(ui->HitTest({10, 10}));
 
-    over->GetComponent<UiImage>()->raycastTarget = false;
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), under);
-    over->GetComponent<UiImage>()->raycastTarget = true;
-    over->GetComponent<UiImage>()->SetEnabled(false);
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), under);
-    over->GetComponent<UiImage>()->SetEnabled(true);
-    over->SetActive(false);
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), under);
-    over->SetActive(true);
+    over->Get<UiImage>()->takesPointer = false;
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), under);
+    over->Get<UiImage>()->takesPointer = true;
+    over->Get<UiImage>()->SetEnabled(false);
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), under);
+    over->Get<UiImage>()->SetEnabled(true);
+    over->SetLive(false);
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), under);
+    over->SetLive(true);
 
     // A canvas with a higher sort order is above, whatever the tree order; among equal
     // sort orders the later one in the tree is.
-    GameObject* top = MakeImage(high, "Top", 180, 180, 50, 50);
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), top);
-    high->GetComponent<Canvas>()->sortOrder = -1;
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), over);
-    high->GetComponent<Canvas>()->sortOrder = 0;
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), top);
-    low->GetComponent<Canvas>()->sortOrder = 1;
-    EXPECT_EQ(&ui->HitTest(overlap).graphic->gameObject(), over);
+    Entity* top = MakeImage(high, "Top", 180, 180, 50, 50);
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), top);
+    high->Get<Canvas>()->sortOrder = -1;
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), over);
+    high->Get<Canvas>()->sortOrder = 0;
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), top);
+    low->Get<Canvas>()->sortOrder = 1;
+    EXPECT_EQ(&ui->HitTest(overlap).graphic->entity(), over);
 }
 
 TEST_F(UiTest, InactiveAndDisabledElementsTakeNoPointerEvents) {
     struct Case {
         const char* what;
-        void (*spoil)(GameObject& canvas, GameObject& button);
+        void (*spoil)(Entity& canvas, Entity& button);
         bool driverSeesIt;  // shown and interactable, though the pointer cannot reach it
     };
     const Case cases[] = {
-        {"object inactive", [](GameObject&, GameObject& b) { b.SetActive(false); }, false},
-        {"parent inactive", [](GameObject& c, GameObject&) { c.SetActive(false); }, false},
-        {"image disabled", [](GameObject&, GameObject& b) { b.GetComponent<UiImage>()->SetEnabled(false); }, false},
-        {"image not a raycast target", [](GameObject&, GameObject& b) { b.GetComponent<UiImage>()->raycastTarget = false; }, true},
-        {"button disabled", [](GameObject&, GameObject& b) { b.GetComponent<Button>()->SetEnabled(false); }, false},
-        {"button not interactable", [](GameObject&, GameObject& b) { b.GetComponent<Button>()->interactable = false; }, false},
-        {"canvas disabled", [](GameObject& c, GameObject&) { c.GetComponent<Canvas>()->SetEnabled(false); }, false},
+        {"object inactive", [](Entity&, Entity& b) { b.SetLive(false); }, false},
+        {"parent inactive", [](Entity& c, Entity&) { c.SetLive(false); }, false},
+        {"image disabled", [](Entity&, Entity& b) { b.Get<UiImage>()->SetEnabled(false); }, false},
+        {"image not a raycast target", [](Entity&, Entity& b) { b.Get<UiImage>()->takesPointer = false; }, true},
+        {"button disabled", [](Entity&, Entity& b) { b.Get<Button>()->SetEnabled(false); }, false},
+        {"button not interactable", [](Entity&, Entity& b) { b.Get<Button>()->interactable = false; }, false},
+        {"canvas disabled", [](Entity& c, Entity&) { c.Get<Canvas>()->SetEnabled(false); }, false},
     };
     for (const Case& c : cases) {
-        GameObject* canvas = MakeCanvas("Canvas");
+        Entity* canvas = MakeCanvas("Canvas");
         Button* b = MakeButton(canvas, "B", 100, 100, 100, 100);
-        c.spoil(*canvas, b->gameObject());
+        c.spoil(*canvas, b->entity());
         Click({150, 150});
         EXPECT_TRUE(Take().empty()) << c.what;
         EXPECT_EQ(FindButtonsBoundTo(E(), "", "Record", nullptr).size(), c.driverSeesIt ? 1u : 0u) << c.what;
@@ -316,27 +316,27 @@ TEST_F(UiTest, InactiveAndDisabledElementsTakeNoPointerEvents) {
 }
 
 TEST_F(UiTest, ACoveredButtonCannotBeClicked) {
-    GameObject* canvas = MakeCanvas("Canvas");
+    Entity* canvas = MakeCanvas("Canvas");
     Button* b = MakeButton(canvas, "B", 100, 100, 200, 100);
     // A label on the button passes the pointer to it, even when it takes raycasts itself.
-    GameObject* label = MakeRect(&b->gameObject(), "Label", 0, 0, 200, 100);
-    label->AddComponent<Text>()->raycastTarget = true;
+    Entity* label = MakeRect(&b->entity(), "Label", 0, 0, 200, 100);
+    label->Add<Text>()->takesPointer = true;
     Click({200, 150});
     EXPECT_EQ(Take(), (Calls{"B press", "B release", "B click"}));
 
-    GameObject* popup = MakeImage(canvas, "Popup", 0, 0, 1280, 720);  // a full-screen panel above
+    Entity* popup = MakeImage(canvas, "Popup", 0, 0, 1280, 720);  // a full-screen panel above
     Click({200, 150});
     EXPECT_TRUE(Take().empty());
-    EXPECT_EQ(&ui->HitTest({200, 150}).graphic->gameObject(), popup);
+    EXPECT_EQ(&ui->HitTest({200, 150}).graphic->entity(), popup);
     EXPECT_EQ(ui->HitTest({200, 150}).button, nullptr);
     // A see-through panel that lets the pointer pass does not block.
-    popup->GetComponent<UiImage>()->raycastTarget = false;
+    popup->Get<UiImage>()->takesPointer = false;
     Click({200, 150});
     EXPECT_EQ(Take(), (Calls{"B press", "B release", "B click"}));
 }
 
 TEST_F(UiTest, PressReleaseAndClickSequences) {
-    GameObject* canvas = MakeCanvas("Canvas");
+    Entity* canvas = MakeCanvas("Canvas");
     MakeButton(canvas, "A", 100, 100, 100, 100);
     MakeButton(canvas, "B", 300, 100, 100, 100);
     const Vec2 a(150, 150), b(350, 150), nowhere(700, 600);
@@ -377,7 +377,7 @@ TEST_F(UiTest, PressReleaseAndClickSequences) {
 }
 
 TEST_F(UiTest, AHeldButtonThatGoesAwayIsReleasedWithoutAClick) {
-    GameObject* canvas = MakeCanvas("Canvas");
+    Entity* canvas = MakeCanvas("Canvas");
     Button* accel = MakeButton(canvas, "Accel", 100, 100, 100, 100);
     struct Case {
         const char* what;
@@ -385,7 +385,7 @@ TEST_F(UiTest, AHeldButtonThatGoesAwayIsReleasedWithoutAClick) {
         void (*restore)(Button&);
     };
     const Case cases[] = {
-        {"hidden", [](Button& b) { b.gameObject().SetActive(false); }, [](Button& b) { b.gameObject().SetActive(true); }},
+        {"hidden", [](Button& b) { b.entity().SetLive(false); }, [](Button& b) { b.entity().SetLive(true); }},
         {"disabled", [](Button& b) { b.SetEnabled(false); }, [](Button& b) { b.SetEnabled(true); }},
         {"not interactable", [](Button& b) { b.interactable = false; }, [](Button& b) { b.interactable = true; }},
     };
@@ -403,7 +403,7 @@ TEST_F(UiTest, AHeldButtonThatGoesAwayIsReleasedWithoutAClick) {
     // Destroyed while held: nothing to call, nothing left held.
     Mouse({150, 150}, true);
     Take();
-    E().Destroy(&accel->gameObject());
+    E().Destroy(&accel->entity());
     Frames(2);
     EXPECT_EQ(ui->HeldPointers(), 0u);
     Mouse({150, 150}, false);
@@ -411,7 +411,7 @@ TEST_F(UiTest, AHeldButtonThatGoesAwayIsReleasedWithoutAClick) {
 }
 
 TEST_F(UiTest, TwoTouchesHoldTwoButtonsAtOnce) {
-    GameObject* canvas = MakeCanvas("Canvas");
+    Entity* canvas = MakeCanvas("Canvas");
     Button* left = MakeButton(canvas, "Left", 50, 500, 150, 150);
     Button* accel = MakeButton(canvas, "Accel", 1000, 500, 150, 150);
     Touch(7, {120, 570}, Touch::Phase::Began);
@@ -445,7 +445,7 @@ TEST_F(UiTest, TwoTouchesHoldTwoButtonsAtOnce) {
 }
 
 TEST_F(UiTest, PointerWorksWhileTheGameIsPaused) {
-    GameObject* canvas = MakeCanvas("Canvas");
+    Entity* canvas = MakeCanvas("Canvas");
     MakeButton(canvas, "Resume", 100, 100, 100, 100);
     E().SetTimeScale(0);
     Click({150, 150});
@@ -457,10 +457,10 @@ TEST_F(UiTest, PointerWorksWhileTheGameIsPaused) {
 TEST_F(UiTest, BindingsCallTheOperationWithItsArgument) {
     content.Scene("Menu", R"({"objects": [
         {"id": "menu", "name": "Menu", "components": [{"type": "UiTestListener"}]},
-        {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}], "children": [
+        {"name": "Canvas", "components": [{"type": "Canvas", "designSize": [1280, 720]}], "children": [
           {"name": "Level3", "components": [
-            {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
-             "anchoredPosition": [100, -100], "sizeDelta": [100, 100]},
+            {"type": "UiRect", "anchors": [0, 1, 0, 1], "pivot": [0, 1],
+             "offset": [100, -100], "size": [100, 100]},
             {"type": "UiImage", "color": "#3366ff"},
             {"type": "Button",
              "onPress": [{"target": "menu", "type": "UiTestListener", "operation": "Record", "argument": "down"}],
@@ -468,8 +468,8 @@ TEST_F(UiTest, BindingsCallTheOperationWithItsArgument) {
              "onClick": [{"target": "menu", "type": "UiTestListener", "operation": "Level", "argument": 3},
                          {"target": "menu", "type": "UiTestListener", "operation": "Ping"}]}]},
           {"name": "Level4", "components": [
-            {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
-             "anchoredPosition": [300, -100], "sizeDelta": [100, 100]},
+            {"type": "UiRect", "anchors": [0, 1, 0, 1], "pivot": [0, 1],
+             "offset": [300, -100], "size": [100, 100]},
             {"type": "UiImage"},
             {"type": "Button", "onClick": [{"target": "menu", "type": "UiTestListener", "operation": "Level", "argument": "4"}]}]}
         ]}]})");
@@ -481,9 +481,9 @@ TEST_F(UiTest, BindingsCallTheOperationWithItsArgument) {
     const std::string four = "4", five = "5";
     auto found = FindButtonsBoundTo(E(), "UiTestListener", "Level", &four);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->gameObject().name, "Level4");
-    EXPECT_EQ(ScreenCenter(found[0]->gameObject()), Vec2(350, 150));
-    Click(ScreenCenter(found[0]->gameObject()));
+    EXPECT_EQ(found[0]->entity().name, "Level4");
+    EXPECT_EQ(ScreenCenter(found[0]->entity()), Vec2(350, 150));
+    Click(ScreenCenter(found[0]->entity()));
     EXPECT_EQ(Take(), (Calls{"level 4"}));
     EXPECT_EQ(FindButtonsBoundTo(E(), "", "Level", nullptr).size(), 2u);
     EXPECT_EQ(FindButtonsBoundTo(E(), "", "Record", nullptr).size(), 1u) << "onPress bindings count";
@@ -499,13 +499,13 @@ TEST_F(UiTest, BindingsCallTheOperationWithItsArgument) {
 
 TEST_F(UiTest, CopiesOfATemplateBindToTheirOwnCopies) {
     content.Template("Popups/Ok", R"({"object": {"id": "root", "name": "Popup",
-        "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}, {"type": "UiTestListener"}],
+        "components": [{"type": "Canvas", "designSize": [1280, 720]}, {"type": "UiTestListener"}],
         "children": [{"name": "Ok", "components": [{"type": "UiImage"},
             {"type": "Button", "onClick": [{"target": "root", "type": "UiTestListener", "operation": "Ping"}]}]}]}})");
-    GameObject* tmpl = E().LoadTemplate("Popups/Ok");
+    Entity* tmpl = E().LoadTemplate("Popups/Ok");
     ASSERT_NE(tmpl, nullptr);
-    GameObject* copy = E().Instantiate(tmpl);
-    Button* b = copy->transform().Child(0)->GetComponent<Button>();
+    Entity* copy = E().Copy(tmpl);
+    Button* b = copy->transform().Child(0)->Get<Button>();
     EXPECT_EQ(b->onClick[0].target.Get(), copy);
     Click({640, 360});
     EXPECT_EQ(Take(), (Calls{"ping"}));
@@ -563,15 +563,15 @@ TEST_F(UiTest, FillAmountStaysWithinZeroAndOne) {
     for (const Case c : {Case{-1, 0}, Case{0, 0}, Case{0.25f, 0.25f}, Case{1, 1}, Case{1.5f, 1}, Case{inf, 1}, Case{-inf, 0},
                          Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
         UiImage img;
-        img.fillAmount = c.set;
-        EXPECT_EQ(static_cast<float>(img.fillAmount), c.expected) << "set " << c.set;
+        img.fill = c.set;
+        EXPECT_EQ(static_cast<float>(img.fill), c.expected) << "set " << c.set;
     }
     UiImage img;
-    img.fillAmount = 0.95f;
-    for (int i = 0; i < 10; ++i) img.fillAmount += 0.01f;  // a loading bar that keeps adding
-    EXPECT_EQ(static_cast<float>(img.fillAmount), 1.f);
-    img.fillAmount -= 5.f;
-    EXPECT_EQ(static_cast<float>(img.fillAmount), 0.f);
+    img.fill = 0.95f;
+    for (int i = 0; i < 10; ++i) img.fill += 0.01f;  // a loading bar that keeps adding
+    EXPECT_EQ(static_cast<float>(img.fill), 1.f);
+    img.fill -= 5.f;
+    EXPECT_EQ(static_cast<float>(img.fill), 0.f);
 
     // And when a layout sets it.
     struct Loaded {
@@ -579,12 +579,12 @@ TEST_F(UiTest, FillAmountStaysWithinZeroAndOne) {
         float expected;
     };
     for (const Loaded l : {Loaded{"2", 1}, Loaded{"-3", 0}, Loaded{"0.6", 0.6f}, Loaded{"1e30", 1}, Loaded{"1e300", 1}, Loaded{"-1e300", 0}}) {
-        const std::string scene = std::string(R"({"objects": [{"name": "Bar", "components": [{"type": "UiImage", "fillAmount": )") +
+        const std::string scene = std::string(R"({"objects": [{"name": "Bar", "components": [{"type": "UiImage", "fill": )") +
                                   l.json + "}]}]}";
         ASSERT_TRUE(E().LoadSceneFromJson("Fill", scene, "Fill.json")) << E().LastLoadError();
-        EXPECT_EQ(static_cast<float>(E().Find("Bar")->GetComponent<UiImage>()->fillAmount), l.expected) << l.json;
+        EXPECT_EQ(static_cast<float>(E().Find("Bar")->Get<UiImage>()->fill), l.expected) << l.json;
     }
-    EXPECT_FALSE(E().LoadSceneFromJson("Fill", R"({"objects": [{"name": "Bar", "components": [{"type": "UiImage", "fillAmount": "full"}]}]})", "Fill.json"));
+    EXPECT_FALSE(E().LoadSceneFromJson("Fill", R"({"objects": [{"name": "Bar", "components": [{"type": "UiImage", "fill": "full"}]}]})", "Fill.json"));
 }
 
 TEST_F(UiTest, EnumerationsReadByNameOrNumber) {
@@ -592,10 +592,10 @@ TEST_F(UiTest, EnumerationsReadByNameOrNumber) {
         {"type": "UiImage", "fillMethod": "Radial360", "fillOrigin": "Top"},
         {"type": "Text", "alignment": 8}]}]})", "E.json"))
         << E().LastLoadError();
-    GameObject* x = E().Find("X");
-    EXPECT_EQ(x->GetComponent<UiImage>()->fillMethod, FillMethod::Radial360);
-    EXPECT_EQ(x->GetComponent<UiImage>()->fillOrigin, FillOrigin::Top);
-    EXPECT_EQ(x->GetComponent<Text>()->alignment, TextAnchor::LowerRight);
+    Entity* x = E().Find("X");
+    EXPECT_EQ(x->Get<UiImage>()->fillMethod, FillMethod::Radial360);
+    EXPECT_EQ(x->Get<UiImage>()->fillOrigin, FillOrigin::Top);
+    EXPECT_EQ(x->Get<Text>()->alignment, TextAnchor::LowerRight);
     EXPECT_EQ(Inspect(x, "Text.alignment"), "LowerRight");
     EXPECT_FALSE(E().LoadSceneFromJson("E", R"({"objects": [{"components": [{"type": "Text", "alignment": "Middle"}]}]})", "E.json"));
     EXPECT_NE(E().LastLoadError().find("unknown value 'Middle' (one of UpperLeft,"), std::string::npos) << E().LastLoadError();
@@ -608,7 +608,7 @@ TEST_F(UiTest, SpritesLoadFromTheContentFolderOnly) {
     ASSERT_TRUE(png.WritePng(content.Root() / "ui" / "dot.png", nullptr));
     ASSERT_TRUE(E().LoadSceneFromJson("S", R"({"objects": [{"name": "I", "components": [{"type": "UiImage", "sprite": "ui/dot.png"}]}]})", "S.json"))
         << E().LastLoadError();
-    const Image* sprite = E().Find("I")->GetComponent<UiImage>()->SpriteImage();
+    const Image* sprite = E().Find("I")->Get<UiImage>()->SpriteImage();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->width, 8);
     EXPECT_EQ(Inspect(E().Find("I"), "UiImage.sprite"), "ui/dot.png");
@@ -622,26 +622,26 @@ TEST_F(UiTest, SpritesLoadFromTheContentFolderOnly) {
 // ---- what the script driver reads ---------------------------------------------------------
 
 TEST_F(UiTest, ObjectPropertiesForTheScriptDriver) {
-    GameObject* canvas = MakeCanvas("Canvas");
+    Entity* canvas = MakeCanvas("Canvas");
     Button* b = MakeButton(canvas, "Start", 100, 100, 300, 80);
-    GameObject* label = MakeRect(&b->gameObject(), "Label", 0, 0, 300, 80);
-    label->AddComponent<Text>()->text = "START";
-    GameObject* bar = MakeImage(canvas, "Bar", 100, 300, 500, 20);
-    bar->GetComponent<UiImage>()->fillAmount = 0.6f;
+    Entity* label = MakeRect(&b->entity(), "Label", 0, 0, 300, 80);
+    label->Add<Text>()->text = "START";
+    Entity* bar = MakeImage(canvas, "Bar", 100, 300, 500, 20);
+    bar->Get<UiImage>()->fill = 0.6f;
 
-    EXPECT_EQ(Inspect(&b->gameObject(), "text"), "START") << "the first label below a button";
+    EXPECT_EQ(Inspect(&b->entity(), "text"), "START") << "the first label below a button";
     EXPECT_EQ(Inspect(label, "text"), "START");
     EXPECT_FLOAT_EQ(Inspect(bar, "fill").get<float>(), 0.6f);
-    EXPECT_EQ(Inspect(&b->gameObject(), "interactable"), true);
+    EXPECT_EQ(Inspect(&b->entity(), "interactable"), true);
     EXPECT_EQ(Inspect(bar, "enabled"), true);
     EXPECT_EQ(Inspect(bar, "shown"), true);
-    bar->GetComponent<UiImage>()->SetEnabled(false);
+    bar->Get<UiImage>()->SetEnabled(false);
     EXPECT_EQ(Inspect(bar, "enabled"), false);
     EXPECT_EQ(Inspect(bar, "shown"), false) << "active but its image is off";
     EXPECT_EQ(Inspect(bar, "active"), true);
     b->interactable = false;
-    EXPECT_EQ(Inspect(&b->gameObject(), "interactable"), false);
-    canvas->SetActive(false);
+    EXPECT_EQ(Inspect(&b->entity(), "interactable"), false);
+    canvas->SetLive(false);
     EXPECT_EQ(Inspect(label, "shown"), false);
     EXPECT_EQ(Inspect(label, "text"), "START") << "hidden labels can still be read";
     EXPECT_EQ(Inspect(listenerObject, "shown"), true) << "objects without UI elements: active in the hierarchy";

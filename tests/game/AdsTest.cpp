@@ -16,7 +16,7 @@
 #include "StandInGameplay.h"
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Stores.h"
 #include "engine/ui/Button.h"
@@ -55,11 +55,11 @@ protected:
     void Seconds(float s) { E().RunFrames(static_cast<int>(s * 60.f + 0.5f)); }
     // Every network loads in `delay` seconds; then the facade and the fourth network's
     // component start.
-    void Start(float delay = 1.f) {
+    void StartAds(float delay = 1.f) {
         for (int i = 0; i < adnet::kNetworkCount; ++i) Ads::Get(static_cast<Kind>(i))->loadDelay = delay;
-        engine::GameObject* o = E().CreateObject("Ads");
-        facade = o->AddComponent<AdsFacade>();
-        fourth = o->AddComponent<InterstitialAdTest>();
+        engine::Entity* o = E().CreateObject("Ads");
+        facade = o->Add<AdsFacade>();
+        fourth = o->Add<InterstitialAdTest>();
         E().RunFrames(1);
     }
     std::vector<Pair> Since(std::size_t from) const {
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(AdsGlue, StartingAsksEachNetworkInOrderWithItsIdentifier) {
     ::setenv("QUELLWICK_ADS_VIDEO_GAME_ID", "game-77", 1);
-    Start();
+    StartAds();
     ::unsetenv("QUELLWICK_ADS_VIDEO_GAME_ID");
     const std::vector<Pair> expected = {
         {"Initialise", "first-interstitial"},
@@ -127,7 +127,7 @@ TEST_F(AdsGlue, EachShowOperationShowsOnceItsNetworkIsReadyAndConsumesTheAd) {
         SCOPED_TRACE(k.what);
         engine_.reset();
         engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{});
-        Start(1.f);
+        StartAds(1.f);
         auto show = [&] { k.cached ? facade->ShowCachedInterstitial() : facade->ShowInterstitialAd(); };
         std::size_t at = Count();
         show();
@@ -144,7 +144,7 @@ TEST_F(AdsGlue, EachShowOperationShowsOnceItsNetworkIsReadyAndConsumesTheAd) {
 }
 
 TEST_F(AdsGlue, VideoFirstThenTheInterstitialOfEachFallBack) {
-    Start(1.f);
+    StartAds(1.f);
     // Nothing ready: both steps are asked, neither shows.
     std::size_t at = Count();
     facade->ShowVideoElseInterstitial();
@@ -173,7 +173,7 @@ TEST_F(AdsGlue, VideoFirstThenTheInterstitialOfEachFallBack) {
 }
 
 TEST_F(AdsGlue, TheFirstNetworkFetchesTheNextInterstitialAfterEachShowing) {
-    Start(1.f);
+    StartAds(1.f);
     Seconds(1.1f);
     facade->ShowInterstitialAd();
     ASSERT_TRUE(AdRequestLog::Entries().back().showed);
@@ -190,9 +190,9 @@ TEST_F(AdsGlue, TheFirstNetworkFetchesTheNextInterstitialAfterEachShowing) {
 
 TEST_F(AdsGlue, BannerAndSplashNetwork) {
     // The banner shows once its network is started; hiding is always asked.
-    engine::GameObject* o = E().CreateObject("Ads");
+    engine::Entity* o = E().CreateObject("Ads");
     Ads::Get(Kind::FirstInterstitial)->loadDelay = 1.f;
-    facade = o->AddComponent<AdsFacade>();
+    facade = o->Add<AdsFacade>();
     facade->ShowBannerAd();
     EXPECT_TRUE(AdRequestLog::Entries().back().showed);
     EXPECT_TRUE(Ads::Get(Kind::FirstInterstitial)->bannerShown());
@@ -224,8 +224,8 @@ TEST_F(AdsGlue, BannerAndSplashNetwork) {
 
 TEST_F(AdsGlue, TheFourthNetworksInterstitialLoadsOnceShowsOnceAndIsReleasedWhenClosed) {
     Ads::Get(Kind::FourthInterstitial)->loadDelay = 0.5f;
-    engine::GameObject* o = E().CreateObject("Ads");
-    fourth = o->AddComponent<InterstitialAdTest>();
+    engine::Entity* o = E().CreateObject("Ads");
+    fourth = o->Add<InterstitialAdTest>();
     E().RunFrames(1);
     fourth->ShowInterstitial();
     EXPECT_FALSE(AdRequestLog::Entries().back().showed) << "not loaded yet";
@@ -247,7 +247,7 @@ TEST_F(AdsGlue, TheFourthNetworksInterstitialLoadsOnceShowsOnceAndIsReleasedWhen
     // The next scene's component has an interstitial of its own.
     E().Destroy(o);
     E().RunFrames(1);
-    auto* next = E().CreateObject("Ads")->AddComponent<InterstitialAdTest>();
+    auto* next = E().CreateObject("Ads")->Add<InterstitialAdTest>();
     Seconds(0.6f);
     EXPECT_TRUE(next->isLoaded);
     next->ShowInterstitial();
@@ -256,7 +256,7 @@ TEST_F(AdsGlue, TheFourthNetworksInterstitialLoadsOnceShowsOnceAndIsReleasedWhen
 
 TEST_F(AdsGlue, OffRecordsNothingAndShowPutsACardUpForFullScreenAdsOnly) {
     adnet::SetMode(adnet::Mode::Off);
-    Start(0.f);
+    StartAds(0.f);
     Seconds(0.1f);
     facade->ShowInterstitialAd();
     EXPECT_TRUE(AdRequestLog::Entries().empty());
@@ -265,7 +265,7 @@ TEST_F(AdsGlue, OffRecordsNothingAndShowPutsACardUpForFullScreenAdsOnly) {
     engine_.reset();
     engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{});
     adnet::SetMode(adnet::Mode::Show);
-    Start(0.f);
+    StartAds(0.f);
     facade->ShowBannerAd();
     EXPECT_EQ(Ads::Card(), nullptr) << "banners get no card";
     facade->ShowInterstitialAd();
@@ -277,7 +277,7 @@ TEST_F(AdsGlue, OffRecordsNothingAndShowPutsACardUpForFullScreenAdsOnly) {
 }
 
 TEST_F(AdsGlue, TheScriptDriverListsEveryRequestWithItsNetworkAndWhetherItShowed) {
-    Start(0.f);
+    StartAds(0.f);
     facade->ShowInterstitialAd();
     facade->ShowInterstitialAd();
     std::string why;
@@ -317,8 +317,8 @@ protected:
     }
     // Through the main-menu loading screen until the main menu is up and has run once.
     void ToMainMenu() {
-        for (int i = 0; i < 1200 && !E().FindObjectOfType<game::MainMenuEventListener>(); ++i) Frames(1);
-        ASSERT_NE(E().FindObjectOfType<game::MainMenuEventListener>(), nullptr) << "the main menu never showed";
+        for (int i = 0; i < 1200 && !E().FindFirst<game::MainMenuEventListener>(); ++i) Frames(1);
+        ASSERT_NE(E().FindFirst<game::MainMenuEventListener>(), nullptr) << "the main menu never showed";
         Frames(1);
     }
     // The gameplay scene playing, with the pause popup up and run once.
@@ -332,9 +332,9 @@ protected:
     // Calls an operation the way a button bound to it in a layout does.
     template <class T>
     void Press(const char* type, const char* operation) {
-        T* c = E().FindObjectOfType<T>();
+        T* c = E().FindFirst<T>();
         ASSERT_NE(c, nullptr) << type;
-        ASSERT_TRUE((engine::UiBinding{&c->gameObject(), type, operation, ""}.Invoke())) << type << "." << operation;
+        ASSERT_TRUE((engine::UiBinding{&c->entity(), type, operation, ""}.Call())) << type << "." << operation;
     }
     static std::vector<Pair> Requests(std::size_t from = 0) {
         std::vector<Pair> out;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
@@ -54,8 +54,8 @@ protected:
     void SetUp() override {
         CameraTest::SetUp();
         car = E().CreateObject("Car");
-        engine::GameObject* c = E().CreateObject("Main Camera");
-        follow = c->AddComponent<game::VehicleCamera>();
+        engine::Entity* c = E().CreateObject("Main Camera");
+        follow = c->Add<game::VehicleCamera>();
         follow->target = car;
     }
     Vec3 Pivot() const { return car->transform().position() + Vec3(0, follow->height, 0); }
@@ -66,15 +66,15 @@ protected:
         float d = std::fmod(b - a + 540.f, 360.f) - 180.f;
         return d == -180.f ? 180.f : d;
     }
-    engine::GameObject* Wall(int layer) {
-        engine::GameObject* w = E().CreateObject("Wall");
+    engine::Entity* Wall(int layer) {
+        engine::Entity* w = E().CreateObject("Wall");
         w->layer = layer;
         w->transform().SetPosition({0, 1, -3});  // front face at z = -2.5
-        w->AddComponent<engine::BoxCollider>()->size = {10, 10, 1};
+        w->Add<engine::BoxShape>()->size = {10, 10, 1};
         return w;
     }
 
-    engine::GameObject* car = nullptr;
+    engine::Entity* car = nullptr;
     game::VehicleCamera* follow = nullptr;
 };
 
@@ -115,7 +115,7 @@ TEST_F(VehicleCameraTest, OnlyWallsOnTheMaskLayersPullTheCameraIn) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        engine::GameObject* w = Wall(k.wallLayer);
+        engine::Entity* w = Wall(k.wallLayer);
         follow->lineOfSightMask = k.mask;
         Frames(2);
         EXPECT_NEAR(glm::length(CamPos() - Pivot()), k.expected, 1e-3f);
@@ -182,9 +182,9 @@ TEST_F(VehicleCameraTest, KeyCCyclesTheFixedViewpoints) {
     follow->CamSwitch();
     EXPECT_EQ(follow->Switch, 0);
 
-    engine::GameObject* v1 = E().CreateObject("View1");
+    engine::Entity* v1 = E().CreateObject("View1");
     v1->transform().SetPositionAndRotation({20, 10, 0}, engine::QuatFromEuler({30, 45, 0}));
-    engine::GameObject* v2 = E().CreateObject("View2");
+    engine::Entity* v2 = E().CreateObject("View2");
     v2->transform().SetPositionAndRotation({-20, 5, 3}, engine::QuatFromEuler({10, 200, 0}));
     follow->cameraSwitchView = {v1, v2};
 
@@ -231,10 +231,10 @@ protected:
     void SetUp() override {
         CameraTest::SetUp();
         obj = E().CreateObject("OrthoCam");
-        cam = obj->AddComponent<engine::Camera>();
+        cam = obj->Add<engine::Camera>();
         cam->orthographic = true;
         cam->orthographicSize = 5;
-        touch = obj->AddComponent<game::TouchCamera>();
+        touch = obj->Add<game::TouchCamera>();
         w = static_cast<float>(cam->pixelWidth());
         h = static_cast<float>(cam->pixelHeight());
         Frames(1);
@@ -248,7 +248,7 @@ protected:
     }
     Vec3 Pos() const { return obj->transform().position(); }
 
-    engine::GameObject* obj = nullptr;
+    engine::Entity* obj = nullptr;
     engine::Camera* cam = nullptr;
     game::TouchCamera* touch = nullptr;
     float w = 0, h = 0;
@@ -353,8 +353,8 @@ TEST_F(TouchCameraTest, LiftingOneOfTwoFingersRestartsTheDragWithoutAJump) {
 }
 
 TEST_F(TouchCameraTest, WithoutACameraItWaitsForOne) {
-    engine::GameObject* bare = E().CreateObject("Bare");
-    bare->AddComponent<game::TouchCamera>();
+    engine::Entity* bare = E().CreateObject("Bare");
+    bare->Add<game::TouchCamera>();
     input->QueueTouch(1, {100, 100}, engine::Touch::Phase::Began);
     Frames(1);
     input->QueueTouch(1, {200, 300}, engine::Touch::Phase::Moved);
@@ -362,7 +362,7 @@ TEST_F(TouchCameraTest, WithoutACameraItWaitsForOne) {
     EXPECT_EQ(bare->transform().position(), Vec3(0, 0, 0));
     // A camera added later is picked up (that frame does nothing more); the drag then
     // starts afresh from where the finger is.
-    auto* late = bare->AddComponent<engine::Camera>();
+    auto* late = bare->Add<engine::Camera>();
     late->orthographic = true;
     Frames(1);
     input->QueueTouch(1, {200, 400}, engine::Touch::Phase::Moved);

@@ -10,7 +10,7 @@
 
 #include "CarFixture.h"
 #include "engine/core/Random.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
 #include "game/GameHooks.h"
 #include "game/vehicles/CarBlast.h"
@@ -33,8 +33,8 @@ protected:
         game::InstallCarHooks();
         game::InstallCarHooks();  // once per process, however often it is called
         // A gun on a post at the origin, looking along +Z.
-        engine::GameObject* shooter = E().CreateObject("Shooter");
-        gun = E().CreateObject("Gun", shooter)->AddComponent<character::ShootableWeapon>();
+        engine::Entity* shooter = E().CreateObject("Shooter");
+        gun = E().CreateObject("Gun", shooter)->Add<character::ShootableWeapon>();
         gun->owner = shooter;
         gun->spread = 0;
         gun->fireRange = 50;
@@ -43,9 +43,9 @@ protected:
     }
     // A car 10 m in front of the gun, with its three effects (inactive) and a wreck.
     struct Damaged {
-        engine::GameObject* object;
+        engine::Entity* object;
         game::CarDamage* damage;
-        engine::GameObject *smoke, *spark, *fire;
+        engine::Entity *smoke, *spark, *fire;
     };
     Damaged Target(const std::string& tag = "TrafficCar", Vec3 at = {0, 0, 10}) {
         Damaged d{};
@@ -53,16 +53,16 @@ protected:
         d.object->tag = tag;
         d.object->transform().SetPosition(at);
         d.object->transform().SetEulerAngles({0, 30, 0});
-        d.object->AddComponent<engine::BoxCollider>()->size = {1.8f, 1.2f, 4.5f};
-        auto* rb = d.object->AddComponent<engine::Rigidbody>();
+        d.object->Add<engine::BoxShape>()->size = {1.8f, 1.2f, 4.5f};
+        auto* rb = d.object->Add<engine::Body>();
         rb->isKinematic = true;
         rb->useGravity = false;
-        d.damage = d.object->AddComponent<game::CarDamage>();
-        engine::GameObject** effects[3] = {&d.smoke, &d.spark, &d.fire};
+        d.damage = d.object->Add<game::CarDamage>();
+        engine::Entity** effects[3] = {&d.smoke, &d.spark, &d.fire};
         const char* names[3] = {"Smoke", "Spark", "Fire"};
         for (int i = 0; i < 3; ++i) {
             *effects[i] = E().CreateObject(names[i], d.object);
-            (*effects[i])->SetActive(false);
+            (*effects[i])->SetLive(false);
         }
         d.damage->smoke = d.smoke;
         d.damage->spark = d.spark;
@@ -70,7 +70,7 @@ protected:
         d.damage->DestroyedModel = Wreck();
         return d;
     }
-    engine::GameObject* Wreck() {
+    engine::Entity* Wreck() {
         if (!wreck_) {
             wreck_ = E().CreateObject("Wreck");
             wreck_->tag = "Wreck";
@@ -78,29 +78,29 @@ protected:
         }
         return wreck_;
     }
-    std::vector<engine::GameObject*> Wrecks() {
-        std::vector<engine::GameObject*> out;
-        E().ForEachObject([&](engine::GameObject& o) {
+    std::vector<engine::Entity*> Wrecks() {
+        std::vector<engine::Entity*> out;
+        E().ForEachObject([&](engine::Entity& o) {
             if (o.tag == "Wreck" && &o != wreck_) out.push_back(&o);
             return true;
         });
         return out;
     }
     character::Explosion* Bomb(Vec3 at) {
-        auto* x = E().CreateObject("Bomb")->AddComponent<character::Explosion>();
+        auto* x = E().CreateObject("Bomb")->Add<character::Explosion>();
         x->transform().SetPosition(at);
         x->radius = 6;
         return x;
     }
 
     character::ShootableWeapon* gun = nullptr;
-    engine::GameObject* wreck_ = nullptr;
+    engine::Entity* wreck_ = nullptr;
 };
 
 TEST_F(game_CarDamage, HealthIsDrawnFromFifteenToThirtyWhenTheCarStarts) {
     std::set<int> whole;
     for (int i = 0; i < 40; ++i) {
-        auto* d = E().CreateObject("Car")->AddComponent<game::CarDamage>();
+        auto* d = E().CreateObject("Car")->Add<game::CarDamage>();
         EXPECT_FLOAT_EQ(d->health, 10) << "before it starts";
         Frames(1);
         EXPECT_GE(d->health, 15);
@@ -127,10 +127,10 @@ TEST_F(game_CarDamage, EveryDrawComesFromTheEnginesSeededSourceInOrder) {
             EXPECT_FLOAT_EQ(before - d.damage->health, static_cast<float>(replay.Range(2, 5))) << "shot " << shot;
         }
         d.damage->ImmediateBlast();
-        ASSERT_FALSE(d.object->activeSelf());
+        ASSERT_FALSE(d.object->liveSelf());
         EXPECT_FLOAT_EQ(d.damage->health, replay.Range(15.f, 30.f)) << "the fresh health after the wreck";
         E().Destroy(d.object);
-        for (engine::GameObject* w : Wrecks()) E().Destroy(w);
+        for (engine::Entity* w : Wrecks()) E().Destroy(w);
         Frames(1);
     }
 }
@@ -154,11 +154,11 @@ TEST_F(game_CarDamage, EffectsComeOnStrictlyBelowTheirShareOfTheFullHealth) {
         d.damage->SetFullHealth(20);
         d.damage->health = c.health;
         d.damage->ProceedForBlast();
-        EXPECT_EQ(d.object->activeSelf(), !c.destroyed);
+        EXPECT_EQ(d.object->liveSelf(), !c.destroyed);
         if (!c.destroyed) {
-            EXPECT_EQ(d.smoke->activeSelf(), c.smoke);
-            EXPECT_EQ(d.spark->activeSelf(), c.spark);
-            EXPECT_EQ(d.fire->activeSelf(), c.fire);
+            EXPECT_EQ(d.smoke->liveSelf(), c.smoke);
+            EXPECT_EQ(d.spark->liveSelf(), c.spark);
+            EXPECT_EQ(d.fire->liveSelf(), c.fire);
             EXPECT_FLOAT_EQ(d.damage->health, c.health);
         }
         E().Destroy(d.object);
@@ -181,10 +181,10 @@ TEST_F(game_CarDamage, ShotsTakeTwoToFourAndDestroyTheCarWithinTheirRange) {
             d.damage->SetFullHealth(c.full);
             int shots = 0;
             float before = d.damage->health;
-            while (d.object->activeSelf() && shots < 20) {
+            while (d.object->liveSelf() && shots < 20) {
                 gun->FireOneShot();
                 ++shots;
-                if (!d.object->activeSelf()) break;
+                if (!d.object->liveSelf()) break;
                 const float taken = before - d.damage->health;
                 EXPECT_TRUE(taken == 2 || taken == 3 || taken == 4) << taken;
                 before = d.damage->health;
@@ -195,7 +195,7 @@ TEST_F(game_CarDamage, ShotsTakeTwoToFourAndDestroyTheCarWithinTheirRange) {
             EXPECT_EQ(LogCount("Hitting this car Target"), shots) << "one line per shot";
             engine::Log::Clear();
             E().Destroy(d.object);
-            for (engine::GameObject* w : Wrecks()) E().Destroy(w);
+            for (engine::Entity* w : Wrecks()) E().Destroy(w);
             Frames(1);
         }
         EXPECT_GT(counts.size(), 1u) << "the damage is drawn";
@@ -208,20 +208,20 @@ TEST_F(game_CarDamage, TheDestroyingShotLeavesAWreckAndParksTheCarAwayWithFreshH
     d.damage->SetFullHealth(20);
     d.damage->health = 1;
     d.damage->ProceedForBlast();  // burning
-    ASSERT_TRUE(d.fire->activeSelf());
+    ASSERT_TRUE(d.fire->liveSelf());
     const Vec3 where = d.object->transform().position();
     const engine::Quat heading = d.object->transform().rotation();
     gun->FireOneShot();
 
-    EXPECT_FALSE(d.object->activeSelf());
-    const std::vector<engine::GameObject*> wrecks = Wrecks();
+    EXPECT_FALSE(d.object->liveSelf());
+    const std::vector<engine::Entity*> wrecks = Wrecks();
     ASSERT_EQ(wrecks.size(), 1u);
     EXPECT_LT(glm::length(wrecks[0]->transform().position() - where), 1e-4f);
     EXPECT_GT(std::abs(glm::dot(wrecks[0]->transform().rotation(), heading)), 0.9999f);
     EXPECT_EQ(d.object->transform().position(), Vec3(50000, 50000, 50000));
-    EXPECT_FALSE(d.smoke->activeSelf());
-    EXPECT_FALSE(d.spark->activeSelf());
-    EXPECT_FALSE(d.fire->activeSelf());
+    EXPECT_FALSE(d.smoke->liveSelf());
+    EXPECT_FALSE(d.spark->liveSelf());
+    EXPECT_FALSE(d.fire->liveSelf());
     EXPECT_GE(d.damage->health, 15);
     EXPECT_LE(d.damage->health, 30);
     EXPECT_FLOAT_EQ(d.damage->savedHealth(), 20) << "the full health stays the first draw";
@@ -233,7 +233,7 @@ TEST_F(game_CarDamage, WithoutOptionalPartsTheCarIsStillDestroyed) {
     d.damage->smoke = d.damage->spark = d.damage->fire = nullptr;
     d.damage->DestroyedModel = nullptr;
     d.damage->ImmediateBlast();
-    EXPECT_FALSE(d.object->activeSelf());
+    EXPECT_FALSE(d.object->liveSelf());
     EXPECT_TRUE(Wrecks().empty());
 }
 
@@ -242,7 +242,7 @@ TEST_F(game_CarDamage, AnExplosionDestroysATrafficCarInTheSameFrame) {
     Frames(1);
     ASSERT_GE(d.damage->health, 15);
     Bomb({2, 0, 30})->Explode();
-    EXPECT_FALSE(d.object->activeSelf()) << "whatever its health";
+    EXPECT_FALSE(d.object->liveSelf()) << "whatever its health";
     EXPECT_EQ(Wrecks().size(), 1u);
 }
 
@@ -253,40 +253,40 @@ TEST_F(game_CarDamage, ThePlayersCarTakesNoDamage) {
     for (int i = 0; i < 20; ++i) gun->FireOneShot();
     Bomb({2, 0, 10})->Explode();
     EXPECT_FLOAT_EQ(d.damage->health, health);
-    EXPECT_TRUE(d.object->activeSelf());
-    EXPECT_FALSE(d.smoke->activeSelf());
+    EXPECT_TRUE(d.object->liveSelf());
+    EXPECT_FALSE(d.smoke->liveSelf());
     EXPECT_TRUE(Wrecks().empty());
     EXPECT_EQ(LogCount("Hitting this car Target"), 0);
 }
 
 TEST_F(game_CarDamage, ATrafficCarWithoutDamageIsOnlyLogged) {
-    engine::GameObject* car = E().CreateObject("Bare");
+    engine::Entity* car = E().CreateObject("Bare");
     car->tag = "TrafficCar";
     car->transform().SetPosition({0, 0, 10});
-    car->AddComponent<engine::BoxCollider>();
+    car->Add<engine::BoxShape>();
     gun->FireOneShot();
     Bomb({0, 0, 10})->Explode();
     EXPECT_EQ(LogCount("Hitting this car Bare"), 1);
-    EXPECT_TRUE(car->activeSelf());
+    EXPECT_TRUE(car->liveSelf());
 }
 
 TEST_F(game_CarDamage, TheEffectAndWreckTemplatesLoad) {
     const char* effects[] = {"Vehicles/Effects/Smoke", "Vehicles/Effects/Sparks", "Vehicles/Effects/Fire", "Vehicles/Effects/Explosion"};
     for (const char* path : effects) {
-        engine::GameObject* t = E().LoadTemplate(path);
+        engine::Entity* t = E().LoadTemplate(path);
         ASSERT_NE(t, nullptr) << path << ": " << E().LastLoadError();
-        EXPECT_NE(t->GetComponent<engine::ParticleEffect>(), nullptr) << path;
+        EXPECT_NE(t->Get<engine::ParticleEffect>(), nullptr) << path;
     }
-    engine::GameObject* wreck = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
+    engine::Entity* wreck = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
     ASSERT_NE(wreck, nullptr) << E().LastLoadError();
     Damaged d = Target();
     d.damage->DestroyedModel = wreck;
     Frames(1);
     d.damage->ImmediateBlast();
-    engine::GameObject* copy = E().Find("CarWreck");
+    engine::Entity* copy = E().Find("CarWreck");
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy->GetComponent<engine::BoxCollider>(), nullptr) << "the wreck stays solid";
-    EXPECT_GE(copy->GetComponentsInChildren<engine::ParticleEffect>().size(), 2u) << "it burns";
+    EXPECT_NE(copy->Get<engine::BoxShape>(), nullptr) << "the wreck stays solid";
+    EXPECT_GE(copy->FindAllInChildren<engine::ParticleEffect>().size(), 2u) << "it burns";
     EXPECT_EQ(engine::Log::ErrorCount(), 0u);
 }
 
@@ -297,19 +297,19 @@ protected:
     void SetUp() override {
         game_CarDamage::SetUp();
         police = Target("PoliceCar", {0, 0, 30});
-        destroy = police.object->AddComponent<game::CarDestroy>();
+        destroy = police.object->Add<game::CarDestroy>();
         destroy->SetEnabled(false);
         flames = E().CreateObject("Flames", police.object);
-        flames->SetActive(false);
+        flames->SetLive(false);
         blast = E().CreateObject("Blast", police.object);
-        blast->SetActive(false);
+        blast->SetLive(false);
         destroy->fire = flames;
         destroy->Explosion = blast;
         const Vec3 at[2] = {{0, 1, 1}, {0, 1, -1.5f}};
         for (const Vec3& p : at) {
-            engine::GameObject* part = E().CreateObject("Part", police.object);
+            engine::Entity* part = E().CreateObject("Part", police.object);
             part->transform().SetLocalPosition(p);
-            part->AddComponent<engine::MeshRenderer>()->size = {1.2f, 0.2f, 0.6f};
+            part->Add<engine::MeshDrawer>()->size = {1.2f, 0.2f, 0.6f};
             parts.push_back(part);
             destroy->DetachableObjects.emplace_back(part);
         }
@@ -317,8 +317,8 @@ protected:
     }
     Damaged police{};
     game::CarDestroy* destroy = nullptr;
-    engine::GameObject *flames = nullptr, *blast = nullptr;
-    std::vector<engine::GameObject*> parts;
+    engine::Entity *flames = nullptr, *blast = nullptr;
+    std::vector<engine::Entity*> parts;
 };
 
 TEST_F(game_CarDamagePolice, AnExplosionThrowsThePartsOffAndSwitchesTheCarOffSixSecondsLater) {
@@ -326,17 +326,17 @@ TEST_F(game_CarDamagePolice, AnExplosionThrowsThePartsOffAndSwitchesTheCarOffSix
     Bomb({3, 0, 30})->Explode();
     EXPECT_TRUE(destroy->enabled());
     EXPECT_FLOAT_EQ(police.damage->health, health) << "its health is not touched";
-    EXPECT_TRUE(police.object->activeSelf());
+    EXPECT_TRUE(police.object->liveSelf());
     EXPECT_TRUE(Wrecks().empty());
 
     Frames(1);  // the blow-up starts
-    EXPECT_TRUE(flames->activeSelf());
-    EXPECT_TRUE(blast->activeSelf());
+    EXPECT_TRUE(flames->liveSelf());
+    EXPECT_TRUE(blast->liveSelf());
     const Vec3 start = parts[0]->transform().position();
-    for (engine::GameObject* p : parts) {
+    for (engine::Entity* p : parts) {
         EXPECT_EQ(p->transform().Parent(), nullptr);
-        EXPECT_NE(p->GetComponent<engine::Rigidbody>(), nullptr);
-        auto* box = p->GetComponent<engine::BoxCollider>();
+        EXPECT_NE(p->Get<engine::Body>(), nullptr);
+        auto* box = p->Get<engine::BoxShape>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->size, Vec3(1.2f, 0.2f, 0.6f)) << "fitted to the drawn part";
     }
@@ -345,13 +345,13 @@ TEST_F(game_CarDamagePolice, AnExplosionThrowsThePartsOffAndSwitchesTheCarOffSix
 
     // A second explosion does nothing more.
     Bomb({3, 0, 30})->Explode();
-    engine::Ref<engine::GameObject> part0(parts[0]);
+    engine::Ref<engine::Entity> part0(parts[0]);
     Seconds(3.6f);  // 4.1 s after the blow-up
     EXPECT_FALSE(part0) << "parts go 4 s later";
     Seconds(1.8f);  // 5.9 s
-    EXPECT_TRUE(police.object->activeSelf());
+    EXPECT_TRUE(police.object->liveSelf());
     Seconds(0.2f);  // 6.1 s
-    EXPECT_FALSE(police.object->activeSelf());
+    EXPECT_FALSE(police.object->liveSelf());
     EXPECT_FLOAT_EQ(police.damage->health, health);
 }
 
@@ -359,30 +359,30 @@ TEST_F(game_CarDamagePolice, FlamesNeedBothEffectsAuthored) {
     destroy->Explosion = nullptr;
     police.damage->ImmediateBlastPoliceCars();
     Frames(1);
-    EXPECT_FALSE(flames->activeSelf());
+    EXPECT_FALSE(flames->liveSelf());
     EXPECT_EQ(parts[0]->transform().Parent(), nullptr) << "the parts still fly";
 }
 
 // ---- the delayed blow-up --------------------------------------------------------------------
 
 TEST_F(game_CarDamage, ABlastHalfASecondAfterEnablingStopsEveryBehaviourButNotTheEngineParts) {
-    engine::GameObject* car = E().CreateObject("Crashed");
-    auto* body = car->AddComponent<engine::Rigidbody>();
+    engine::Entity* car = E().CreateObject("Crashed");
+    auto* body = car->Add<engine::Body>();
     body->useGravity = false;
-    auto* box = car->AddComponent<engine::BoxCollider>();
-    auto* lights = car->AddComponent<game::CarLights>();
-    engine::GameObject* child = E().CreateObject("Child", car);
-    auto* childDamage = child->AddComponent<game::CarDamage>();
-    engine::GameObject* fire = E().CreateObject("Fire", car);
-    auto* flames = fire->AddComponent<engine::ParticleEffect>();
+    auto* box = car->Add<engine::BoxShape>();
+    auto* lights = car->Add<game::CarLights>();
+    engine::Entity* child = E().CreateObject("Child", car);
+    auto* childDamage = child->Add<game::CarDamage>();
+    engine::Entity* fire = E().CreateObject("Fire", car);
+    auto* flames = fire->Add<engine::ParticleEffect>();
     flames->preset = "fire";
-    fire->SetActive(false);
-    engine::GameObject* smoke = E().CreateObject("Smoke", car);
-    smoke->SetActive(false);
-    engine::GameObject* part = E().CreateObject("Door", car);
+    fire->SetLive(false);
+    engine::Entity* smoke = E().CreateObject("Smoke", car);
+    smoke->SetLive(false);
+    engine::Entity* part = E().CreateObject("Door", car);
     part->transform().SetLocalPosition({1, 0.5f, 0});
 
-    auto* blastComp = car->AddComponent<game::CarBlast>();
+    auto* blastComp = car->Add<game::CarBlast>();
     blastComp->SetEnabled(false);
     blastComp->Fire = fire;
     blastComp->Smoke = smoke;
@@ -390,11 +390,11 @@ TEST_F(game_CarDamage, ABlastHalfASecondAfterEnablingStopsEveryBehaviourButNotTh
     Frames(1);
     blastComp->SetEnabled(true);
     Seconds(0.45f);
-    EXPECT_FALSE(fire->activeSelf());
+    EXPECT_FALSE(fire->liveSelf());
     EXPECT_TRUE(lights->enabled());
     Seconds(0.1f);
-    EXPECT_TRUE(fire->activeSelf());
-    EXPECT_TRUE(smoke->activeSelf());
+    EXPECT_TRUE(fire->liveSelf());
+    EXPECT_TRUE(smoke->liveSelf());
     EXPECT_FALSE(lights->enabled());
     EXPECT_FALSE(childDamage->enabled());
     EXPECT_FALSE(blastComp->enabled()) << "itself included";
@@ -402,9 +402,9 @@ TEST_F(game_CarDamage, ABlastHalfASecondAfterEnablingStopsEveryBehaviourButNotTh
     EXPECT_TRUE(box->enabled());
     EXPECT_TRUE(flames->enabled()) << "the fire keeps burning";
     EXPECT_EQ(part->transform().Parent(), nullptr);
-    EXPECT_NE(part->GetComponent<engine::Rigidbody>(), nullptr);
+    EXPECT_NE(part->Get<engine::Body>(), nullptr);
 
-    engine::Ref<engine::GameObject> partRef(part), carRef(car);
+    engine::Ref<engine::Entity> partRef(part), carRef(car);
     Seconds(2.9f);  // 3.45 s
     EXPECT_TRUE(partRef);
     Seconds(0.2f);  // 3.65 s

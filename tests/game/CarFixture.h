@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiSystem.h"
 #include "game/gameplay/GameplayManager.h"
@@ -29,16 +29,16 @@
 #include "packages/vehicle/TyreEffects.h"
 #include "packages/vehicle/VehicleAudio.h"
 #include "packages/vehicle/VehicleController.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace cartest {
 
 struct TestCar {
-    engine::GameObject* object = nullptr;
+    engine::Entity* object = nullptr;
     game::CarEventListener* listener = nullptr;
     game::PlayerSensor* sensor = nullptr;
-    engine::Rigidbody* body = nullptr;
-    engine::BoxCollider* box = nullptr;
+    engine::Body* body = nullptr;
+    engine::BoxShape* box = nullptr;
     traffic::TrafficCar* traffic = nullptr;
     std::vector<traffic::TrafficWheel*> wheels;
 };
@@ -65,13 +65,13 @@ protected:
     // none of its own handlers run, and gets a delivery image.
     game::GameplayManager* Manager() {
         if (manager_) return manager_;
-        engine::GameObject* holder = E().CreateObject("ManagerHolder");
-        holder->SetActive(false);
-        manager_ = E().CreateObject("GameplayManager", holder)->AddComponent<game::GameplayManager>();
-        engine::GameObject* fill = E().CreateObject("FillImage");
-        fillImage_ = fill->AddComponent<engine::UiImage>();
-        fillImage_->fillAmount = 0.f;
-        fill->SetActive(false);
+        engine::Entity* holder = E().CreateObject("ManagerHolder");
+        holder->SetLive(false);
+        manager_ = E().CreateObject("GameplayManager", holder)->Add<game::GameplayManager>();
+        engine::Entity* fill = E().CreateObject("FillImage");
+        fillImage_ = fill->Add<engine::UiImage>();
+        fillImage_->fill = 0.f;
+        fill->SetLive(false);
         manager_->fill_img = fillImage_;
         return manager_;
     }
@@ -82,70 +82,70 @@ protected:
 
     // A traffic car at `position`: kinematic (it stays where the test puts it), with the
     // car-physics components authored off, as the templates have them.
-    TestCar Car(const std::string& name, engine::Vec3 position, engine::GameObject* parent = nullptr) {
+    TestCar Car(const std::string& name, engine::Vec3 position, engine::Entity* parent = nullptr) {
         TestCar c;
         c.object = E().CreateObject(name, parent);
-        c.object->SetActive(false);
+        c.object->SetLive(false);
         c.object->tag = "TrafficCar";
         c.object->transform().SetPosition(position);
-        c.body = c.object->AddComponent<engine::Rigidbody>();
+        c.body = c.object->Add<engine::Body>();
         c.body->mass = 1250;
         c.body->isKinematic = true;
         c.body->useGravity = false;
-        c.box = c.object->AddComponent<engine::BoxCollider>();
+        c.box = c.object->Add<engine::BoxShape>();
         c.box->size = {1.8f, 1.14f, 4.5f};
         c.box->center = {0, 0.38f, 0};
-        c.traffic = c.object->AddComponent<traffic::TrafficCar>();
+        c.traffic = c.object->Add<traffic::TrafficCar>();
         c.traffic->engineTorque = 1500;
         c.traffic->maxAcceleration = 3;
-        c.object->AddComponent<traffic::TrafficNavigation>();
-        c.object->AddComponent<traffic::TrafficAI>();
-        c.object->AddComponent<traffic::AntiRollBar>();
-        c.object->AddComponent<traffic::AntiRollBar>();
-        c.object->AddComponent<vehicle::VehicleController>()->SetEnabled(false);
-        c.object->AddComponent<vehicle::VehicleAudio>()->SetEnabled(false);
-        c.object->AddComponent<vehicle::TyreEffects>()->SetEnabled(false);
+        c.object->Add<traffic::TrafficNavigation>();
+        c.object->Add<traffic::TrafficAI>();
+        c.object->Add<traffic::AntiRollBar>();
+        c.object->Add<traffic::AntiRollBar>();
+        c.object->Add<vehicle::VehicleController>()->SetEnabled(false);
+        c.object->Add<vehicle::VehicleAudio>()->SetEnabled(false);
+        c.object->Add<vehicle::TyreEffects>()->SetEnabled(false);
         const engine::Vec3 wheelAt[4] = {{-0.8f, 0, 1.4f}, {0.8f, 0, 1.4f}, {-0.8f, 0, -1.4f}, {0.8f, 0, -1.4f}};
         for (const engine::Vec3& p : wheelAt) {
-            engine::GameObject* w = E().CreateObject("Wheel", c.object);
+            engine::Entity* w = E().CreateObject("Wheel", c.object);
             w->transform().SetLocalPosition(p);
             w->transform().SetLocalEulerAngles({0, 20, 0});
-            w->AddComponent<vehicle::WheelCollider>()->SetEnabled(false);
-            c.wheels.push_back(w->AddComponent<traffic::TrafficWheel>());
+            w->Add<vehicle::SuspensionWheel>()->SetEnabled(false);
+            c.wheels.push_back(w->Add<traffic::TrafficWheel>());
         }
-        engine::GameObject* s = E().CreateObject("EntrySensor", c.object);
-        auto* volume = s->AddComponent<engine::SphereCollider>();
+        engine::Entity* s = E().CreateObject("EntrySensor", c.object);
+        auto* volume = s->Add<engine::SphereShape>();
         volume->isTrigger = true;
         volume->radius = 3.5f;
-        c.sensor = s->AddComponent<game::PlayerSensor>();
-        c.listener = c.object->AddComponent<game::CarEventListener>();
+        c.sensor = s->Add<game::PlayerSensor>();
+        c.listener = c.object->Add<game::CarEventListener>();
         c.listener->sensor = c.sensor;
         for (traffic::TrafficWheel* w : c.wheels) c.listener->TrafficWheels.emplace_back(w);
-        c.object->SetActive(true);
+        c.object->SetLive(true);
         return c;
     }
 
     // The player character's collider, with its event handler naming the mission controller.
-    engine::GameObject* Player(engine::Vec3 position) {
-        engine::GameObject* p = E().CreateObject("Player");
+    engine::Entity* Player(engine::Vec3 position) {
+        engine::Entity* p = E().CreateObject("Player");
         p->tag = "Player";
         p->transform().SetPosition(position);
-        p->AddComponent<engine::BoxCollider>()->size = {0.6f, 1.8f, 0.6f};
-        auto* rb = p->AddComponent<engine::Rigidbody>();
+        p->Add<engine::BoxShape>()->size = {0.6f, 1.8f, 0.6f};
+        auto* rb = p->Add<engine::Body>();
         rb->isKinematic = true;
         rb->useGravity = false;
-        auto* handler = p->AddComponent<game::PlayerEventHandler>();
+        auto* handler = p->Add<game::PlayerEventHandler>();
         handler->SetEnabled(false);  // its own reactions are not under test here
         handler->manager = Manager();
         return p;
     }
 
     // A delivery point: a static trigger volume tagged "CarPoint".
-    engine::GameObject* DeliveryPoint(engine::Vec3 position) {
-        engine::GameObject* p = E().CreateObject("DeliveryPoint");
+    engine::Entity* DeliveryPoint(engine::Vec3 position) {
+        engine::Entity* p = E().CreateObject("DeliveryPoint");
         p->tag = "CarPoint";
         p->transform().SetPosition(position);
-        auto* box = p->AddComponent<engine::BoxCollider>();
+        auto* box = p->Add<engine::BoxShape>();
         box->isTrigger = true;
         box->size = {10, 4, 12};
         return p;

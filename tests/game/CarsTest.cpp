@@ -36,9 +36,9 @@ TEST_F(game_CarsTraffic, TheTwoFlagsRunAtMostOneSpawner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("traffic ") + (c.traffic ? "on" : "off") + ", pedestrians " + (c.pedestrians ? "on" : "off"));
         game::GameplayManager* gm = Manager();
-        engine::GameObject* cam = E().CreateObject("MainCamera");
-        auto* monitor = cam->AddComponent<character::CameraMonitor>();
-        engine::GameObject* spawners[3] = {E().CreateObject("TrafficPedestrianSpawner"), E().CreateObject("TrafficSpawner"),
+        engine::Entity* cam = E().CreateObject("MainCamera");
+        auto* monitor = cam->Add<character::CameraMonitor>();
+        engine::Entity* spawners[3] = {E().CreateObject("TrafficPedestrianSpawner"), E().CreateObject("TrafficSpawner"),
                                            E().CreateObject("PedestrianSpawner")};
         monitor->TrafficPedestrianSpawner = spawners[0];
         monitor->TrafficSpawner = spawners[1];
@@ -47,49 +47,49 @@ TEST_F(game_CarsTraffic, TheTwoFlagsRunAtMostOneSpawner) {
         gm->levels.clear();
         // Level 2 is the one played; level 1 has the opposite flags.
         for (int i = 0; i < 2; ++i) {
-            auto* level = E().CreateObject("Level" + std::to_string(i + 1))->AddComponent<game::Level>();
+            auto* level = E().CreateObject("Level" + std::to_string(i + 1))->Add<game::Level>();
             level->canUseTraffic = (i == 1) == c.traffic;
             level->canUsePedestrians = (i == 1) == c.pedestrians;
             gm->levels.emplace_back(level);
         }
         game::UserPrefs::selectedLevel = 2;
         gm->InitializeTraffic();
-        EXPECT_EQ(spawners[0]->activeSelf(), c.both);
-        EXPECT_EQ(spawners[1]->activeSelf(), c.trafficOnly);
-        EXPECT_EQ(spawners[2]->activeSelf(), c.pedestriansOnly);
+        EXPECT_EQ(spawners[0]->liveSelf(), c.both);
+        EXPECT_EQ(spawners[1]->liveSelf(), c.trafficOnly);
+        EXPECT_EQ(spawners[2]->liveSelf(), c.pedestriansOnly);
         // A second set-up with the same flags changes nothing.
         gm->InitializeTraffic();
-        EXPECT_EQ(spawners[0]->activeSelf(), c.both);
-        EXPECT_EQ(spawners[1]->activeSelf(), c.trafficOnly);
-        EXPECT_EQ(spawners[2]->activeSelf(), c.pedestriansOnly);
+        EXPECT_EQ(spawners[0]->liveSelf(), c.both);
+        EXPECT_EQ(spawners[1]->liveSelf(), c.trafficOnly);
+        EXPECT_EQ(spawners[2]->liveSelf(), c.pedestriansOnly);
         E().Destroy(cam);
-        for (engine::GameObject* s : spawners) E().Destroy(s);
+        for (engine::Entity* s : spawners) E().Destroy(s);
         Frames(1);
     }
 }
 
 TEST_F(game_CarsTraffic, ALevelOutsideTheListOrNoMonitorLeavesTheSpawnersAlone) {
     game::GameplayManager* gm = Manager();
-    engine::GameObject* cam = E().CreateObject("MainCamera");
-    auto* monitor = cam->AddComponent<character::CameraMonitor>();
-    engine::GameObject* both = E().CreateObject("TrafficPedestrianSpawner");
+    engine::Entity* cam = E().CreateObject("MainCamera");
+    auto* monitor = cam->Add<character::CameraMonitor>();
+    engine::Entity* both = E().CreateObject("TrafficPedestrianSpawner");
     monitor->TrafficPedestrianSpawner = both;  // the other two are not authored
-    auto* level = E().CreateObject("Level1")->AddComponent<game::Level>();
+    auto* level = E().CreateObject("Level1")->Add<game::Level>();
     level->canUseTraffic = level->canUsePedestrians = false;
     gm->levels = {level};
     gm->mainCam = cam;
     for (int selected : {0, 2}) {
         game::UserPrefs::selectedLevel = selected;
         gm->InitializeTraffic();
-        EXPECT_TRUE(both->activeSelf()) << "level " << selected;
+        EXPECT_TRUE(both->liveSelf()) << "level " << selected;
     }
     game::UserPrefs::selectedLevel = 1;
     gm->mainCam = nullptr;
     gm->InitializeTraffic();
-    EXPECT_TRUE(both->activeSelf());
+    EXPECT_TRUE(both->liveSelf());
     gm->mainCam = cam;
     gm->InitializeTraffic();  // the missing spawner references are skipped
-    EXPECT_FALSE(both->activeSelf());
+    EXPECT_FALSE(both->liveSelf());
 }
 
 // ---- taking a car and giving it back ------------------------------------------------------
@@ -97,7 +97,7 @@ TEST_F(game_CarsTraffic, ALevelOutsideTheListOrNoMonitorLeavesTheSpawnersAlone) 
 class game_CarsRoles : public CarTest {};
 
 TEST_F(game_CarsRoles, TakingSwitchesTrafficOffAndCarPhysicsOn) {
-    engine::GameObject* pool = E().CreateObject("Pool");
+    engine::Entity* pool = E().CreateObject("Pool");
     TestCar car = Car("Sedan", {5, 0, 0}, pool);
     Frames(1);
     car.listener->PlayerEnteredCar();
@@ -111,9 +111,9 @@ TEST_F(game_CarsRoles, TakingSwitchesTrafficOffAndCarPhysicsOn) {
     EXPECT_FLOAT_EQ(car.traffic->engineTorque, 0);
     EXPECT_FLOAT_EQ(car.traffic->maxAcceleration, -5);
     EXPECT_FALSE(car.traffic->enabled());
-    EXPECT_FALSE(car.object->GetComponent<traffic::TrafficNavigation>()->enabled());
-    EXPECT_FALSE(car.object->GetComponent<traffic::TrafficAI>()->enabled());
-    for (traffic::AntiRollBar* bar : car.object->GetComponents<traffic::AntiRollBar>()) EXPECT_FALSE(bar->enabled());
+    EXPECT_FALSE(car.object->Get<traffic::TrafficNavigation>()->enabled());
+    EXPECT_FALSE(car.object->Get<traffic::TrafficAI>()->enabled());
+    for (traffic::AntiRollBar* bar : car.object->GetAll<traffic::AntiRollBar>()) EXPECT_FALSE(bar->enabled());
     for (traffic::TrafficWheel* w : car.wheels) {
         EXPECT_FALSE(w->enabled());
         EXPECT_TRUE(w->Collider()->enabled());
@@ -125,13 +125,13 @@ TEST_F(game_CarsRoles, TakingSwitchesTrafficOffAndCarPhysicsOn) {
     EXPECT_FLOAT_EQ(car.box->center.x, 0);
     EXPECT_FLOAT_EQ(car.box->center.z, 0);
     EXPECT_FLOAT_EQ(car.body->mass, 1850);
-    EXPECT_TRUE(car.object->GetComponent<vehicle::VehicleController>()->enabled());
-    EXPECT_TRUE(car.object->GetComponent<vehicle::VehicleAudio>()->enabled());
-    EXPECT_TRUE(car.object->GetComponent<vehicle::TyreEffects>()->enabled());
+    EXPECT_TRUE(car.object->Get<vehicle::VehicleController>()->enabled());
+    EXPECT_TRUE(car.object->Get<vehicle::VehicleAudio>()->enabled());
+    EXPECT_TRUE(car.object->Get<vehicle::TyreEffects>()->enabled());
 }
 
 TEST_F(game_CarsRoles, GivingBackRestoresTheValuesAndTheParentThreeSecondsLater) {
-    engine::GameObject* pool = E().CreateObject("Pool");
+    engine::Entity* pool = E().CreateObject("Pool");
     TestCar car = Car("Sedan", {5, 0, 0}, pool);
     Frames(1);
     car.listener->PlayerEnteredCar();
@@ -146,12 +146,12 @@ TEST_F(game_CarsRoles, GivingBackRestoresTheValuesAndTheParentThreeSecondsLater)
     EXPECT_FLOAT_EQ(car.traffic->maxAcceleration, 3);
     EXPECT_FLOAT_EQ(car.body->mass, 1250);
     EXPECT_FLOAT_EQ(car.box->center.y, 0.38f);
-    EXPECT_FALSE(car.object->GetComponent<vehicle::VehicleController>()->enabled());
-    EXPECT_FALSE(car.object->GetComponent<vehicle::VehicleAudio>()->enabled());
-    EXPECT_FALSE(car.object->GetComponent<vehicle::TyreEffects>()->enabled());
+    EXPECT_FALSE(car.object->Get<vehicle::VehicleController>()->enabled());
+    EXPECT_FALSE(car.object->Get<vehicle::VehicleAudio>()->enabled());
+    EXPECT_FALSE(car.object->Get<vehicle::TyreEffects>()->enabled());
     // Parked: the traffic components stay off.
     EXPECT_FALSE(car.traffic->enabled());
-    EXPECT_FALSE(car.object->GetComponent<traffic::TrafficAI>()->enabled());
+    EXPECT_FALSE(car.object->Get<traffic::TrafficAI>()->enabled());
     for (traffic::TrafficWheel* w : car.wheels) EXPECT_FALSE(w->enabled());
 
     Seconds(2.9f);
@@ -162,7 +162,7 @@ TEST_F(game_CarsRoles, GivingBackRestoresTheValuesAndTheParentThreeSecondsLater)
 }
 
 TEST_F(game_CarsRoles, RepeatedTakesAndGiveBacksNeverDriftTheCar) {
-    engine::GameObject* pool = E().CreateObject("Pool");
+    engine::Entity* pool = E().CreateObject("Pool");
     TestCar car = Car("Sedan", {5, 0, 0}, pool);
     Frames(1);
     // Two takes in a row: the second must not save the zeroed torque as the original.
@@ -190,19 +190,19 @@ TEST_F(game_CarsRoles, RepeatedTakesAndGiveBacksNeverDriftTheCar) {
 
 TEST_F(game_CarsRoles, ATakenTemplateCarDrivesUnderThePlayersControllerAndParksWhenGivenBack) {
     // The real vehicle template on a floor: the switch must hand the wheels over for real.
-    engine::GameObject* floor = E().CreateObject("Floor");
+    engine::Entity* floor = E().CreateObject("Floor");
     floor->transform().SetPosition({0, -0.5f, 0});
-    floor->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
-    engine::GameObject* tmpl = E().LoadTemplate("Vehicles/BlueSedan");
+    floor->Add<engine::BoxShape>()->size = {400, 1, 400};
+    engine::Entity* tmpl = E().LoadTemplate("Vehicles/BlueSedan");
     ASSERT_NE(tmpl, nullptr) << E().LastLoadError();
-    engine::GameObject* car = E().Instantiate(tmpl, {0, 0.6f, 0}, engine::Quat(1, 0, 0, 0));
-    auto* listener = car->AddComponent<game::CarEventListener>();
-    for (traffic::TrafficWheel* w : car->GetComponentsInChildren<traffic::TrafficWheel>()) listener->TrafficWheels.emplace_back(w);
+    engine::Entity* car = E().Copy(tmpl, {0, 0.6f, 0}, engine::Quat(1, 0, 0, 0));
+    auto* listener = car->Add<game::CarEventListener>();
+    for (traffic::TrafficWheel* w : car->FindAllInChildren<traffic::TrafficWheel>()) listener->TrafficWheels.emplace_back(w);
     ASSERT_EQ(listener->TrafficWheels.size(), 4u);
     Seconds(1.5f);  // settles on its wheels
 
     listener->PlayerEnteredCar();
-    auto* drive = car->GetComponent<vehicle::VehicleController>();
+    auto* drive = car->Get<vehicle::VehicleController>();
     drive->throttle = 1;
     Seconds(2.f);
     EXPECT_GT(drive->speed(), 3.f) << "the player's controller drives the wheels";
@@ -211,7 +211,7 @@ TEST_F(game_CarsRoles, ATakenTemplateCarDrivesUnderThePlayersControllerAndParksW
     drive->throttle = 0;
     listener->PlayerLeftCar();
     Seconds(4.f);
-    EXPECT_LT(std::abs(car->GetComponent<engine::Rigidbody>()->velocity().z), 0.5f) << "parked, nobody drives it";
+    EXPECT_LT(std::abs(car->Get<engine::Body>()->velocity().z), 0.5f) << "parked, nobody drives it";
     const float z = car->transform().position().z;
     Seconds(2.f);
     EXPECT_NEAR(car->transform().position().z, z, 0.3f);
@@ -225,27 +225,27 @@ TEST_F(game_CarsSensor, TheCarLinksItselfAndThePlayerHandsOverTheManager) {
     TestCar car = Car("Sedan", {0, 0, 0});
     EXPECT_EQ(car.sensor->thisVehicle.Get(), car.listener);
     car.sensor->thisVehicle = nullptr;
-    car.object->SetActive(false);
-    car.object->SetActive(true);
+    car.object->SetLive(false);
+    car.object->SetLive(true);
     EXPECT_EQ(car.sensor->thisVehicle.Get(), car.listener) << "written again on every activation";
 
     // Something else walking in is ignored.
-    engine::GameObject* other = E().CreateObject("Crate");
+    engine::Entity* other = E().CreateObject("Crate");
     other->transform().SetPosition({0, 0, 2});
-    other->AddComponent<engine::BoxCollider>();
-    auto* rb = other->AddComponent<engine::Rigidbody>();
+    other->Add<engine::BoxShape>();
+    auto* rb = other->Add<engine::Body>();
     rb->isKinematic = true;
-    auto* handler = other->AddComponent<game::PlayerEventHandler>();
+    auto* handler = other->Add<game::PlayerEventHandler>();
     handler->SetEnabled(false);
     handler->manager = Manager();
     Frames(3);
     EXPECT_FALSE(car.sensor->manager);
 
-    engine::GameObject* player = Player({0, 0, 2});
+    engine::Entity* player = Player({0, 0, 2});
     Frames(3);
     EXPECT_EQ(car.sensor->manager.Get(), Manager());
     // Kept: a later player without a manager does not clear it.
-    player->GetComponent<game::PlayerEventHandler>()->manager = nullptr;
+    player->Get<game::PlayerEventHandler>()->manager = nullptr;
     player->transform().SetPosition({0, 0, 40});
     Frames(3);
     EXPECT_EQ(car.sensor->manager.Get(), Manager());
@@ -253,7 +253,7 @@ TEST_F(game_CarsSensor, TheCarLinksItselfAndThePlayerHandsOverTheManager) {
 
 TEST_F(game_CarsSensor, WalkingOutWhileTheCarIsDrivenGivesItBackWithoutClearingTheFlag) {
     TestCar car = Car("Sedan", {0, 0, 0});
-    engine::GameObject* player = Player({0, 0, 2});
+    engine::Entity* player = Player({0, 0, 2});
     Frames(3);
     car.listener->PlayerEnteredCar();
     player->transform().SetPosition({0, 0, 40});
@@ -271,10 +271,10 @@ TEST_F(game_CarsSensor, WalkingOutWhileTheCarIsDrivenGivesItBackWithoutClearingT
 
 TEST_F(game_CarsSensor, GettingInSwitchesThePlayersColliderOffWithoutGivingTheCarBack) {
     TestCar car = Car("Sedan", {0, 0, 0});
-    engine::GameObject* player = Player({0, 0, 2});
+    engine::Entity* player = Player({0, 0, 2});
     Frames(3);
     car.listener->PlayerEnteredCar();
-    player->GetComponent<engine::BoxCollider>()->SetEnabled(false);  // hidden in the car
+    player->Get<engine::BoxShape>()->SetEnabled(false);  // hidden in the car
     Frames(3);
     EXPECT_TRUE(car.traffic->playerControlled);
     EXPECT_FLOAT_EQ(car.body->mass, 1850);
@@ -295,7 +295,7 @@ protected:
     void DriveIn() { car.object->transform().SetPosition({30, 0, 0}); }
     void DriveOut() { car.object->transform().SetPosition({0, 0, 0}); }
 
-    engine::GameObject* point = nullptr;
+    engine::Entity* point = nullptr;
     TestCar car;
 };
 
@@ -303,17 +303,17 @@ TEST_F(game_CarsDelivery, AnyCarFillsTheImageInThreeSecondsButOnlyATakenOneCompl
     // A traffic car: the image fills and stays full and visible; nothing completes.
     DriveIn();
     Seconds(1.5f);
-    EXPECT_TRUE(Fill()->gameObject().activeSelf());
-    EXPECT_NEAR(Fill()->fillAmount, 0.5f, 0.02f) << "the body and the sensor fill once per step between them";
+    EXPECT_TRUE(Fill()->entity().liveSelf());
+    EXPECT_NEAR(Fill()->fill, 0.5f, 0.02f) << "the body and the sensor fill once per step between them";
     Seconds(1.4f);
-    EXPECT_LT(Fill()->fillAmount, 1.f);
+    EXPECT_LT(Fill()->fill, 1.f);
     Seconds(0.2f);
-    EXPECT_FLOAT_EQ(Fill()->fillAmount, 1.f);
+    EXPECT_FLOAT_EQ(Fill()->fill, 1.f);
     Seconds(2.f);
-    EXPECT_TRUE(Fill()->gameObject().activeSelf());
-    EXPECT_TRUE(point->activeSelf());
+    EXPECT_TRUE(Fill()->entity().liveSelf());
+    EXPECT_TRUE(point->liveSelf());
     EXPECT_EQ(LogCount("PASSED"), 0);
-    EXPECT_TRUE(car.object->activeSelf());
+    EXPECT_TRUE(car.object->liveSelf());
 }
 
 TEST_F(game_CarsDelivery, LeavingBeforeTheEndResetsTheImageAndEnteringAgainStartsFromZero) {
@@ -322,11 +322,11 @@ TEST_F(game_CarsDelivery, LeavingBeforeTheEndResetsTheImageAndEnteringAgainStart
     Seconds(2.f);
     DriveOut();
     Frames(3);
-    EXPECT_FALSE(Fill()->gameObject().activeSelf());
-    EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    EXPECT_FALSE(Fill()->entity().liveSelf());
+    EXPECT_FLOAT_EQ(Fill()->fill, 0.f);
     DriveIn();
     Seconds(1.5f);
-    EXPECT_NEAR(Fill()->fillAmount, 0.5f, 0.02f);
+    EXPECT_NEAR(Fill()->fill, 0.5f, 0.02f);
     EXPECT_EQ(LogCount("PASSED"), 0);
 }
 
@@ -338,25 +338,25 @@ TEST_F(game_CarsDelivery, ATakenCarCompletesOnceAndIsHiddenNineSecondsLater) {
     Seconds(0.2f);
     ASSERT_EQ(LogCount("PASSED"), 1);
     EXPECT_FALSE(car.listener->isReached());
-    EXPECT_FALSE(point->activeSelf()) << "outside level 6 a point serves once";
-    EXPECT_FALSE(Fill()->gameObject().activeSelf());
-    EXPECT_EQ(car.body->constraints, engine::RigidbodyConstraints::None);
+    EXPECT_FALSE(point->liveSelf()) << "outside level 6 a point serves once";
+    EXPECT_FALSE(Fill()->entity().liveSelf());
+    EXPECT_EQ(car.body->locks, engine::AxisLocks::None);
     Seconds(1.f);
-    EXPECT_EQ(car.body->constraints, engine::RigidbodyConstraints::FreezeAll);
+    EXPECT_EQ(car.body->locks, engine::AxisLocks::All);
     Seconds(7.8f);
-    EXPECT_TRUE(car.object->activeSelf());
+    EXPECT_TRUE(car.object->liveSelf());
     Seconds(0.3f);
-    EXPECT_FALSE(car.object->activeSelf());
-    EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    EXPECT_FALSE(car.object->liveSelf());
+    EXPECT_FLOAT_EQ(Fill()->fill, 0.f);
     EXPECT_EQ(LogCount("PASSED"), 1);
 }
 
 TEST_F(game_CarsDelivery, ADeliveredCarCannotBeTakenAgainAndTheHeroGetsTheCrosshairBack) {
     // A HUD of plain fields, as the mission controller's (its own handlers stay off).
-    engine::GameObject* hudHolder = E().CreateObject("HudHolder");
-    hudHolder->SetActive(false);
-    auto* hud = E().CreateObject("HUD", hudHolder)->AddComponent<game::HudMenuEventListener>();
-    auto* crosshair = E().CreateObject("Crosshair")->AddComponent<engine::UiImage>();
+    engine::Entity* hudHolder = E().CreateObject("HudHolder");
+    hudHolder->SetLive(false);
+    auto* hud = E().CreateObject("HUD", hudHolder)->Add<game::HudMenuEventListener>();
+    auto* crosshair = E().CreateObject("Crosshair")->Add<engine::UiImage>();
     crosshair->SetEnabled(false);  // off while driving
     hud->crosshair = crosshair;
     hud->manager = Manager();
@@ -367,7 +367,7 @@ TEST_F(game_CarsDelivery, ADeliveredCarCannotBeTakenAgainAndTheHeroGetsTheCrossh
     DriveIn();
     Seconds(3.1f);
     ASSERT_EQ(LogCount("PASSED"), 1);
-    EXPECT_FALSE(car.sensor->gameObject().activeSelf()) << "no enter button beside a delivered car";
+    EXPECT_FALSE(car.sensor->entity().liveSelf()) << "no enter button beside a delivered car";
     Seconds(1.f);
     EXPECT_TRUE(crosshair->enabled()) << "let out as by the exit button";
     // The hero walks up to it while it waits to be hidden: nothing is offered.
@@ -376,12 +376,12 @@ TEST_F(game_CarsDelivery, ADeliveredCarCannotBeTakenAgainAndTheHeroGetsTheCrossh
     Frames(3);
     EXPECT_EQ(Manager()->playerVehicle.Get(), nullptr);
     Seconds(8.f);
-    EXPECT_FALSE(car.object->activeSelf());
+    EXPECT_FALSE(car.object->liveSelf());
     EXPECT_EQ(LogCount("PASSED"), 1);
     // Switched on again (a pooled traffic car coming back), it can be taken as before.
     DriveOut();
-    car.object->SetActive(true);
-    EXPECT_TRUE(car.sensor->gameObject().activeSelf());
+    car.object->SetLive(true);
+    EXPECT_TRUE(car.sensor->entity().liveSelf());
 }
 
 TEST_F(game_CarsDelivery, InLevelSixThePointServesEveryCar) {
@@ -390,8 +390,8 @@ TEST_F(game_CarsDelivery, InLevelSixThePointServesEveryCar) {
     DriveIn();
     Seconds(3.1f);
     ASSERT_EQ(LogCount("PASSED"), 1);
-    EXPECT_TRUE(point->activeSelf());
-    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+    EXPECT_TRUE(point->liveSelf());
+    EXPECT_FALSE(Fill()->entity().liveSelf());
 }
 
 TEST_F(game_CarsDelivery, ACarLeftInsideCompletesOnlyAfterThePlayerTakesItAgain) {
@@ -399,12 +399,12 @@ TEST_F(game_CarsDelivery, ACarLeftInsideCompletesOnlyAfterThePlayerTakesItAgain)
     car.listener->PlayerLeftCar();  // got out inside the point
     DriveIn();
     Seconds(4.f);
-    EXPECT_FLOAT_EQ(Fill()->fillAmount, 1.f);
+    EXPECT_FLOAT_EQ(Fill()->fill, 1.f);
     EXPECT_EQ(LogCount("PASSED"), 0);
     car.listener->PlayerEnteredCar();
     Seconds(0.1f);
     EXPECT_EQ(LogCount("PASSED"), 1);
-    EXPECT_FALSE(Fill()->gameObject().activeSelf());
+    EXPECT_FALSE(Fill()->entity().liveSelf());
 }
 
 TEST_F(game_CarsDelivery, OtherTriggersFillNothing) {
@@ -412,8 +412,8 @@ TEST_F(game_CarsDelivery, OtherTriggersFillNothing) {
     car.listener->PlayerEnteredCar();
     DriveIn();
     Seconds(3.5f);
-    EXPECT_FALSE(Fill()->gameObject().activeSelf());
-    EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+    EXPECT_FALSE(Fill()->entity().liveSelf());
+    EXPECT_FLOAT_EQ(Fill()->fill, 0.f);
     EXPECT_EQ(LogCount("PASSED"), 0);
 }
 
@@ -423,16 +423,16 @@ class game_CarsParking : public CarTest {
 protected:
     void SetUp() override {
         CarTest::SetUp();
-        lot = E().CreateObject("ParkingLot")->AddComponent<game::SetCarsinParking>();
+        lot = E().CreateObject("ParkingLot")->Add<game::SetCarsinParking>();
         const char* colours[4] = {"black", "blue", "yellow", "grey"};
         for (int i = 0; i < 4; ++i) {
-            engine::GameObject* t = E().CreateObject(std::string("Template-") + colours[i]);
+            engine::Entity* t = E().CreateObject(std::string("Template-") + colours[i]);
             t->tag = "Parked";
             t->transform().SetPosition({-100.f - 10.f * static_cast<float>(i), 0, -100});
             lot->cars.emplace_back(t);
         }
         for (int i = 0; i < 4; ++i) {  // a fourth bay, which must stay free
-            engine::GameObject* bay = E().CreateObject("Bay" + std::to_string(i));
+            engine::Entity* bay = E().CreateObject("Bay" + std::to_string(i));
             bay->transform().SetPosition({static_cast<float>(i) * 4.f, 0, 50});
             bay->transform().SetEulerAngles({0, 90, 0});
             lot->carParkingPoints.emplace_back(bay);
@@ -440,8 +440,8 @@ protected:
     }
     // A delivered car whose CarName runs the lot's routine, as it does at the point.
     void Deliver(const std::string& colour) {
-        engine::GameObject* c = E().CreateObject("Delivered-" + colour);
-        auto* name = c->AddComponent<game::CarName>();
+        engine::Entity* c = E().CreateObject("Delivered-" + colour);
+        auto* name = c->Add<game::CarName>();
         name->name = colour;
         name->StartRoutine(lot->SpwanCars(c));
     }
@@ -449,7 +449,7 @@ protected:
     std::string OnBay(int i) {
         const Vec3 at = lot->carParkingPoints[static_cast<std::size_t>(i)]->transform().position();
         std::string found;
-        E().ForEachObject([&](engine::GameObject& o) {
+        E().ForEachObject([&](engine::Entity& o) {
             if (o.tag == "Parked" && glm::length(o.transform().position() - at) < 1e-3f) {
                 found = o.name;
                 const engine::Quat bay = lot->carParkingPoints[static_cast<std::size_t>(i)]->transform().rotation();
@@ -488,8 +488,8 @@ TEST_F(game_CarsParking, CarsDeliveredAtTheLevelSixPointParkOnTheBaysInDeliveryO
     // The whole path: the lot sits on the delivery point, each car's CarName starts the
     // routine on arrival, and the delivery itself runs as in any level but leaves the point.
     game::UserPrefs::selectedLevel = 6;
-    engine::GameObject* point = DeliveryPoint({30, 0, 0});
-    auto* atPoint = point->AddComponent<game::SetCarsinParking>();
+    engine::Entity* point = DeliveryPoint({30, 0, 0});
+    auto* atPoint = point->Add<game::SetCarsinParking>();
     atPoint->cars = lot->cars;
     atPoint->carParkingPoints = lot->carParkingPoints;
     lot = atPoint;
@@ -499,7 +499,7 @@ TEST_F(game_CarsParking, CarsDeliveredAtTheLevelSixPointParkOnTheBaysInDeliveryO
     std::vector<TestCar> cars;
     for (int i = 0; i < 4; ++i) {
         cars.push_back(Car(std::string("Car-") + colours[i], {-40.f - 20.f * static_cast<float>(i), 0, 0}));
-        cars.back().object->AddComponent<game::CarName>()->name = colours[i];
+        cars.back().object->Add<game::CarName>()->name = colours[i];
         cars.back().sensor->manager = Manager();
     }
     Frames(1);
@@ -511,7 +511,7 @@ TEST_F(game_CarsParking, CarsDeliveredAtTheLevelSixPointParkOnTheBaysInDeliveryO
         car.object->transform().SetPosition({30, 0, 0});
         Seconds(3.1f);
         EXPECT_EQ(LogCount("PASSED"), i + 1);
-        EXPECT_TRUE(point->activeSelf()) << "the level 6 point serves every car";
+        EXPECT_TRUE(point->liveSelf()) << "the level 6 point serves every car";
         EXPECT_EQ(lot->count, i) << "no copy before 9 s";
         Seconds(6.1f);  // 9.2 s after arriving
         EXPECT_EQ(lot->count, i + 1);
@@ -519,8 +519,8 @@ TEST_F(game_CarsParking, CarsDeliveredAtTheLevelSixPointParkOnTheBaysInDeliveryO
             EXPECT_EQ(OnBay(i), expected[i]);
         }
         Seconds(3.f);  // the delivered car is gone, the image empty again
-        EXPECT_FALSE(car.object->activeSelf());
-        EXPECT_FLOAT_EQ(Fill()->fillAmount, 0.f);
+        EXPECT_FALSE(car.object->liveSelf());
+        EXPECT_FLOAT_EQ(Fill()->fill, 0.f);
     }
     EXPECT_EQ(OnBay(3), "") << "a fourth delivery parks nothing";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(OnBay(i), expected[i]) << "bay " << i << " keeps its copy";

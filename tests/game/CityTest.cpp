@@ -17,8 +17,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/render/MeshDrawer.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
 #include "game/city/CityBuilder.h"
 
@@ -54,12 +54,12 @@ nlohmann::json ReadDescription() {
 }
 
 // Every collider a ray from `a` to `b` passes, as the objects they sit on.
-std::vector<engine::GameObject*> HitsAlong(const Vec3& a, const Vec3& b) {
-    std::vector<engine::GameObject*> out;
+std::vector<engine::Entity*> HitsAlong(const Vec3& a, const Vec3& b) {
+    std::vector<engine::Entity*> out;
     const Vec3 d = b - a;
     const float len = glm::length(d);
     if (len < 1e-3f) return out;
-    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(a, d / len, len)) out.push_back(h.gameObject());
+    for (const engine::RayHit& h : engine::Physics::CastRayAll(a, d / len, len)) out.push_back(h.entity());
     return out;
 }
 
@@ -72,7 +72,7 @@ std::vector<int> LanesHittingCrash(const traffic::RoadNetwork& n) {
         bool hit = false;
         for (float y : {0.3f, 0.8f})
             for (std::size_t i = 0; i + 1 < l.points.size(); ++i)
-                for (engine::GameObject* o : HitsAlong(l.points[i] + Vec3(0, y, 0), l.points[i + 1] + Vec3(0, y, 0)))
+                for (engine::Entity* o : HitsAlong(l.points[i] + Vec3(0, y, 0), l.points[i + 1] + Vec3(0, y, 0)))
                     hit = hit || (o && o->tag == "Crash");
         if (hit) blocked.push_back(id);
     }
@@ -82,8 +82,8 @@ std::vector<int> LanesHittingCrash(const traffic::RoadNetwork& n) {
 class City : public traffictest::TrafficTest {
 protected:
     CityBuilder* Build(const std::string& description = "city/Quellwick.json") {
-        engine::GameObject* o = E().CreateObject("City");
-        auto* c = o->AddComponent<CityBuilder>();
+        engine::Entity* o = E().CreateObject("City");
+        auto* c = o->Add<CityBuilder>();
         if (description != c->description) {
             c->description = description;
             c->Build();
@@ -108,22 +108,22 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     EXPECT_EQ(signalled, static_cast<int>(d.signals.size()));
     EXPECT_FALSE(n->WalkEdges().empty());
     // The parts the levels need by name.
-    engine::GameObject* lot = E().Find("Parking");
+    engine::Entity* lot = E().Find("Parking");
     ASSERT_NE(lot, nullptr);
     for (const char* bay : {"Bay0", "Bay1", "Bay2", "Bay3"}) {
-        engine::GameObject* b = nullptr;
-        for (engine::GameObject* child : lot->transform().Children()) b = child->name == bay ? child : b;
+        engine::Entity* b = nullptr;
+        for (engine::Entity* child : lot->transform().Children()) b = child->name == bay ? child : b;
         ASSERT_NE(b, nullptr) << bay;
         EXPECT_FALSE(n->IsOnRoad(b->transform().position())) << bay << " lies on the street";
     }
-    EXPECT_FALSE(E().FindGameObjectsWithTag("Crash").empty());
+    EXPECT_FALSE(E().FindAllTagged("Crash").empty());
     EXPECT_NE(engine::Light::Sun(E()), nullptr);
-    EXPECT_NE(E().FindObjectOfType<engine::RenderSettings>(), nullptr);
-    EXPECT_TRUE(engine::RenderSettings::Active(E()).fog);
+    EXPECT_NE(E().FindFirst<engine::SceneLighting>(), nullptr);
+    EXPECT_TRUE(engine::SceneLighting::Active(E()).fog);
     // Merged: few custom meshes and few static colliders for a whole district.
     int custom = 0, colliders = 0;
-    E().ForEachObject([&](engine::GameObject& o) {
-        if (auto* mr = o.GetComponent<engine::MeshRenderer>(); mr && mr->CustomMesh()) ++custom;
+    E().ForEachObject([&](engine::Entity& o) {
+        if (auto* mr = o.Get<engine::MeshDrawer>(); mr && mr->CustomMesh()) ++custom;
         for (const auto& comp : o.Components()) colliders += dynamic_cast<engine::Collider*>(comp.get()) ? 1 : 0;
         return true;
     });
@@ -196,7 +196,7 @@ protected:
     CityBuilder* BuildFrom(const nlohmann::json& j, const std::string& text = "") {
         std::ofstream(dir_ / "city/Test.json") << (text.empty() ? j.dump(1) : text);
         auto* o = engine_->CreateObject("City");
-        auto* c = o->AddComponent<CityBuilder>();
+        auto* c = o->Add<CityBuilder>();
         c->description = "city/Test.json";
         c->Build();
         return c;
@@ -231,9 +231,9 @@ TEST_F(CityFiles, ProblemsFoundWhileBuildingNameTheFileAndNothingStays) {
         EXPECT_NE(b->LastError().find(c.message), std::string::npos) << c.what << ": " << b->LastError();
         EXPECT_EQ(b->Root(), nullptr);
         engine_->Step(1.0 / 60.0);  // the half-built district goes at the end of the frame
-        EXPECT_EQ(engine_->FindObjectOfType<traffic::RoadNetwork>(), nullptr) << c.what;
-        EXPECT_TRUE(engine_->FindGameObjectsWithTag("Crash").empty()) << c.what;
-        engine::Destroy(&b->gameObject());
+        EXPECT_EQ(engine_->FindFirst<traffic::RoadNetwork>(), nullptr) << c.what;
+        EXPECT_TRUE(engine_->FindAllTagged("Crash").empty()) << c.what;
+        engine::Destroy(&b->entity());
         engine_->Step(1.0 / 60.0);
     }
 }
@@ -245,7 +245,7 @@ TEST_F(CityFiles, UnreadableDescriptionsSayWhichFileAndWhere) {
     EXPECT_NE(b->LastError().find("line 2"), std::string::npos) << b->LastError();
 
     auto* o = engine_->CreateObject("Elsewhere");
-    auto* c = o->AddComponent<CityBuilder>();  // the default description is not in this folder
+    auto* c = o->Add<CityBuilder>();  // the default description is not in this folder
     EXPECT_FALSE(c->IsBuilt());
     EXPECT_NE(c->LastError().find("city/Quellwick.json"), std::string::npos) << c->LastError();
     c->description = "../secrets.json";
@@ -286,8 +286,8 @@ TEST_F(City, TrafficCarDrivesAcrossTheDistrict) {
     const int from = row * d.columns, to = row * d.columns + 1;
     const int start = LaneBetween(n, from, to);
     ASSERT_GE(start, 0);
-    engine::GameObject* car = TrafficCar(n, start, 5);
-    auto* nav = car->GetComponent<traffic::TrafficNavigation>();
+    engine::Entity* car = TrafficCar(n, start, 5);
+    auto* nav = car->Get<traffic::TrafficNavigation>();
     nav->turns = std::vector<int>(static_cast<std::size_t>(d.columns), 0);
     nav->Place(start, 5);
     const float east = (d.columns - 1) * d.block.x - 15;
@@ -305,17 +305,17 @@ TEST_F(City, TrafficCarDrivesAcrossTheDistrict) {
 TEST_F(City, EveryAnchorStandsOnSomethingWithRoomAbove) {
     CityBuilder* c = Build();
     ASSERT_TRUE(c->IsBuilt());
-    const std::vector<engine::GameObject*> anchors = c->Anchors();
+    const std::vector<engine::Entity*> anchors = c->Anchors();
     EXPECT_GE(anchors.size(), 12u);
     for (const char* name : {"Spawn.Plaza", "Roof.Tower1", "Roof.Tower2", "Roof.Tower3", "Docks.Point", "Alley.East",
                              "Parking.Entrance", "Park.Centre"})
         EXPECT_NE(c->Anchor(name), nullptr) << name;
     std::set<std::string> names;
-    for (engine::GameObject* a : anchors) {
+    for (engine::Entity* a : anchors) {
         EXPECT_TRUE(names.insert(a->name).second) << a->name << " twice";
         const Vec3 p = a->transform().position();
-        engine::RaycastHit hit;
-        ASSERT_TRUE(engine::Physics::Raycast(p + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), hit, 0.75f)) << a->name << " stands on nothing";
+        engine::RayHit hit;
+        ASSERT_TRUE(engine::Physics::CastRay(p + Vec3(0, 0.25f, 0), Vec3(0, -1, 0), hit, 0.75f)) << a->name << " stands on nothing";
         EXPECT_LE(std::abs(hit.point.y - p.y), 0.5f) << a->name;
         EXPECT_TRUE(HitsAlong(p + Vec3(0, 0.3f, 0), p + Vec3(0, 2.2f, 0)).empty()) << a->name << " has something over its head";
         std::printf("[ anchor   ] %-18s (%7.2f, %6.2f, %7.2f)\n", a->name.c_str(), p.x, p.y, p.z);
@@ -337,14 +337,14 @@ TEST_F(City, CrashObstaclesNeverCloseALane) {
     EXPECT_TRUE(LanesHittingCrash(n).empty());
     // Each obstacle stands where a car that leaves its lane meets it: within a few metres
     // of a lane.
-    const std::vector<engine::GameObject*> crash = E().FindGameObjectsWithTag("Crash");
+    const std::vector<engine::Entity*> crash = E().FindAllTagged("Crash");
     ASSERT_FALSE(crash.empty());
     // The check sees a crash object on a lane (it is not blind to what it looks for).
     const traffic::Lane& lane = *n.GetLane(n.RoadLanes()[3]);
-    engine::GameObject* block = E().CreateObject("Fallen");
+    engine::Entity* block = E().CreateObject("Fallen");
     block->tag = "Crash";
     block->transform().SetPosition(lane.PointAt(lane.length * 0.5f) + Vec3(0, 0.5f, 0));
-    block->AddComponent<engine::BoxCollider>()->size = Vec3(1, 1, 1);
+    block->Add<engine::BoxShape>()->size = Vec3(1, 1, 1);
     const std::vector<int> blocked = LanesHittingCrash(n);
     ASSERT_EQ(blocked.size(), 1u);
     EXPECT_EQ(blocked[0], lane.id);
@@ -369,7 +369,7 @@ TEST_F(City, BuildsInUnderAThirdOfASecond) {
     }
     // Building again replaces the district: one network, one set of anchors.
     E().Step(1.0 / 60.0);
-    EXPECT_EQ(E().FindObjectsOfType<traffic::RoadNetwork>().size(), 1u);
+    EXPECT_EQ(E().FindAll<traffic::RoadNetwork>().size(), 1u);
     EXPECT_EQ(c->Anchors().size(), c->Description().anchors.size());
 }
 
@@ -382,7 +382,7 @@ TEST(CityShots, Render) {
     engine::Engine e(engine::EngineConfig{});
     e.AddSubsystem(std::make_unique<engine::PhysicsWorld>());
     ASSERT_TRUE(e.LoadSceneNow("CityPreview")) << e.LastLoadError();
-    auto* builder = e.FindObjectOfType<CityBuilder>();
+    auto* builder = e.FindFirst<CityBuilder>();
     ASSERT_TRUE(builder && builder->IsBuilt());
     traffic::RoadNetwork& n = *builder->Network();
     // Cars on the avenue and by the docks for the street pictures.
@@ -392,15 +392,15 @@ TEST(CityShots, Render) {
         const traffic::Lane& l = *n.GetLane(id);
         if (l.length < 40 || (k++ % 2)) continue;
         for (float t : {8.f, 30.f}) {
-            engine::GameObject* tmpl = e.LoadTemplate(cars[(id + static_cast<int>(t)) % 5]);
+            engine::Entity* tmpl = e.LoadTemplate(cars[(id + static_cast<int>(t)) % 5]);
             if (!tmpl) continue;
             const Vec3 d = l.DirectionAt(t);
-            engine::GameObject* car = e.Instantiate(tmpl, l.PointAt(t) + Vec3(0, 0.5f, 0), engine::QuatFromEuler({0, glm::degrees(std::atan2(d.x, d.z)), 0}));
-            if (auto* nav = car->GetComponent<traffic::TrafficNavigation>()) nav->Place(id, t);
+            engine::Entity* car = e.Copy(tmpl, l.PointAt(t) + Vec3(0, 0.5f, 0), engine::QuatFromEuler({0, glm::degrees(std::atan2(d.x, d.z)), 0}));
+            if (auto* nav = car->Get<traffic::TrafficNavigation>()) nav->Place(id, t);
         }
     }
     e.RunFrames(240);
-    engine::GameObject* cam = e.Find("Main Camera");
+    engine::Entity* cam = e.Find("Main Camera");
     ASSERT_NE(cam, nullptr);
     struct Shot {
         const char* file;
@@ -416,7 +416,7 @@ TEST(CityShots, Render) {
     for (const Shot& s : shots) {
         cam->transform().SetPosition(s.at);
         cam->transform().SetEulerAngles(s.euler);
-        cam->GetComponent<engine::Camera>()->nearClipPlane = s.near;
+        cam->Get<engine::Camera>()->nearClipPlane = s.near;
         e.Step(1.0 / 60.0);
         std::string error;
         const auto file = std::filesystem::path(dir) / s.file;

@@ -12,11 +12,11 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "game/GameHooks.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/Level.h"
@@ -51,29 +51,29 @@ protected:
         EXPECT_NE(c, nullptr);
         return c;
     }
-    engine::Animator* AddAnimator(engine::GameObject* o) {
-        auto* a = o->AddComponent<engine::Animator>();
+    engine::Animator* AddAnimator(engine::Entity* o) {
+        auto* a = o->Add<engine::Animator>();
         a->SetController(Controller());
         return a;
     }
 
     // The player stand-in: tagged "Player", a capsule on a body without gravity (so tests
     // move it by hand), an animator, and the event handler with a carried briefcase.
-    engine::GameObject* Player(engine::Vec3 position = {0, 0, 0}) {
-        engine::GameObject* p = E().CreateObject("Player");
+    engine::Entity* Player(engine::Vec3 position = {0, 0, 0}) {
+        engine::Entity* p = E().CreateObject("Player");
         p->tag = "Player";
         p->transform().SetPosition(position);
-        auto* rb = p->AddComponent<engine::Rigidbody>();
+        auto* rb = p->Add<engine::Body>();
         rb->useGravity = false;
         rb->isKinematic = true;
-        auto* capsule = p->AddComponent<engine::CapsuleCollider>();
+        auto* capsule = p->Add<engine::CapsuleShape>();
         capsule->center = {0, 0.9f, 0};
         capsule->height = 1.8f;
         capsule->radius = 0.3f;
         AddAnimator(p);
-        peh = p->AddComponent<game::PlayerEventHandler>();
+        peh = p->Add<game::PlayerEventHandler>();
         briefcase = E().CreateObject("Briefcase", p);
-        briefcase->SetActive(false);
+        briefcase->SetLive(false);
         peh->briefcase = briefcase;
         return p;
     }
@@ -81,10 +81,10 @@ protected:
     // A mission controller on an inactive object: never awoken or started, so nothing but
     // the reports made to it runs. Its one level holds `targets`.
     game::GameplayManager* Manager(std::vector<std::string> targets) {
-        engine::GameObject* holder = E().CreateObject("Mission");
-        holder->SetActive(false);
-        auto* gm = holder->AddComponent<game::GameplayManager>();
-        level = E().CreateObject("Level 1", holder)->AddComponent<game::Level>();
+        engine::Entity* holder = E().CreateObject("Mission");
+        holder->SetLive(false);
+        auto* gm = holder->Add<game::GameplayManager>();
+        level = E().CreateObject("Level 1", holder)->Add<game::Level>();
         level->targets = std::move(targets);
         gm->levels = {level};
         game::UserPrefs::selectedLevel = 1;
@@ -99,9 +99,9 @@ protected:
     // The mission controller's reports are built by its owner; until they are, the tests
     // that need them are skipped rather than failed.
     bool MissionReportsBuilt() {
-        engine::GameObject* holder = E().CreateObject("Probe");
-        holder->SetActive(false);
-        auto* gm = holder->AddComponent<game::GameplayManager>();
+        engine::Entity* holder = E().CreateObject("Probe");
+        holder->SetLive(false);
+        auto* gm = holder->Add<game::GameplayManager>();
         const std::size_t before = engine::Log::Lines().size();
         gm->reachedAtPoint("probe");
         bool seen = false;
@@ -119,7 +119,7 @@ protected:
 
     std::unique_ptr<engine::Engine> engine_;
     game::PlayerEventHandler* peh = nullptr;
-    engine::GameObject* briefcase = nullptr;
+    engine::Entity* briefcase = nullptr;
     game::Level* level = nullptr;
 };
 

@@ -32,20 +32,20 @@ protected:
     // An enemy built the way the templates are: tagged "Enemy", an animator, health, the
     // shooter, and its weapon on a child object.
     EnemyShooter* Enemy(Vec3 position, WeaponType type = WeaponType::AssaultRifle, const std::string& name = "Enemy") {
-        engine::GameObject* o = E().CreateObject(name);
+        engine::Entity* o = E().CreateObject(name);
         o->tag = "Enemy";
         o->transform().SetPosition(position);
         AddAnimator(o);
-        auto* health = o->AddComponent<character::CharacterHealth>();
+        auto* health = o->Add<character::CharacterHealth>();
         health->maxHealth = health->health = 60;
-        auto* es = o->AddComponent<EnemyShooter>();
+        auto* es = o->Add<EnemyShooter>();
         es->weaponType = type;
-        engine::GameObject* w = E().CreateObject("Weapon", o);
+        engine::Entity* w = E().CreateObject("Weapon", o);
         w->transform().SetLocalPosition({0, 1.4f, 0.3f});
         if (type == WeaponType::Melee) {
-            w->AddComponent<character::MeleeWeapon>()->owner = o;
+            w->Add<character::MeleeWeapon>()->owner = o;
         } else {
-            auto* gun = w->AddComponent<character::ShootableWeapon>();
+            auto* gun = w->Add<character::ShootableWeapon>();
             gun->owner = o;
             gun->spread = 0;
             gun->showTracer = false;
@@ -54,25 +54,25 @@ protected:
         return es;
     }
     // Something to fight that is not the player.
-    engine::GameObject* Dummy(Vec3 position, const std::string& name = "Dummy") {
-        engine::GameObject* o = E().CreateObject(name);
+    engine::Entity* Dummy(Vec3 position, const std::string& name = "Dummy") {
+        engine::Entity* o = E().CreateObject(name);
         o->transform().SetPosition(position);
         return o;
     }
     static int Uses(EnemyShooter* e) {
-        engine::GameObject* w = e->shooterWeapon.Get();
+        engine::Entity* w = e->shooterWeapon.Get();
         if (!w) return 0;
-        if (auto* g = w->GetComponent<character::ShootableWeapon>()) return g->shotsFired;
-        if (auto* m = w->GetComponent<character::MeleeWeapon>()) return m->strikes;
+        if (auto* g = w->Get<character::ShootableWeapon>()) return g->shotsFired;
+        if (auto* m = w->Get<character::MeleeWeapon>()) return m->strikes;
         return 0;
     }
-    static void Engaged(EnemyShooter* e, engine::GameObject* target) {
+    static void Engaged(EnemyShooter* e, engine::Entity* target) {
         e->target = target;
         e->followTarget = true;
         e->attack = true;
     }
-    static character::CharacterHealth* Health(EnemyShooter* e) { return e->GetComponent<character::CharacterHealth>(); }
-    static float ForwardInput(EnemyShooter* e) { return e->GetComponent<engine::Animator>()->GetFloat("Forward Input"); }
+    static character::CharacterHealth* Health(EnemyShooter* e) { return e->Get<character::CharacterHealth>(); }
+    static float ForwardInput(EnemyShooter* e) { return e->Get<engine::Animator>()->GetFloat("Forward Input"); }
 };
 
 // ---- closing in, attacking, giving up -------------------------------------------------------
@@ -85,7 +85,7 @@ TEST_F(game_Enemies, AttacksAtApproachDistanceAndWalksCloserJustBeyondIt) {
     for (const Case c : {Case{5.f, true}, Case{5.01f, false}, Case{3.f, true}, Case{12.f, false}}) {
         SCOPED_TRACE(c.distance);
         EnemyShooter* e = Enemy({0, 0, 0});
-        engine::GameObject* t = Dummy({c.distance, 0, 0});
+        engine::Entity* t = Dummy({c.distance, 0, 0});
         Engaged(e, t);
         E().Step(0.01f);
         EXPECT_EQ(e->AttackCycles(), c.attacks ? 1 : 0);
@@ -99,7 +99,7 @@ TEST_F(game_Enemies, AttacksAtApproachDistanceAndWalksCloserJustBeyondIt) {
             EXPECT_NEAR(e->transform().forward().x, 1.f, 1e-4f) << "it faces where it goes";
             EXPECT_FLOAT_EQ(ForwardInput(e), 2);
         }
-        E().Destroy(&e->gameObject());
+        E().Destroy(&e->entity());
         E().Destroy(t);
         E().Step(0.01f);
     }
@@ -107,7 +107,7 @@ TEST_F(game_Enemies, AttacksAtApproachDistanceAndWalksCloserJustBeyondIt) {
 
 TEST_F(game_Enemies, ClosesInOnTheGroundPlaneAndStopsAtReach) {
     EnemyShooter* e = Enemy({0, 0, 0});
-    engine::GameObject* t = Dummy({0, 3, 12});  // on a ledge above
+    engine::Entity* t = Dummy({0, 3, 12});  // on a ledge above
     Engaged(e, t);
     Seconds(1.f);
     const Vec3 p = e->transform().position();
@@ -131,10 +131,10 @@ TEST_F(game_Enemies, GivesUpAtLostDistanceWhileAnAlertedComradeKeepsOnUpToAHundr
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.alerted ? "alerted " : "") << c.distance);
         EnemyShooter* e = Enemy({0, 0, 0});
-        engine::GameObject* t = Dummy({0, 0, c.distance});
+        engine::Entity* t = Dummy({0, 0, c.distance});
         if (c.alerted) {
-            auto* alert = Dummy({0, 0, -3}, "Leader")->AddComponent<game::Alert>();
-            alert->alertAlly = {&e->gameObject()};
+            auto* alert = Dummy({0, 0, -3}, "Leader")->Add<game::Alert>();
+            alert->alertAlly = {&e->entity()};
             alert->alertOthers(t);
             EXPECT_FLOAT_EQ(e->lostDistance, 100);
         } else {
@@ -143,16 +143,16 @@ TEST_F(game_Enemies, GivesUpAtLostDistanceWhileAnAlertedComradeKeepsOnUpToAHundr
         e->attack = false;  // stand still: only the distance test is looked at
         E().Step(0.01f);
         EXPECT_EQ(e->followTarget, c.keepsFollowing);
-        E().Destroy(&e->gameObject());
+        E().Destroy(&e->entity());
         E().Step(0.01f);
     }
 }
 
 TEST_F(game_Enemies, AlertedComradePursuesTheAttackerFromFarAway) {
-    engine::GameObject* player = Player({0, 0, 0});
+    engine::Entity* player = Player({0, 0, 0});
     EnemyShooter* leader = Enemy({0, 0, 8}, WeaponType::AssaultRifle, "Leader");
     EnemyShooter* comrade = Enemy({0, 0, 60}, WeaponType::AssaultRifle, "Comrade");
-    leader->gameObject().AddComponent<game::Alert>()->alertAlly = {nullptr, &comrade->gameObject()};
+    leader->entity().Add<game::Alert>()->alertAlly = {nullptr, &comrade->entity()};
     E().Step(0.01f);
     Health(leader)->Damage(5, {0, 1, 8}, {0, 0, 0}, 0, player);
     EXPECT_EQ(comrade->target.Get(), player);
@@ -182,7 +182,7 @@ TEST_F(game_Enemies, AttackCyclesByWeapon) {
         SCOPED_TRACE(static_cast<int>(c.type));
         EnemyShooter* e = Enemy({0, 0, 0}, c.type);
         e->attackAnim = "Shoot";
-        engine::GameObject* t = Dummy({0, 0, 4});
+        engine::Entity* t = Dummy({0, 0, 4});
         Engaged(e, t);
         const double start = E().Time();
         std::vector<double> uses;
@@ -203,7 +203,7 @@ TEST_F(game_Enemies, AttackCyclesByWeapon) {
         EXPECT_GE(cycle, c.cycle - 1e-3);
         EXPECT_LE(cycle, c.cycle + 4 * dt);
         EXPECT_EQ(e->AttackCycles(), 3) << "the third cycle is under way";
-        E().Destroy(&e->gameObject());
+        E().Destroy(&e->entity());
         E().Destroy(t);
         E().Step(dt);
     }
@@ -214,16 +214,16 @@ TEST_F(game_Enemies, ShotScatterDrawsFromTheEnginesSeededSource) {
     auto burst = [&](std::uint64_t seed) {
         E().Rng().Seed(seed);
         EnemyShooter* e = Enemy({0, 0, 0});
-        auto* gun = e->shooterWeapon->GetComponent<character::ShootableWeapon>();
+        auto* gun = e->shooterWeapon->Get<character::ShootableWeapon>();
         gun->spread = 3;
-        engine::GameObject* t = Dummy({0, 0, 4});
+        engine::Entity* t = Dummy({0, 0, 4});
         Engaged(e, t);
         std::vector<Vec3> ends;
         for (int i = 0; i < 100; ++i) {
             E().Step(0.01f);
             if (gun->shotsFired > static_cast<int>(ends.size())) ends.push_back(gun->lastShotEnd);
         }
-        E().Destroy(&e->gameObject());
+        E().Destroy(&e->entity());
         E().Destroy(t);
         E().Step(0.01f);
         return ends;
@@ -238,19 +238,19 @@ TEST_F(game_Enemies, ShotScatterDrawsFromTheEnginesSeededSource) {
 TEST_F(game_Enemies, FacesTheTargetBeforeEachAttackAndPlaysItsAttackState) {
     EnemyShooter* e = Enemy({0, 0, 0});
     e->attackAnim = "Attack";
-    engine::GameObject* t = Dummy({3, 0, 0});
+    engine::Entity* t = Dummy({3, 0, 0});
     Engaged(e, t);
     E().Step(0.01f);
     EXPECT_NEAR(e->transform().forward().z, 1.f, 1e-4f) << "no turn before the wait";
     Seconds(0.52f);
     EXPECT_NEAR(e->transform().forward().x, 1.f, 1e-4f);
     EXPECT_EQ(Uses(e), 1);
-    auto* gun = e->shooterWeapon->GetComponent<character::ShootableWeapon>();
+    auto* gun = e->shooterWeapon->Get<character::ShootableWeapon>();
     EXPECT_NEAR(gun->lastShotEnd.x - gun->lastShotOrigin.x, gun->fireRange, 1e-3f) << "fired along its new heading";
 }
 
 TEST_F(game_Enemies, AHitDuringABurstDoesNotStartASecondOverlappingOne) {
-    engine::GameObject* player = Player({0, 0, 4});
+    engine::Entity* player = Player({0, 0, 4});
     EnemyShooter* e = Enemy({0, 0, 0});
     Engaged(e, player);
     E().Step(0.01f);
@@ -282,14 +282,14 @@ TEST_F(game_Enemies, ATargetThatDiedOrWentGetsNoMoreShotsAndTheEnemyStandsDown) 
                          Case{"pistol, switched off before the shot", WeaponType::Pistol, 4, 0.3f, Gone::switchedOff, 0},
                          Case{"rifle, killed while it closes in", WeaponType::AssaultRifle, 15, 0.5f, Gone::killed, 0}}) {
         SCOPED_TRACE(c.name);
-        engine::GameObject* player = Player({0, 0, c.distance});
-        auto* health = player->AddComponent<character::CharacterHealth>();
+        engine::Entity* player = Player({0, 0, c.distance});
+        auto* health = player->Add<character::CharacterHealth>();
         health->invincible = true;  // only the test ends its life
         EnemyShooter* e = Enemy({0, 0, 0}, c.weapon);
         Engaged(e, player);
         Seconds(c.goneAt);
         if (c.gone == Gone::killed) health->Kill();
-        else player->SetActive(false);
+        else player->SetLive(false);
         E().Step(0.01f);
         const Vec3 stopped = e->transform().position();
         const int cycles = e->AttackCycles();
@@ -298,7 +298,7 @@ TEST_F(game_Enemies, ATargetThatDiedOrWentGetsNoMoreShotsAndTheEnemyStandsDown) 
         EXPECT_EQ(e->AttackCycles(), cycles) << "no new attack on the body";
         EXPECT_EQ(e->transform().position(), stopped) << "no more closing in";
         EXPECT_FALSE(e->followTarget);
-        E().Destroy(&e->gameObject());
+        E().Destroy(&e->entity());
         E().Destroy(player);
         E().Step(0.01f);
     }
@@ -310,11 +310,11 @@ class game_EnemyDetection : public game_Enemies {
 protected:
     // A detection volume 6 units wide around the origin.
     game::DetectEnemy* Volume(EnemyShooter* enemy) {
-        engine::GameObject* v = E().CreateObject("Detection");
-        auto* box = v->AddComponent<engine::BoxCollider>();
+        engine::Entity* v = E().CreateObject("Detection");
+        auto* box = v->Add<engine::BoxShape>();
         box->isTrigger = true;
         box->size = {6, 4, 6};
-        auto* d = v->AddComponent<game::DetectEnemy>();
+        auto* d = v->Add<game::DetectEnemy>();
         d->enemy = enemy;
         return d;
     }
@@ -324,8 +324,8 @@ TEST_F(game_EnemyDetection, FiresOnceForThePlayerAndIsGone) {
     EnemyShooter* e = Enemy({0, 0, 12});
     e->followTarget = true;  // authored
     game::DetectEnemy* d = Volume(e);
-    engine::Ref<engine::GameObject> volume(&d->gameObject());
-    engine::GameObject* player = Player({0, 0, -20});
+    engine::Ref<engine::Entity> volume(&d->entity());
+    engine::Entity* player = Player({0, 0, -20});
     Seconds(0.1f);
     player->transform().SetPosition({0, 0, 0});
     Seconds(0.1f);
@@ -343,12 +343,12 @@ TEST_F(game_EnemyDetection, FiresOnceForThePlayerAndIsGone) {
 TEST_F(game_EnemyDetection, TwoEntriesBeforeTheRemovalCountOnce) {
     EnemyShooter* e = Enemy({0, 0, 12});
     game::DetectEnemy* d = Volume(e);
-    engine::GameObject* player = Player({0, 0, 0});
-    engine::GameObject* other = Player({1, 0, 0});
-    auto* c1 = player->GetComponent<engine::CapsuleCollider>();
-    auto* c2 = other->GetComponent<engine::CapsuleCollider>();
-    d->OnTriggerEnter(*c1);
-    d->OnTriggerEnter(*c2);
+    engine::Entity* player = Player({0, 0, 0});
+    engine::Entity* other = Player({1, 0, 0});
+    auto* c1 = player->Get<engine::CapsuleShape>();
+    auto* c2 = other->Get<engine::CapsuleShape>();
+    d->OnZoneEnter(*c1);
+    d->OnZoneEnter(*c2);
     EXPECT_EQ(e->target.Get(), player);
 }
 
@@ -356,8 +356,8 @@ TEST_F(game_EnemyDetection, OnlyThePlayerCountsAndAnEnemyNotAuthoredToFollowStay
     EnemyShooter* e = Enemy({0, 0, 12});
     ASSERT_FALSE(e->followTarget);
     game::DetectEnemy* d = Volume(e);
-    engine::Ref<engine::GameObject> volume(&d->gameObject());
-    engine::GameObject* walker = Player({0, 0, -20});
+    engine::Ref<engine::Entity> volume(&d->entity());
+    engine::Entity* walker = Player({0, 0, -20});
     walker->tag = "Civilian";
     Seconds(0.1f);
     walker->transform().SetPosition({0, 0, 0});
@@ -379,12 +379,12 @@ TEST_F(game_EnemyDetection, OnlyThePlayerCountsAndAnEnemyNotAuthoredToFollowStay
 
 TEST_F(game_Enemies, AssignTargetHandsThePlayerOverOneSecondAfterStart) {
     game::GameplayManager* gm = Manager({"Enemy"});
-    engine::GameObject* player = Player({0, 0, 15});
+    engine::Entity* player = Player({0, 0, 15});
     gm->player = player;
     EnemyShooter* assigned = Enemy({0, 0, 0});
-    assigned->gameObject().AddComponent<game::AssignTarget>()->gameManager = gm;
+    assigned->entity().Add<game::AssignTarget>()->gameManager = gm;
     EnemyShooter* unassigned = Enemy({5, 0, 0});
-    unassigned->gameObject().AddComponent<game::AssignTarget>();  // no mission controller
+    unassigned->entity().Add<game::AssignTarget>();  // no mission controller
     Seconds(0.95f);
     EXPECT_EQ(assigned->target.Get(), nullptr);
     Seconds(0.1f);
@@ -408,11 +408,11 @@ TEST_F(game_Enemies, FollowPlayerOnStartWithNobodyLeavesItIdle) {
 
 TEST_F(game_Enemies, FirstHitOnAnUnawareEnemyEngagesItTakesTheMissionControllerAndAlertsComrades) {
     game::GameplayManager* gm = Manager({"Enemy"});
-    engine::GameObject* player = Player({0, 0, 10});
+    engine::Entity* player = Player({0, 0, 10});
     peh->manager = gm;
     EnemyShooter* e = Enemy({0, 0, 0});
     EnemyShooter* comrade = Enemy({4, 0, 0}, WeaponType::Pistol, "Comrade");
-    e->gameObject().AddComponent<game::Alert>()->alertAlly = {&comrade->gameObject()};
+    e->entity().Add<game::Alert>()->alertAlly = {&comrade->entity()};
     E().Step(0.01f);
     ASSERT_EQ(e->manager.Get(), nullptr) << "no active mission controller in the scene";
 
@@ -423,7 +423,7 @@ TEST_F(game_Enemies, FirstHitOnAnUnawareEnemyEngagesItTakesTheMissionControllerA
     EXPECT_TRUE(e->followTarget);
     EXPECT_TRUE(e->attack);
     EXPECT_EQ(e->manager.Get(), gm);
-    EXPECT_EQ(e->GetComponent<engine::Animator>()->GetCurrentStateName(), "Hurt");
+    EXPECT_EQ(e->Get<engine::Animator>()->GetCurrentStateName(), "Hurt");
     EXPECT_EQ(comrade->target.Get(), player);
     EXPECT_TRUE(comrade->followTarget);
     EXPECT_FLOAT_EQ(comrade->lostDistance, 100);
@@ -445,19 +445,19 @@ TEST_F(game_Enemies, AStrayShotFromAnotherEnemyTurnsItOnThatEnemyWithoutTouching
     E().Step(0.01f);
     e->manager = gm;
     // The other enemy's rifle really fires: the shot is what hits.
-    e->gameObject().AddComponent<engine::CapsuleCollider>()->center = {0, 1, 0};
+    e->entity().Add<engine::CapsuleShape>()->center = {0, 1, 0};
     shooter->transform().LookAt({0, 0, 0});
-    shooter->shooterWeapon->GetComponent<character::ShootableWeapon>()->FireOneShot();
+    shooter->shooterWeapon->Get<character::ShootableWeapon>()->FireOneShot();
     ASSERT_LT(Health(e)->health, 60) << "the shot hits";
-    EXPECT_EQ(e->target.Get(), &shooter->gameObject());
+    EXPECT_EQ(e->target.Get(), &shooter->entity());
     EXPECT_TRUE(e->followTarget);
     EXPECT_EQ(e->manager.Get(), gm);
 
     // Already fighting the player: a stray shot still turns it on the shooter.
-    engine::GameObject* player = Player({0, 0, -6});
+    engine::Entity* player = Player({0, 0, -6});
     e->target = player;
-    Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, &shooter->gameObject());
-    EXPECT_EQ(e->target.Get(), &shooter->gameObject());
+    Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, &shooter->entity());
+    EXPECT_EQ(e->target.Get(), &shooter->entity());
     EXPECT_EQ(e->manager.Get(), gm);
 }
 
@@ -470,7 +470,7 @@ TEST_F(game_Enemies, AHitWithoutAnAttackerFallsBackToThePlayerElseOnlyRaisesFoll
     EXPECT_EQ(e->target.Get(), nullptr);
     EXPECT_FALSE(e->attack);
 
-    engine::GameObject* player = Player({0, 0, 10});
+    engine::Entity* player = Player({0, 0, 10});
     Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, nullptr);
     EXPECT_EQ(CountLog("Enemy dAttack"), 1);
     EXPECT_EQ(e->target.Get(), player);
@@ -478,7 +478,7 @@ TEST_F(game_Enemies, AHitWithoutAnAttackerFallsBackToThePlayerElseOnlyRaisesFoll
 }
 
 TEST_F(game_Enemies, AnEnemyThatGaveUpIsReengagedByAHit) {
-    engine::GameObject* player = Player({0, 0, 25});
+    engine::Entity* player = Player({0, 0, 25});
     EnemyShooter* e = Enemy({0, 0, 0});
     Engaged(e, player);
     E().Step(0.01f);
@@ -492,7 +492,7 @@ TEST_F(game_Enemies, AnEnemyThatGaveUpIsReengagedByAHit) {
 
 TEST_F(game_Enemies, AHitPlaysTheHurtSoundOnlyThroughASoundManagerThatIsAlreadyThere) {
     E().AddSubsystem(std::make_unique<engine::AudioSystem>(true));
-    engine::GameObject* player = Player({0, 0, 10});
+    engine::Entity* player = Player({0, 0, 10});
     EnemyShooter* e = Enemy({0, 0, 0});
     E().Step(0.01f);
     auto hurts = [] {
@@ -505,21 +505,21 @@ TEST_F(game_Enemies, AHitPlaysTheHurtSoundOnlyThroughASoundManagerThatIsAlreadyT
     Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, player);
     EXPECT_EQ(hurts(), 0);
 
-    engine::GameObject* holder = E().CreateObject("SoundManager");
-    auto* sound = holder->AddComponent<game::SoundManager>();
-    sound->GameplayEffects = holder->AddComponent<engine::AudioSource>();
+    engine::Entity* holder = E().CreateObject("SoundManager");
+    auto* sound = holder->Add<game::SoundManager>();
+    sound->GameplayEffects = holder->Add<engine::AudioSource>();
     sound->HurtSound = engine::PlaceholderClip("hurt");
     E().Step(0.01f);
     ASSERT_TRUE(engine::Ref<game::SoundManager>(sound));
     Health(e)->Damage(5, {0, 1, 0}, {0, 0, 0}, 0, player);
     EXPECT_EQ(hurts(), 1);
-    EXPECT_EQ(e->GetComponent<engine::Animator>()->GetCurrentStateName(), "Hurt");
+    EXPECT_EQ(e->Get<engine::Animator>()->GetCurrentStateName(), "Hurt");
 }
 
 TEST_F(game_Enemies, ShotsThatKillThePlayerFailTheLevel) {
     game::InstallPlayerHooks();
-    engine::GameObject* player = Player({0, 0, 4});
-    auto* health = player->AddComponent<character::CharacterHealth>();
+    engine::Entity* player = Player({0, 0, 4});
+    auto* health = player->Add<character::CharacterHealth>();
     health->maxHealth = health->health = 1;
     EnemyShooter* e = Enemy({0, 0, 0});
     Engaged(e, player);
@@ -534,17 +534,17 @@ TEST_F(game_Enemies, ShotsThatKillThePlayerFailTheLevel) {
 // ---- death ------------------------------------------------------------------------------------
 
 TEST_F(game_Enemies, DeathDeactivatesItsItemStopsItAndRemovesItFourSecondsLater) {
-    engine::GameObject* player = Player({0, 0, 4});
+    engine::Entity* player = Player({0, 0, 4});
     EnemyShooter* e = Enemy({0, 0, 0});
-    engine::GameObject* item = Dummy({0, 0, 0}, "Marker");
+    engine::Entity* item = Dummy({0, 0, 0}, "Marker");
     e->itemToDestroy = item;
     Engaged(e, player);
     E().Step(0.01f);
     ASSERT_EQ(e->AttackCycles(), 1);
     Seconds(0.3f);  // within the wait before the first shot
-    engine::Ref<engine::GameObject> enemy(&e->gameObject());
+    engine::Ref<engine::Entity> enemy(&e->entity());
     Health(e)->Kill(player);
-    EXPECT_FALSE(item->activeSelf());
+    EXPECT_FALSE(item->liveSelf());
     EXPECT_FALSE(e->enabled());
     Seconds(1.f);
     EXPECT_EQ(Uses(e), 0) << "a dead enemy fires nothing";
@@ -568,13 +568,13 @@ TEST_F(game_Enemies, DeathCountsAsTheLevelsEnemyTarget) {
 
 TEST_F(game_Enemies, TheDeathOfAnEnemyWithoutAShooterOrOfAnotherTagIsNotAnEnemyDeath) {
     EnemyShooter* e = Enemy({0, 0, 0});
-    e->gameObject().tag = "Untagged";
-    engine::GameObject* bare = Dummy({3, 0, 0}, "Bare");
+    e->entity().tag = "Untagged";
+    engine::Entity* bare = Dummy({3, 0, 0}, "Bare");
     bare->tag = "Enemy";
-    bare->AddComponent<character::CharacterHealth>();
+    bare->Add<character::CharacterHealth>();
     E().Step(0.01f);
     Health(e)->Kill();
-    bare->GetComponent<character::CharacterHealth>()->Kill();
+    bare->Get<character::CharacterHealth>()->Kill();
     EXPECT_TRUE(e->enabled());
     Seconds(4.5f);
     EXPECT_TRUE(engine::Ref<EnemyShooter>(e));
@@ -583,9 +583,9 @@ TEST_F(game_Enemies, TheDeathOfAnEnemyWithoutAShooterOrOfAnotherTagIsNotAnEnemyD
 // ---- animator culling -------------------------------------------------------------------------
 
 TEST_F(game_Enemies, AnimatorRunsOnlyNearTheViewUnlessAttacking) {
-    engine::GameObject* camObj = E().CreateObject("Main Camera");
+    engine::Entity* camObj = E().CreateObject("Main Camera");
     camObj->tag = "MainCamera";
-    auto* cam = camObj->AddComponent<engine::Camera>();
+    auto* cam = camObj->Add<engine::Camera>();
     struct Case {
         float x, y, z;
         bool attack;
@@ -601,8 +601,8 @@ TEST_F(game_Enemies, AnimatorRunsOnlyNearTheViewUnlessAttacking) {
         EnemyShooter* e = Enemy(cam->ViewportToWorldPoint({c.x, c.y, c.z}));
         e->attack = c.attack;
         E().Step(0.01f);
-        EXPECT_EQ(e->GetComponent<engine::Animator>()->enabled(), c.animates);
-        E().Destroy(&e->gameObject());
+        EXPECT_EQ(e->Get<engine::Animator>()->enabled(), c.animates);
+        E().Destroy(&e->entity());
         E().Step(0.01f);
     }
 }
@@ -612,12 +612,12 @@ TEST_F(game_Enemies, AnimatorRunsOnlyNearTheViewUnlessAttacking) {
 TEST_F(game_Enemies, HitZoneMultiplierIsTheNearestListedBonesWithTiesToTheEarlierEntry) {
     using Entry = game::BodyPartHitPointDetect::BodyPartMultiplier;
     using engine::HumanBone;
-    engine::GameObject* body = Dummy({0, 0, 0}, "Body");
-    body->AddComponent<engine::Animator>();
+    engine::Entity* body = Dummy({0, 0, 0}, "Body");
+    body->Add<engine::Animator>();
     Dummy({0, 1, 0}, "Hips")->transform().SetParent(body);
     Dummy({0, 1.5f, 0}, "Chest")->transform().SetParent(body);
     Dummy({0, 2, 0}, "Head")->transform().SetParent(body);
-    auto* zones = Dummy({0, 0, 0}, "Zones")->AddComponent<game::BodyPartHitPointDetect>();
+    auto* zones = Dummy({0, 0, 0}, "Zones")->Add<game::BodyPartHitPointDetect>();
     zones->SetEntries({Entry{HumanBone::LeftFoot, 9}, Entry{HumanBone::Head, 2}, Entry{HumanBone::Chest, 1.2f},
                        Entry{HumanBone::Hips, 0.8f}});
     struct Case {
@@ -635,7 +635,7 @@ TEST_F(game_Enemies, HitZoneMultiplierIsTheNearestListedBonesWithTiesToTheEarlie
     EXPECT_FALSE(engine::Log::Contains("Bone name: LeftFoot")) << "a bone the model lacks is skipped";
     EXPECT_FLOAT_EQ(zones->GetDamageMultiplierToClosestBodyPart({0, 2, 0}, Dummy({0, 0, 0}, "NoAnimator")), 1);
     EXPECT_FLOAT_EQ(zones->GetDamageMultiplierToClosestBodyPart({0, 2, 0}, nullptr), 1);
-    auto* none = Dummy({0, 0, 0}, "NoZones")->AddComponent<game::BodyPartHitPointDetect>();
+    auto* none = Dummy({0, 0, 0}, "NoZones")->Add<game::BodyPartHitPointDetect>();
     EXPECT_FLOAT_EQ(none->GetDamageMultiplierToClosestBodyPart({0, 2, 0}, body), 1) << "no entries";
 }
 
@@ -649,17 +649,17 @@ TEST_F(game_Enemies, EnemyTemplatesFindTheirWeaponAndShootThePlayer) {
     const Case cases[] = {{"Characters/Enemies/EnemyRifle", WeaponType::AssaultRifle},
                           {"Characters/Enemies/EnemyPistol", WeaponType::Pistol},
                           {"Characters/Enemies/EnemyMelee", WeaponType::Melee}};
-    engine::GameObject* floor = Dummy({0, -0.5f, 0}, "Floor");
-    floor->AddComponent<engine::BoxCollider>()->size = {200, 1, 200};
+    engine::Entity* floor = Dummy({0, -0.5f, 0}, "Floor");
+    floor->Add<engine::BoxShape>()->size = {200, 1, 200};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        engine::GameObject* tmpl = E().LoadTemplate(c.path);
+        engine::Entity* tmpl = E().LoadTemplate(c.path);
         ASSERT_NE(tmpl, nullptr) << E().LastLoadError();
-        engine::GameObject* player = Player({0, 0, c.type == WeaponType::Melee ? 1.2f : 4.f});
-        auto* health = player->AddComponent<character::CharacterHealth>();
-        engine::GameObject* o = E().Instantiate(tmpl, Vec3(0, 0, 0), engine::Quat(1, 0, 0, 0));
+        engine::Entity* player = Player({0, 0, c.type == WeaponType::Melee ? 1.2f : 4.f});
+        auto* health = player->Add<character::CharacterHealth>();
+        engine::Entity* o = E().Copy(tmpl, Vec3(0, 0, 0), engine::Quat(1, 0, 0, 0));
         EXPECT_EQ(o->tag, "Enemy");
-        auto* e = o->GetComponent<EnemyShooter>();
+        auto* e = o->Get<EnemyShooter>();
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->weaponType, c.type);
         EXPECT_TRUE(e->followTarget) << "authored";
@@ -679,7 +679,7 @@ TEST_F(game_Enemies, EnemyTemplatesFindTheirWeaponAndShootThePlayer) {
 TEST_F(game_Enemies, SceneWiresDetectionVolumesAndAlertListsOntoTemplateInstances) {
     const char* scene = R"({"objects": [
         {"name": "Floor", "transform": {"position": [0, -0.5, 0]},
-         "components": [{"type": "BoxCollider", "size": [200, 1, 200]}]},
+         "components": [{"type": "BoxShape", "size": [200, 1, 200]}]},
         {"id": "e1", "instance": "Characters/Enemies/EnemyRifle", "name": "Guard",
          "transform": {"position": [0, 0, 14]},
          "components": [{"type": "Alert", "alertAlly": ["e2", null]}]},
@@ -689,14 +689,14 @@ TEST_F(game_Enemies, SceneWiresDetectionVolumesAndAlertListsOntoTemplateInstance
          "components": [{"type": "DetectEnemy", "enemy": "e1"}]}
     ]})";
     ASSERT_TRUE(E().LoadSceneFromJson("EnemyFixture", scene, "EnemyFixture.json")) << E().LastLoadError();
-    auto* guard = E().Find("Guard")->GetComponent<EnemyShooter>();
-    auto* lookout = E().Find("Lookout")->GetComponent<EnemyShooter>();
+    auto* guard = E().Find("Guard")->Get<EnemyShooter>();
+    auto* lookout = E().Find("Lookout")->Get<EnemyShooter>();
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(lookout, nullptr);
-    ASSERT_EQ(guard->GetComponent<game::Alert>()->alertAlly.size(), 2u);
-    EXPECT_EQ(guard->GetComponent<game::Alert>()->alertAlly[0].Get(), &lookout->gameObject());
+    ASSERT_EQ(guard->Get<game::Alert>()->alertAlly.size(), 2u);
+    EXPECT_EQ(guard->Get<game::Alert>()->alertAlly[0].Get(), &lookout->entity());
 
-    engine::GameObject* player = Player({0, 0, -30});
+    engine::Entity* player = Player({0, 0, -30});
     Seconds(0.1f);
     player->transform().SetPosition({0, 0, 0});
     Seconds(0.1f);

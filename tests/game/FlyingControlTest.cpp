@@ -11,11 +11,11 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/platform/Stores.h"
 #include "engine/ui/UiSystem.h"
 #include "game/gameplay/GameplayManager.h"
@@ -47,10 +47,10 @@ protected:
         player = E().CreateObject("Player");
         player->tag = "Player";
         player->transform().SetPosition({0, 100, 0});
-        body = player->AddComponent<engine::Rigidbody>();
+        body = player->Add<engine::Body>();
         body->mass = 0.1f;
-        body->constraints = engine::RigidbodyConstraints::FreezeRotation;
-        anim = player->AddComponent<engine::Animator>();
+        body->locks = engine::AxisLocks::Rotate;
+        anim = player->Add<engine::Animator>();
         anim->SetController(E().LoadAsset<engine::AnimatorController>("anim/ThirdPersonCharacter.json"));
         ASSERT_NE(anim->controller, nullptr);
 
@@ -59,7 +59,7 @@ protected:
         manager->player = player;
         auto* hud = Dormant<game::HudMenuEventListener>("Hud");
         hud->manager = manager;
-        flying = E().CreateObject("FlyingControls")->AddComponent<FlyingControl>();
+        flying = E().CreateObject("FlyingControls")->Add<FlyingControl>();
         flying->HUD = hud;
         E().Step(0.02f);
     }
@@ -90,8 +90,8 @@ protected:
 
     std::unique_ptr<engine::Engine> engine_;
     engine::Input* input_ = nullptr;
-    engine::GameObject* player = nullptr;
-    engine::Rigidbody* body = nullptr;
+    engine::Entity* player = nullptr;
+    engine::Body* body = nullptr;
     engine::Animator* anim = nullptr;
     FlyingControl* flying = nullptr;
 };
@@ -266,10 +266,10 @@ TEST_F(game_Flying, AKeyPressInAFrameWithoutAPhysicsStepIsNotLost) {
 
 TEST_F(game_Flying, KeysPressedWhileTheSetIsHiddenDoNothing) {
     Forward(0.f);
-    flying->gameObject().SetActive(false);
+    flying->entity().SetLive(false);
     input_->QueueKey(SDLK_u, true);
     Steps(3);
-    flying->gameObject().SetActive(true);
+    flying->entity().SetLive(true);
     Steps(3);
     EXPECT_FALSE(flying->thrust);
     EXPECT_TRUE(body->useGravity);
@@ -297,8 +297,8 @@ TEST_F(game_Flying, ThrustHeldWhenTheFlyingSetGoesAway) {
         {"U held, car entry", true, true, true, false, 0.f},
         {"button held, car entry", false, true, true, false, 0.f},
     };
-    engine::GameObject* hudRoot = E().CreateObject("HudRoot");
-    engine::GameObject& set = flying->gameObject();
+    engine::Entity* hudRoot = E().CreateObject("HudRoot");
+    engine::Entity& set = flying->entity();
     set.transform().SetParent(hudRoot);
     auto* players = gametest::Dormant<game::PlayerManager>(E(), "PlayerManager");
     flying->HUD->manager->playerManager = players;
@@ -324,9 +324,9 @@ TEST_F(game_Flying, ThrustHeldWhenTheFlyingSetGoesAway) {
         if (c.jetpackOff) {  // the jetpack-off values, then the set goes
             body->mass = 1;
             body->drag = 0;
-            set.SetActive(false);
+            set.SetLive(false);
         } else {
-            hudRoot->SetActive(false);
+            hudRoot->SetLive(false);
         }
         Steps(2);
         if (c.byKey) input_->QueueKey(SDLK_u, false);
@@ -337,8 +337,8 @@ TEST_F(game_Flying, ThrustHeldWhenTheFlyingSetGoesAway) {
         EXPECT_FLOAT_EQ(body->drag, c.drag);
         // Shown again (the popup closes, or the jetpack goes back on): no thrust without a
         // new press.
-        set.SetActive(true);
-        hudRoot->SetActive(true);
+        set.SetLive(true);
+        hudRoot->SetLive(true);
         if (c.inCar) {
             players->isPlayerInCar = false;
             body->useGravity = true;
@@ -356,7 +356,7 @@ TEST_F(game_Flying, LettingGoOfDescendAfterTheJetpackWentOffLeavesTheDragAlone) 
     flying->DeclineButtonDown();
     body->drag = 0;  // the jetpack-off values, then the set goes
     body->mass = 1;
-    flying->gameObject().SetActive(false);
+    flying->entity().SetLive(false);
     Steps(1);
     flying->DeclineButtonUp();  // the UI lets go of the hidden button
     EXPECT_FLOAT_EQ(body->drag, 0.f) << "on foot, no flight drag";

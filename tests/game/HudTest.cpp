@@ -24,7 +24,7 @@
 #include "packages/vehicle/VehicleController.h"
 
 using namespace game;
-using engine::GameObject;
+using engine::Entity;
 
 namespace {
 
@@ -53,15 +53,15 @@ protected:
     }
 
     engine::Engine& E() { return *engine_; }
-    GameObject* Obj(const std::string& name, GameObject* parent, bool active = true) {
-        GameObject* o = E().CreateObject(name, parent);
-        o->SetActive(active);
+    Entity* Obj(const std::string& name, Entity* parent, bool active = true) {
+        Entity* o = E().CreateObject(name, parent);
+        o->SetLive(active);
         return o;
     }
     // Panels and control sets carry an image, like the layout's.
-    GameObject* Panel(const std::string& name, GameObject* parent, bool active) {
-        GameObject* o = Obj(name, parent, active);
-        o->AddComponent<engine::UiImage>();
+    Entity* Panel(const std::string& name, Entity* parent, bool active) {
+        Entity* o = Obj(name, parent, active);
+        o->Add<engine::UiImage>();
         return o;
     }
 
@@ -69,7 +69,7 @@ protected:
         pages.clear();
         mobileChildren.clear();
         root = Obj("HUD", nullptr);
-        timer = Obj("timer", root)->AddComponent<engine::Text>();
+        timer = Obj("timer", root)->Add<engine::Text>();
         carEnter = Obj("carEnter", root);
         carExit = Obj("carExit", root);
         bikeEnter = Obj("bikeEnter", root, false);
@@ -77,10 +77,10 @@ protected:
         jetOn = Obj("jetOn", root);
         jetOff = Obj("jetOff", root, false);
         missionInfo = Panel("missionInfo", root, false);
-        missionText = Obj("text", missionInfo)->AddComponent<engine::Text>();
+        missionText = Obj("text", missionInfo)->Add<engine::Text>();
         hintPanel = Panel("hint", root, false);
-        hintText = Obj("text", hintPanel)->AddComponent<engine::Text>();
-        crosshair = Obj("crosshair", root)->AddComponent<engine::UiImage>();
+        hintText = Obj("text", hintPanel)->Add<engine::Text>();
+        crosshair = Obj("crosshair", root)->Add<engine::UiImage>();
         tutorialPanel = Panel("tutorial", root, false);
         for (int i = 0; i < 3; ++i) pages.push_back(Panel("page" + std::to_string(i), tutorialPanel, i == 0));
         mobile = Obj("mobile", root);
@@ -89,7 +89,7 @@ protected:
         bikeSet = Obj("bikeSet", root, false);
         carSet = Obj("carSet", root, false);
 
-        hud = root->AddComponent<HudMenuEventListener>();
+        hud = root->Add<HudMenuEventListener>();
         hud->timerLbl = timer;
         hud->carEnterBtn = carEnter;
         hud->carExitBtn = carExit;
@@ -112,17 +112,17 @@ protected:
     // A car whose controller only holds inputs: its object stays inactive, so nothing of
     // the car physics runs.
     vehicle::VehicleController* Car() {
-        GameObject* o = Obj("car", nullptr, false);
-        return o->AddComponent<vehicle::VehicleController>();
+        Entity* o = Obj("car", nullptr, false);
+        return o->Add<vehicle::VehicleController>();
     }
 
     // A mission controller that is only called, never started (its object stays inactive),
     // holding one level per entry of `descriptions`.
     GameplayManager* Manager(const std::vector<std::string>& descriptions) {
-        GameObject* o = Obj("manager", nullptr, false);
-        auto* m = o->AddComponent<GameplayManager>();
+        Entity* o = Obj("manager", nullptr, false);
+        auto* m = o->Add<GameplayManager>();
         for (std::size_t i = 0; i < descriptions.size(); ++i) {
-            auto* level = Obj("Level" + std::to_string(i + 1), o)->AddComponent<Level>();
+            auto* level = Obj("Level" + std::to_string(i + 1), o)->Add<Level>();
             level->description = descriptions[i];
             m->levels.push_back(level);
         }
@@ -135,21 +135,21 @@ protected:
     // Runs the opening: first frame, mission statement 0.5 s later, confirmed.
     void PastStatement() {
         Frames(30);
-        ASSERT_TRUE(missionInfo->activeSelf());
+        ASSERT_TRUE(missionInfo->liveSelf());
         hud->OnClickOk();
     }
     bool ImagesOn() const {
-        for (GameObject* c : mobileChildren)
-            if (!c->GetComponent<engine::UiImage>()->enabled()) return false;
+        for (Entity* c : mobileChildren)
+            if (!c->Get<engine::UiImage>()->enabled()) return false;
         return true;
     }
     bool ImagesOff() const {
-        for (GameObject* c : mobileChildren)
-            if (c->GetComponent<engine::UiImage>()->enabled()) return false;
+        for (Entity* c : mobileChildren)
+            if (c->Get<engine::UiImage>()->enabled()) return false;
         return true;
     }
     // The control set a movement mode shows (bike 1, car 2).
-    GameObject* ModeSet(int mode) const { return mode == 1 ? bikeSet : carSet; }
+    Entity* ModeSet(int mode) const { return mode == 1 ? bikeSet : carSet; }
     void Key(SDL_Keycode k, bool down) { input->QueueKey(k, down); }
     // A key tapped: down on one frame, up on the next.
     void Tap(SDL_Keycode k) {
@@ -161,12 +161,12 @@ protected:
 
     engine::Input* input = nullptr;
     HudMenuEventListener* hud = nullptr;
-    GameObject *root = nullptr, *carEnter = nullptr, *carExit = nullptr, *bikeEnter = nullptr, *bikeExit = nullptr;
-    GameObject *jetOn = nullptr, *jetOff = nullptr, *missionInfo = nullptr, *hintPanel = nullptr;
-    GameObject *tutorialPanel = nullptr, *mobile = nullptr, *flying = nullptr, *bikeSet = nullptr, *carSet = nullptr;
+    Entity *root = nullptr, *carEnter = nullptr, *carExit = nullptr, *bikeEnter = nullptr, *bikeExit = nullptr;
+    Entity *jetOn = nullptr, *jetOff = nullptr, *missionInfo = nullptr, *hintPanel = nullptr;
+    Entity *tutorialPanel = nullptr, *mobile = nullptr, *flying = nullptr, *bikeSet = nullptr, *carSet = nullptr;
     engine::Text *timer = nullptr, *missionText = nullptr, *hintText = nullptr;
     engine::UiImage* crosshair = nullptr;
-    std::vector<GameObject*> pages, mobileChildren;
+    std::vector<Entity*> pages, mobileChildren;
 
 private:
     std::unique_ptr<engine::Engine> engine_;
@@ -219,12 +219,12 @@ TEST_F(Hud, CountdownStopsBelowZeroAndKeepsItsLastLabel) {
 
 TEST_F(Hud, FirstRunHidesCarButtonsAndShowsTheOnFootSet) {
     Build();
-    carSet->SetActive(true);
+    carSet->SetLive(true);
     Frames(1);
-    EXPECT_FALSE(carEnter->activeSelf());
-    EXPECT_FALSE(carExit->activeSelf());
-    EXPECT_TRUE(mobile->activeSelf());
-    EXPECT_FALSE(carSet->activeSelf());
+    EXPECT_FALSE(carEnter->liveSelf());
+    EXPECT_FALSE(carExit->liveSelf());
+    EXPECT_TRUE(mobile->liveSelf());
+    EXPECT_FALSE(carSet->liveSelf());
     EXPECT_FALSE(hud->isDriving());
 }
 
@@ -238,9 +238,9 @@ TEST_F(Hud, BecomingActiveRegistersTheHudAndTakesTheMissionController) {
     // A controller already set is kept when the HUD shows again.
     GameplayManager* other = Manager({});
     hud->manager = other;
-    root->SetActive(false);
+    root->SetLive(false);
     GameManager::Instance()->hud = nullptr;
-    root->SetActive(true);
+    root->SetLive(true);
     EXPECT_EQ(GameManager::Instance()->hud.Get(), root);
     EXPECT_EQ(hud->manager.Get(), other);
 }
@@ -250,16 +250,16 @@ TEST_F(Hud, Level1WithoutTutorialOpensTheMissionStatementHalfASecondIn) {
     Build(/*tutorial=*/false);
     hud->manager = Manager({"Take the red car to the garage"});
     Frames(23);
-    EXPECT_FALSE(missionInfo->activeSelf());
-    EXPECT_FALSE(tutorialPanel->activeSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
+    EXPECT_FALSE(tutorialPanel->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
     Frames(4);
-    EXPECT_TRUE(missionInfo->activeSelf());
-    EXPECT_FALSE(tutorialPanel->activeSelf());
+    EXPECT_TRUE(missionInfo->liveSelf());
+    EXPECT_FALSE(tutorialPanel->liveSelf());
     EXPECT_EQ(E().TimeScale(), 0);
     EXPECT_EQ(missionText->text, "Take the red car to the garage");
     EXPECT_FALSE(crosshair->enabled());
-    EXPECT_TRUE(mobile->activeSelf());  // the set stays, only its images go
+    EXPECT_TRUE(mobile->liveSelf());  // the set stays, only its images go
     EXPECT_TRUE(ImagesOff());
 
     // The countdown stands still under the statement.
@@ -270,7 +270,7 @@ TEST_F(Hud, Level1WithoutTutorialOpensTheMissionStatementHalfASecondIn) {
     EXPECT_EQ(timer->text, label);
 
     hud->OnClickOk();
-    EXPECT_FALSE(missionInfo->activeSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
     EXPECT_TRUE(crosshair->enabled());
     EXPECT_TRUE(ImagesOn());
@@ -282,8 +282,8 @@ TEST_F(Hud, TutorialShowsThreePagesThenTheMissionStatementHalfASecondLater) {
     UserPrefs::selectedLevel = 1;
     Build(/*tutorial=*/true);
     Frames(27);
-    ASSERT_TRUE(tutorialPanel->activeSelf());
-    EXPECT_FALSE(missionInfo->activeSelf());
+    ASSERT_TRUE(tutorialPanel->liveSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
     const float t = hud->timeLeft();
     Frames(5);
@@ -294,13 +294,13 @@ TEST_F(Hud, TutorialShowsThreePagesThenTheMissionStatementHalfASecondLater) {
         SCOPED_TRACE(step);
         hud->OnClickNextTutorial();
         EXPECT_EQ(hud->tutorialPagesDone(), step + 1);
-        for (int p = 0; p < 3; ++p) EXPECT_EQ(pages[p]->activeSelf(), shownAfter[step][p]) << "page " << p;
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(pages[p]->liveSelf(), shownAfter[step][p]) << "page " << p;
     }
-    EXPECT_FALSE(tutorialPanel->activeSelf());
+    EXPECT_FALSE(tutorialPanel->liveSelf());
     Frames(23);
-    EXPECT_FALSE(missionInfo->activeSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
     Frames(4);
-    EXPECT_TRUE(missionInfo->activeSelf());
+    EXPECT_TRUE(missionInfo->liveSelf());
     EXPECT_EQ(E().TimeScale(), 0);
 
     // An advance arriving after the tutorial closed does not open the statement again.
@@ -308,18 +308,18 @@ TEST_F(Hud, TutorialShowsThreePagesThenTheMissionStatementHalfASecondLater) {
     hud->OnClickNextTutorial();
     EXPECT_EQ(hud->tutorialPagesDone(), 3);
     Frames(40);
-    EXPECT_FALSE(missionInfo->activeSelf());
-    EXPECT_FALSE(tutorialPanel->activeSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
+    EXPECT_FALSE(tutorialPanel->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
 }
 
 TEST_F(Hud, TouchNotificationsAdvanceTheTutorialTwoSecondsLater) {
     UserPrefs::selectedLevel = 1;
     Build(/*tutorial=*/true);
-    auto* listener = Obj("touch", nullptr)->AddComponent<MobileControlListener>();
+    auto* listener = Obj("touch", nullptr)->Add<MobileControlListener>();
     listener->hud = hud;
     Frames(27);
-    ASSERT_TRUE(tutorialPanel->activeSelf());
+    ASSERT_TRUE(tutorialPanel->liveSelf());
 
     const std::function<void()> notify[] = {[&] { listener->detectedJoystick(); }, [&] { listener->detectButton(); }};
     for (int i = 0; i < 2; ++i) {
@@ -329,7 +329,7 @@ TEST_F(Hud, TouchNotificationsAdvanceTheTutorialTwoSecondsLater) {
         EXPECT_EQ(hud->tutorialPagesDone(), i);
         Frames(10);
         EXPECT_EQ(hud->tutorialPagesDone(), i + 1);
-        EXPECT_TRUE(pages[static_cast<std::size_t>(i + 1)]->activeSelf());
+        EXPECT_TRUE(pages[static_cast<std::size_t>(i + 1)]->liveSelf());
     }
 }
 
@@ -348,34 +348,34 @@ TEST_F(Hud, HintHidesTheModesControlsAndClosingRestoresThemWithTheCrosshair) {
         vehicle::VehicleController* car = Car();
         PastStatement();
         GameplayManager::mode = m.mode;
-        if (m.mode == 1) bikeSet->SetActive(true);
+        if (m.mode == 1) bikeSet->SetLive(true);
         if (m.mode == 2) hud->ChangeControls(false, car);
         crosshair->SetEnabled(false);  // as after a car or bike entry
 
         hud->OnClickLevelHint();
-        EXPECT_TRUE(hintPanel->activeSelf());
+        EXPECT_TRUE(hintPanel->liveSelf());
         EXPECT_EQ(hintText->text, "Find the briefcase");
         EXPECT_EQ(E().TimeScale(), 0);
         EXPECT_FALSE(crosshair->enabled());
         if (m.mode == 0) {
             EXPECT_TRUE(ImagesOff());
         } else {
-            EXPECT_FALSE(ModeSet(m.mode)->activeSelf());
+            EXPECT_FALSE(ModeSet(m.mode)->liveSelf());
         }
         const float t = hud->timeLeft();
         Frames(20);
         EXPECT_EQ(hud->timeLeft(), t);  // the countdown waits under the hint
 
         hud->OnClickLevelHint();
-        EXPECT_FALSE(hintPanel->activeSelf());
+        EXPECT_FALSE(hintPanel->liveSelf());
         EXPECT_EQ(E().TimeScale(), 1);
         EXPECT_TRUE(crosshair->enabled());
         if (m.mode == 0) {
             EXPECT_TRUE(ImagesOn());
         } else {
-            EXPECT_TRUE(ModeSet(m.mode)->activeSelf());
+            EXPECT_TRUE(ModeSet(m.mode)->liveSelf());
         }
-        root->SetActive(false);
+        root->SetLive(false);
         engine::Destroy(root);
         Frames(1);
     }
@@ -462,7 +462,7 @@ TEST_F(Hud, WithoutAVehicleControllerNothingIsDrivenAndTheCountdownWaits) {
     hud->ChangeControls(false, car);
     Frames(1);
     EXPECT_EQ(car->throttle, 1);
-    engine::Destroy(&car->gameObject());
+    engine::Destroy(&car->entity());
     Frames(1);
     const float t2 = hud->timeLeft();
     Frames(10);
@@ -489,7 +489,7 @@ TEST_F(Hud, RelayKeepsItsFlagSetWhileHeldAndReleasesOnPointerUp) {
     };
     for (const Role& r : roles) {
         SCOPED_TRACE(r.name);
-        auto* relay = Obj(std::string("relay ") + r.name, nullptr)->AddComponent<HudMenuButtonHandler>();
+        auto* relay = Obj(std::string("relay ") + r.name, nullptr)->Add<HudMenuButtonHandler>();
         relay->hudListener = hud;
         relay->*r.flag = true;
         relay->OnPointerDown();
@@ -510,7 +510,7 @@ TEST_F(Hud, RelayKeepsItsFlagSetWhileHeldAndReleasesOnPointerUp) {
     }
 
     // A relay with two roles acts as the first in order (steering before reverse).
-    auto* both = Obj("relay both", nullptr)->AddComponent<HudMenuButtonHandler>();
+    auto* both = Obj("relay both", nullptr)->Add<HudMenuButtonHandler>();
     both->hudListener = hud;
     both->isReverse = true;
     both->isTurnLeft = true;
@@ -531,70 +531,70 @@ TEST_F(Hud, ControlSetsFollowTheMovementOperations) {
     vehicle::VehicleController* car = Car();
     Frames(1);
     hud->ChangeControls(false, car);
-    EXPECT_FALSE(mobile->activeSelf());
-    EXPECT_TRUE(carSet->activeSelf());
-    EXPECT_TRUE(carExit->activeSelf());
+    EXPECT_FALSE(mobile->liveSelf());
+    EXPECT_TRUE(carSet->liveSelf());
+    EXPECT_TRUE(carExit->liveSelf());
     EXPECT_TRUE(hud->isDriving());
     EXPECT_EQ(hud->vehicleTarget.Get(), car);
     hud->ChangeControls(true, car);
-    EXPECT_TRUE(mobile->activeSelf());
-    EXPECT_FALSE(carSet->activeSelf());
-    EXPECT_FALSE(carExit->activeSelf());
+    EXPECT_TRUE(mobile->liveSelf());
+    EXPECT_FALSE(carSet->liveSelf());
+    EXPECT_FALSE(carExit->liveSelf());
     EXPECT_FALSE(hud->isDriving());
     EXPECT_FALSE(hud->vehicleTarget);
 
     hud->FlyingSwitchControls(true);
-    EXPECT_FALSE(jetOn->activeSelf());
-    EXPECT_TRUE(jetOff->activeSelf());
-    EXPECT_TRUE(flying->activeSelf());
+    EXPECT_FALSE(jetOn->liveSelf());
+    EXPECT_TRUE(jetOff->liveSelf());
+    EXPECT_TRUE(flying->liveSelf());
     const bool flyingChildren[4] = {true, true, false, false};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(mobileChildren[i]->activeSelf(), flyingChildren[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mobileChildren[i]->liveSelf(), flyingChildren[i]) << i;
     hud->FlyingSwitchControls(false);
-    EXPECT_TRUE(jetOn->activeSelf());
-    EXPECT_FALSE(jetOff->activeSelf());
-    EXPECT_FALSE(flying->activeSelf());
-    for (GameObject* c : mobileChildren) EXPECT_TRUE(c->activeSelf());
+    EXPECT_TRUE(jetOn->liveSelf());
+    EXPECT_FALSE(jetOff->liveSelf());
+    EXPECT_FALSE(flying->liveSelf());
+    for (Entity* c : mobileChildren) EXPECT_TRUE(c->liveSelf());
 
     hud->EnableCarEnterButton(true);
-    EXPECT_TRUE(carEnter->activeSelf());
+    EXPECT_TRUE(carEnter->liveSelf());
     hud->OnClickCarEnter();
     EXPECT_FALSE(crosshair->enabled());
-    EXPECT_TRUE(carExit->activeSelf());
+    EXPECT_TRUE(carExit->liveSelf());
     hud->OnClickCarExit();
     EXPECT_TRUE(crosshair->enabled());
-    EXPECT_FALSE(carExit->activeSelf());
+    EXPECT_FALSE(carExit->liveSelf());
 
     hud->OnClickBikeEnter();
     EXPECT_FALSE(crosshair->enabled());
-    EXPECT_TRUE(bikeSet->activeSelf());
-    EXPECT_FALSE(bikeEnter->activeSelf());
-    EXPECT_TRUE(bikeExit->activeSelf());
+    EXPECT_TRUE(bikeSet->liveSelf());
+    EXPECT_FALSE(bikeEnter->liveSelf());
+    EXPECT_TRUE(bikeExit->liveSelf());
     hud->OnClickBikeExit();
     EXPECT_TRUE(crosshair->enabled());
-    EXPECT_FALSE(bikeSet->activeSelf());
-    EXPECT_FALSE(bikeExit->activeSelf());
+    EXPECT_FALSE(bikeSet->liveSelf());
+    EXPECT_FALSE(bikeExit->liveSelf());
 }
 
 TEST_F(Hud, ResumeHidesThePopupShowsTheHudAndRestoresTime) {
     Build();
     Frames(1);
-    GameObject* popup = Obj("PausePopupScreen", nullptr);
-    root->SetActive(false);
+    Entity* popup = Obj("PausePopupScreen", nullptr);
+    root->SetLive(false);
     E().SetTimeScale(0);
     hud->OnResume(popup);
-    EXPECT_FALSE(popup->activeSelf());
-    EXPECT_TRUE(root->activeSelf());
+    EXPECT_FALSE(popup->liveSelf());
+    EXPECT_TRUE(root->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
 
     // The layout's binding names the popup.
-    popup->SetActive(true);
-    root->SetActive(false);
+    popup->SetLive(true);
+    root->SetLive(false);
     E().SetTimeScale(0);
     const engine::OperationInfo* op = engine::TypeOf<HudMenuEventListener>()->FindOperation("OnResume");
     ASSERT_NE(op, nullptr);
     op->call(*hud, "PausePopupScreen");
-    EXPECT_FALSE(popup->activeSelf());
-    EXPECT_TRUE(root->activeSelf());
+    EXPECT_FALSE(popup->liveSelf());
+    EXPECT_TRUE(root->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
 }
 
@@ -614,7 +614,7 @@ TEST_F(Hud, PauseAndResumeFromTheHudLeaveTheCountdownWhereItWas) {
         Build();
         hud->manager = Manager({"", "Reach the docks"});
         Frames(30);
-        ASSERT_TRUE(missionInfo->activeSelf());
+        ASSERT_TRUE(missionInfo->liveSelf());
         if (!c.statement) {
             hud->OnClickOk();
             Frames(5);
@@ -625,28 +625,28 @@ TEST_F(Hud, PauseAndResumeFromTheHudLeaveTheCountdownWhereItWas) {
 
         hud->OnClickPause();
         EXPECT_EQ(gm->currentGameState, GameManager::GameStates::PausePopup);
-        EXPECT_FALSE(root->activeSelf());
+        EXPECT_FALSE(root->liveSelf());
         Frames(50);
         EXPECT_EQ(hud->timeLeft(), t);
 
         E().SetTimeScale(1);  // the popup closing
         gm->ChangeState(GameManager::GameStates::Gameplay);
-        EXPECT_TRUE(root->activeSelf());
+        EXPECT_TRUE(root->liveSelf());
         Frames(10);
         if (!c.statement && !c.hint) {
             EXPECT_NEAR(hud->timeLeft(), t - 10 * kFrame, 1e-4);
         } else {
             EXPECT_EQ(hud->timeLeft(), t);
             EXPECT_EQ(E().TimeScale(), 0);
-            EXPECT_EQ(missionInfo->activeSelf(), c.statement);
-            EXPECT_EQ(hintPanel->activeSelf(), c.hint);
+            EXPECT_EQ(missionInfo->liveSelf(), c.statement);
+            EXPECT_EQ(hintPanel->liveSelf(), c.hint);
             if (c.statement) hud->OnClickOk();
             else hud->OnClickLevelHint();
             EXPECT_EQ(E().TimeScale(), 1);
             Frames(1);
             EXPECT_NEAR(hud->timeLeft(), t - kFrame, 1e-4);
         }
-        root->SetActive(false);
+        root->SetLive(false);
         engine::Destroy(root);
         gm->hud = nullptr;
         Frames(1);
@@ -657,14 +657,14 @@ TEST_F(Hud, HintOpenedAndClosedOverTheMissionStatementKeepsItFrozen) {
     Build();
     hud->manager = Manager({"", "Reach the docks"});
     Frames(30);
-    ASSERT_TRUE(missionInfo->activeSelf());
+    ASSERT_TRUE(missionInfo->liveSelf());
     const float t = hud->timeLeft();
     hud->OnClickLevelHint();
     hud->OnClickLevelHint();
     EXPECT_EQ(E().TimeScale(), 0) << "closing the hint does not start the game under the statement";
     EXPECT_FALSE(crosshair->enabled()) << "nor bring back what the statement hides";
     Frames(20);
-    EXPECT_TRUE(missionInfo->activeSelf());
+    EXPECT_TRUE(missionInfo->liveSelf());
     EXPECT_EQ(E().TimeScale(), 0);
     EXPECT_EQ(hud->timeLeft(), t);
     hud->OnClickOk();
@@ -679,7 +679,7 @@ class HudKeysTest : public Hud {
 protected:
     HudMenuEventListener& BuildWithKeys() {
         Build();
-        keys = root->AddComponent<HudKeys>();
+        keys = root->Add<HudKeys>();
         keys->hud = hud;
         return *hud;
     }
@@ -691,50 +691,50 @@ TEST_F(HudKeysTest, EAndFEnterAndLeaveAsTheButtonsDo) {
     PastStatement();
     Tap(SDLK_e);  // neither car button shown: nothing
     EXPECT_TRUE(crosshair->enabled());
-    EXPECT_FALSE(carExit->activeSelf());
+    EXPECT_FALSE(carExit->liveSelf());
 
     hud->EnableCarEnterButton(true);
     Tap(SDLK_e);
     EXPECT_FALSE(crosshair->enabled());
-    EXPECT_TRUE(carExit->activeSelf());
+    EXPECT_TRUE(carExit->liveSelf());
     Tap(SDLK_e);
     EXPECT_TRUE(crosshair->enabled());
-    EXPECT_FALSE(carExit->activeSelf());
+    EXPECT_FALSE(carExit->liveSelf());
 
     Tap(SDLK_f);  // no bike button shown
-    EXPECT_FALSE(bikeSet->activeSelf());
-    bikeEnter->SetActive(true);
+    EXPECT_FALSE(bikeSet->liveSelf());
+    bikeEnter->SetLive(true);
     Tap(SDLK_f);
-    EXPECT_TRUE(bikeSet->activeSelf());
-    EXPECT_FALSE(bikeEnter->activeSelf());
-    EXPECT_TRUE(bikeExit->activeSelf());
+    EXPECT_TRUE(bikeSet->liveSelf());
+    EXPECT_FALSE(bikeEnter->liveSelf());
+    EXPECT_TRUE(bikeExit->liveSelf());
     Tap(SDLK_f);
-    EXPECT_FALSE(bikeSet->activeSelf());
-    EXPECT_FALSE(bikeExit->activeSelf());
+    EXPECT_FALSE(bikeSet->liveSelf());
+    EXPECT_FALSE(bikeExit->liveSelf());
 }
 
 TEST_F(HudKeysTest, GamepadButtonsMirrorTheKeys) {
     BuildWithKeys();
     Frames(30);
-    ASSERT_TRUE(missionInfo->activeSelf());
+    ASSERT_TRUE(missionInfo->liveSelf());
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_A, true);
     Frames(1);
-    EXPECT_FALSE(missionInfo->activeSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_A, false);
     hud->EnableCarEnterButton(true);
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_X, true);
     Frames(1);
-    EXPECT_TRUE(carExit->activeSelf());
+    EXPECT_TRUE(carExit->liveSelf());
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_X, false);
-    bikeEnter->SetActive(true);
+    bikeEnter->SetLive(true);
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_B, true);
     Frames(1);
-    EXPECT_TRUE(bikeExit->activeSelf());
+    EXPECT_TRUE(bikeExit->liveSelf());
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_B, false);
     input->QueueGamepadButton(SDL_CONTROLLER_BUTTON_BACK, true);
     Frames(1);
-    EXPECT_TRUE(hintPanel->activeSelf());
+    EXPECT_TRUE(hintPanel->liveSelf());
 }
 
 TEST_F(HudKeysTest, JSwitchesTheJetpackThroughTheMissionController) {
@@ -760,13 +760,13 @@ TEST_F(HudKeysTest, JSwitchesTheJetpackThroughTheMissionController) {
     for (const auto& i : inputs) {
         SCOPED_TRACE(i.name);
         i.tap();
-        EXPECT_FALSE(jetOn->activeSelf());
-        EXPECT_TRUE(jetOff->activeSelf());
-        EXPECT_TRUE(flying->activeSelf());
+        EXPECT_FALSE(jetOn->liveSelf());
+        EXPECT_TRUE(jetOff->liveSelf());
+        EXPECT_TRUE(flying->liveSelf());
         i.tap();
-        EXPECT_TRUE(jetOn->activeSelf());
-        EXPECT_FALSE(jetOff->activeSelf());
-        EXPECT_FALSE(flying->activeSelf());
+        EXPECT_TRUE(jetOn->liveSelf());
+        EXPECT_FALSE(jetOff->liveSelf());
+        EXPECT_FALSE(flying->liveSelf());
     }
 }
 
@@ -832,13 +832,13 @@ TEST_F(HudKeysTest, APedalLetGoUnderTheHintDoesNotStickOn) {
     Frames(2);
     EXPECT_EQ(car->throttle, 1);
     Tap(SDLK_h);
-    ASSERT_TRUE(hintPanel->activeSelf());
-    EXPECT_FALSE(carSet->activeSelf());
+    ASSERT_TRUE(hintPanel->liveSelf());
+    EXPECT_FALSE(carSet->liveSelf());
     Key(SDLK_w, false);
     Frames(2);
     Tap(SDLK_h);
-    EXPECT_FALSE(hintPanel->activeSelf());
-    EXPECT_TRUE(carSet->activeSelf());
+    EXPECT_FALSE(hintPanel->liveSelf());
+    EXPECT_TRUE(carSet->liveSelf());
     Frames(3);
     EXPECT_EQ(car->throttle, 0);
 }
@@ -848,42 +848,42 @@ TEST_F(HudKeysTest, EnterConfirmsTheStatementAndTurnsTutorialPages) {
     BuildWithKeys();
     hud->tutorial = true;
     Frames(27);
-    ASSERT_TRUE(tutorialPanel->activeSelf());
+    ASSERT_TRUE(tutorialPanel->liveSelf());
     for (int i = 0; i < 3; ++i) Tap(SDLK_RETURN);
     EXPECT_EQ(hud->tutorialPagesDone(), 3);
-    EXPECT_FALSE(tutorialPanel->activeSelf());
+    EXPECT_FALSE(tutorialPanel->liveSelf());
     Frames(27);
-    ASSERT_TRUE(missionInfo->activeSelf());
+    ASSERT_TRUE(missionInfo->liveSelf());
     Tap(SDLK_KP_ENTER);
-    EXPECT_FALSE(missionInfo->activeSelf());
+    EXPECT_FALSE(missionInfo->liveSelf());
     EXPECT_EQ(E().TimeScale(), 1);
 }
 
 TEST_F(HudKeysTest, PauseKeysActOnlyWithNoPanelUp) {
     BuildWithKeys();
     Frames(30);
-    ASSERT_TRUE(missionInfo->activeSelf());
+    ASSERT_TRUE(missionInfo->liveSelf());
     GameManager* gm = GameManager::Instance();
     const auto before = gm->currentGameState;
     Tap(SDLK_ESCAPE);
     Tap(SDLK_p);
     EXPECT_EQ(gm->currentGameState, before);
-    EXPECT_TRUE(root->activeSelf());
-    EXPECT_TRUE(missionInfo->activeSelf());
+    EXPECT_TRUE(root->liveSelf());
+    EXPECT_TRUE(missionInfo->liveSelf());
 
     Tap(SDLK_RETURN);
-    ASSERT_FALSE(missionInfo->activeSelf());
+    ASSERT_FALSE(missionInfo->liveSelf());
     Tap(SDLK_h);
-    ASSERT_TRUE(hintPanel->activeSelf());
+    ASSERT_TRUE(hintPanel->liveSelf());
     Tap(SDLK_ESCAPE);
     EXPECT_EQ(gm->currentGameState, before);
     Tap(SDLK_h);
-    ASSERT_FALSE(hintPanel->activeSelf());
+    ASSERT_FALSE(hintPanel->liveSelf());
 
     Key(SDLK_ESCAPE, true);
     Frames(1);
     EXPECT_EQ(gm->currentGameState, GameManager::GameStates::PausePopup);
-    EXPECT_FALSE(root->activeSelf());  // the state machine hides the HUD behind the popup
+    EXPECT_FALSE(root->liveSelf());  // the state machine hides the HUD behind the popup
 }
 
 TEST_F(HudKeysTest, EscapePAndStartEachPause) {
@@ -901,13 +901,13 @@ TEST_F(HudKeysTest, EscapePAndStartEachPause) {
     for (const auto& i : inputs) {
         SCOPED_TRACE(i.name);
         gm->ChangeState(GameManager::GameStates::Gameplay);
-        ASSERT_TRUE(root->activeSelf());
+        ASSERT_TRUE(root->liveSelf());
         const float t = hud->timeLeft();
         i.hold(true);
         Frames(1);
         i.hold(false);
         EXPECT_EQ(gm->currentGameState, GameManager::GameStates::PausePopup);
-        EXPECT_FALSE(root->activeSelf());
+        EXPECT_FALSE(root->liveSelf());
         Frames(5);
         EXPECT_NEAR(hud->timeLeft(), t - kFrame, 1e-4);  // the pausing frame ran, then nothing
     }

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/Markers.h"
 
-using engine::GameObject;
+using engine::Entity;
 using engine::Vec3;
 using game::Indicator;
 using game::Pointer;
@@ -32,12 +32,12 @@ void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 }
 
 TEST_F(Markers, IndicatorFacesItsTargetAndKeepsTheLastFacingWhenItGoes) {
-    GameObject* parent = E().CreateObject("Car");
+    Entity* parent = E().CreateObject("Car");
     parent->transform().SetRotation(glm::angleAxis(glm::radians(70.f), engine::kUp));
-    GameObject* arrow = E().CreateObject("Arrow", parent);
+    Entity* arrow = E().CreateObject("Arrow", parent);
     arrow->transform().SetPosition({1, 2, 3});
-    auto* indicator = arrow->AddComponent<Indicator>();
-    GameObject* target = E().CreateObject("Target");
+    auto* indicator = arrow->Add<Indicator>();
+    Entity* target = E().CreateObject("Target");
     target->transform().SetPosition({4, 2, 7});
     indicator->target = target;
 
@@ -59,28 +59,28 @@ TEST_F(Markers, IndicatorFacesItsTargetAndKeepsTheLastFacingWhenItGoes) {
 }
 
 TEST_F(Markers, IndicatorWithoutTargetLeavesTheRotationAlone) {
-    GameObject* arrow = E().CreateObject("Arrow");
+    Entity* arrow = E().CreateObject("Arrow");
     const engine::Quat authored = glm::angleAxis(glm::radians(33.f), engine::kRight);
     arrow->transform().SetRotation(authored);
-    arrow->AddComponent<Indicator>();
+    arrow->Add<Indicator>();
     Seconds(0.2f);
     EXPECT_GT(std::abs(glm::dot(arrow->transform().rotation(), authored)), 0.9999f);
 }
 
 TEST_F(Markers, PointerWithEqualEndsStaysStill) {
-    GameObject* marker = E().CreateObject("Marker");
+    Entity* marker = E().CreateObject("Marker");
     marker->transform().SetLocalPosition({1, 2, 3});
-    auto* p = marker->AddComponent<Pointer>();
+    auto* p = marker->Add<Pointer>();
     p->initPosition = p->finalPosition = Vec3(1, 2, 3);
     Seconds(3.5f);
     ExpectNear(marker->transform().localPosition(), Vec3(1, 2, 3), 1e-5f);
 }
 
 TEST_F(Markers, PointerHeadsToTheFinalEndThenAlternatesEachSecond) {
-    GameObject* parent = E().CreateObject("Destination");
+    Entity* parent = E().CreateObject("Destination");
     parent->transform().SetPosition({100, 0, 0});  // the ends are in the parent's space
-    GameObject* marker = E().CreateObject("Marker", parent);
-    auto* p = marker->AddComponent<Pointer>();
+    Entity* marker = E().CreateObject("Marker", parent);
+    auto* p = marker->Add<Pointer>();
     p->initPosition = Vec3(0, 0, 0);
     p->finalPosition = Vec3(0, 1, 0);
     auto y = [&] { return marker->transform().localPosition().y; };
@@ -107,8 +107,8 @@ TEST_F(Markers, PointerHeadsToTheFinalEndThenAlternatesEachSecond) {
 }
 
 TEST_F(Markers, PointerStandsStillWhileTimeIsFrozen) {
-    GameObject* marker = E().CreateObject("Marker");
-    auto* p = marker->AddComponent<Pointer>();
+    Entity* marker = E().CreateObject("Marker");
+    auto* p = marker->Add<Pointer>();
     p->finalPosition = Vec3(0, 1, 0);
     Seconds(0.5f);
     const Vec3 at = marker->transform().localPosition();

@@ -56,7 +56,7 @@ protected:
     template <class T>
     T& Show(GS state) {
         M().ChangeState(state);
-        T* c = E().FindObjectOfType<T>();
+        T* c = E().FindFirst<T>();
         EXPECT_NE(c, nullptr);
         return *c;
     }
@@ -67,7 +67,7 @@ protected:
         Frames(1);
     }
     static int StoredInt(const std::string& key) { return engine::Stores::Secure().GetInt(key, -1); }
-    static bool Active(const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); }
+    static bool Active(const engine::Ref<engine::Entity>& o) { return o && o->liveSelf(); }
 
     gametest::TempDir data_;
     gametest::StandInGameplayContent content_;
@@ -86,7 +86,7 @@ TEST_F(Menus, RateButtonNeedsLevelThreeAndNoAnswerYet) {
     for (const Case& c : cases) {
         SCOPED_TRACE("unlocked " + std::to_string(c.unlocked) + (c.answered ? ", answered" : ""));
         auto& menu = Show<MainMenuEventListener>(GS::MainMenu);
-        menu.rateUsBtn->SetActive(false);  // as the layout starts it
+        menu.rateUsBtn->SetLive(false);  // as the layout starts it
         UserPrefs::UnlockedLevels[0] = c.unlocked;
         UserPrefs::RateUsDone = c.answered;
         M().ChangeState(GS::LevelSelectionMenu);
@@ -255,20 +255,20 @@ TEST(VehicleMenuLayout, ShowsAtMostFiveVehicles) {
     engine::Log::Clear();
     UserPrefs::ResetToStartValues();
     engine::Engine e{engine::EngineConfig{}};
-    engine::GameObject* root = e.CreateObject("Menu");
-    root->SetActive(false);
-    auto* menu = root->AddComponent<VehicleSelectionMenuEventListener>();
-    std::vector<engine::GameObject*> displays;
+    engine::Entity* root = e.CreateObject("Menu");
+    root->SetLive(false);
+    auto* menu = root->Add<VehicleSelectionMenuEventListener>();
+    std::vector<engine::Entity*> displays;
     for (int i = 0; i < 6; ++i) {
         displays.push_back(e.CreateObject("Vehicle" + std::to_string(i + 1), root));
-        displays.back()->SetActive(false);
+        displays.back()->SetLive(false);
         menu->Vehicles.push_back(displays.back());
     }
-    root->SetActive(true);
+    root->SetLive(true);
     EXPECT_TRUE(engine::Log::Contains("only the first 5 have unlock slots"));
     for (int i = 0; i < 10; ++i) menu->NavRight();
     EXPECT_EQ(menu->currentVehicle, 5);
-    EXPECT_FALSE(displays[5]->activeSelf());
+    EXPECT_FALSE(displays[5]->liveSelf());
     menu->UnlockSuccess();
     EXPECT_TRUE(UserPrefs::UnlockedVehicles[4]);
     // A layout that starts on a vehicle it does not have shows the nearest one.
@@ -294,26 +294,26 @@ class LoadingBar : public ::testing::TestWithParam<BarCase> {};
 TEST_P(LoadingBar, FillsInOneHundredStepsOfTheDelay) {
     engine::Log::Clear();
     engine::Engine e{engine::EngineConfig{}};
-    engine::GameObject* screen = e.CreateObject("LoadingMainMenu");
-    auto* bar = screen->AddComponent<engine::UiImage>();
-    bar->fillAmount = 0;
-    auto* listener = screen->AddComponent<LoadingMainMenuEventListener>();
+    engine::Entity* screen = e.CreateObject("LoadingMainMenu");
+    auto* bar = screen->Add<engine::UiImage>();
+    bar->fill = 0;
+    auto* listener = screen->Add<LoadingMainMenuEventListener>();
     listener->loadingSlider = bar;
     listener->loading_delay = GetParam().delay;
     int frames = 0;
-    while (bar->fillAmount < 1.f && frames < 400) {
+    while (bar->fill < 1.f && frames < 400) {
         e.Step(1.0 / 60.0);
         ++frames;
     }
     EXPECT_TRUE(engine::Log::Contains("Start Loading"));
     if (GetParam().framesToFill == 0) {
-        EXPECT_EQ(float(bar->fillAmount), 0.f);
+        EXPECT_EQ(float(bar->fill), 0.f);
         return;
     }
     EXPECT_EQ(frames, GetParam().framesToFill);
     // Without a manager to hand over to, the full bar stays up.
     e.RunFrames(10);
-    EXPECT_EQ(float(bar->fillAmount), 1.f);
+    EXPECT_EQ(float(bar->fill), 1.f);
     EXPECT_FALSE(listener->isStartLoading);
 }
 
@@ -364,17 +364,17 @@ TEST_F(Menus, EveryWayOutOfAPopupButResumeStartsOnFoot) {
         bool onFoot;
     };
     const Way ways[] = {
-        {"pause resume", GS::PausePopup, [](engine::Engine& e) { e.FindObjectOfType<PausePopupEventListener>()->Resume(); }, false},
-        {"pause restart", GS::PausePopup, [](engine::Engine& e) { e.FindObjectOfType<PausePopupEventListener>()->Restart(); }, true},
-        {"pause home", GS::PausePopup, [](engine::Engine& e) { e.FindObjectOfType<PausePopupEventListener>()->Home(); }, true},
+        {"pause resume", GS::PausePopup, [](engine::Engine& e) { e.FindFirst<PausePopupEventListener>()->Resume(); }, false},
+        {"pause restart", GS::PausePopup, [](engine::Engine& e) { e.FindFirst<PausePopupEventListener>()->Restart(); }, true},
+        {"pause home", GS::PausePopup, [](engine::Engine& e) { e.FindFirst<PausePopupEventListener>()->Home(); }, true},
         {"complete next", GS::LevelCompletePopup,
-         [](engine::Engine& e) { e.FindObjectOfType<LevelCompletePopupEventListener>()->Next(); }, true},
+         [](engine::Engine& e) { e.FindFirst<LevelCompletePopupEventListener>()->Next(); }, true},
         {"complete restart", GS::LevelCompletePopup,
-         [](engine::Engine& e) { e.FindObjectOfType<LevelCompletePopupEventListener>()->Restart(); }, true},
+         [](engine::Engine& e) { e.FindFirst<LevelCompletePopupEventListener>()->Restart(); }, true},
         {"complete home", GS::LevelCompletePopup,
-         [](engine::Engine& e) { e.FindObjectOfType<LevelCompletePopupEventListener>()->Home(); }, true},
-        {"fail retry", GS::LevelFailPopup, [](engine::Engine& e) { e.FindObjectOfType<LevelFailEventListener>()->Retry(); }, true},
-        {"fail home", GS::LevelFailPopup, [](engine::Engine& e) { e.FindObjectOfType<LevelFailEventListener>()->Home(); }, true},
+         [](engine::Engine& e) { e.FindFirst<LevelCompletePopupEventListener>()->Home(); }, true},
+        {"fail retry", GS::LevelFailPopup, [](engine::Engine& e) { e.FindFirst<LevelFailEventListener>()->Retry(); }, true},
+        {"fail home", GS::LevelFailPopup, [](engine::Engine& e) { e.FindFirst<LevelFailEventListener>()->Home(); }, true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -408,21 +408,21 @@ TEST_F(Menus, ClosingALevelEndPopupWithSoundOffKeepsAudioPaused) {
     Play();
     UserPrefs::PlaySound = false;
     Show<LevelCompletePopupEventListener>(GS::LevelCompletePopup).Home();
-    EXPECT_TRUE(engine::AudioListener::pause());
+    EXPECT_TRUE(engine::Audio::Paused());
     Frames(1);
     Play();
     UserPrefs::PlaySound = true;
     M().ChangeState(GS::LevelFailPopup);
     Frames(200);  // frozen: the mute came after 2.2 s
-    ASSERT_TRUE(engine::AudioListener::pause());
+    ASSERT_TRUE(engine::Audio::Paused());
     Show<LevelFailEventListener>(GS::LevelFailPopup).Retry();
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::Audio::Paused());
     EXPECT_EQ(E().TimeScale(), 1.f);
 }
 
 TEST_F(Menus, TheMissionControllerRegistersWithTheManagerAndThePopupsFindIt) {
     Play();
-    auto* controller = E().FindObjectOfType<GameplayManager>();
+    auto* controller = E().FindFirst<GameplayManager>();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(M().gameplaymanager.Get(), controller);
     EXPECT_EQ(Show<LevelFailEventListener>(GS::LevelFailPopup).manager.Get(), controller);
@@ -432,7 +432,7 @@ TEST_F(Menus, TheMissionControllerRegistersWithTheManagerAndThePopupsFindIt) {
 // ---- advertising requests -------------------------------------------------------------------
 
 TEST_F(Menus, NoNetworkIsReadySoEveryShowRequestFallsThroughAndShowsNothing) {
-    auto* ads = E().FindObjectOfType<AdsFacade>();
+    auto* ads = E().FindFirst<AdsFacade>();
     ASSERT_NE(ads, nullptr);
     const std::size_t before = AdRequestLog::Entries().size();
     ads->ShowVideoElseInterstitial();
@@ -453,7 +453,7 @@ TEST_F(Menus, NoNetworkIsReadySoEveryShowRequestFallsThroughAndShowsNothing) {
 }
 
 TEST_F(Menus, TheFourthNetworksInterstitialShowsOncePerComponent) {
-    auto* fbads = E().FindObjectOfType<InterstitialAdTest>();
+    auto* fbads = E().FindFirst<InterstitialAdTest>();
     ASSERT_NE(fbads, nullptr);
     fbads->OnLoaded();
     fbads->ShowInterstitial();
@@ -469,7 +469,7 @@ TEST(AdRequests, EachGameStartsWithAnEmptyRecord) {
     for (int run = 0; run < 2; ++run) {
         engine::Engine e{engine::EngineConfig{}};
         EXPECT_TRUE(AdRequestLog::Entries().empty()) << "run " << run;
-        e.CreateObject("Ads")->AddComponent<AdsFacade>();
+        e.CreateObject("Ads")->Add<AdsFacade>();
         e.RunFrames(1);
         EXPECT_FALSE(AdRequestLog::Entries().empty());
     }

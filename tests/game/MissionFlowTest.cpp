@@ -9,12 +9,12 @@
 
 #include "GameFixture.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/platform/Stores.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
@@ -40,7 +40,7 @@
 #include "packages/character/CharacterController.h"
 
 using namespace game;
-using engine::GameObject;
+using engine::Entity;
 using engine::Quat;
 using engine::Vec3;
 
@@ -98,38 +98,38 @@ protected:
         E().AddSubsystem(std::make_unique<engine::UiSystem>());
         E().AddSubsystem(std::make_unique<engine::PhysicsWorld>());
 
-        ads = E().CreateObject("Ads")->AddComponent<AdsFacade>();
-        fbads = E().CreateObject("FbAds")->AddComponent<InterstitialAdTest>();
+        ads = E().CreateObject("Ads")->Add<AdsFacade>();
+        fbads = E().CreateObject("FbAds")->Add<InterstitialAdTest>();
 
-        GameObject* hudObj = E().CreateObject("HUD");
-        hudObj->SetActive(false);
-        hud = hudObj->AddComponent<HudMenuEventListener>();
+        Entity* hudObj = E().CreateObject("HUD");
+        hudObj->SetLive(false);
+        hud = hudObj->Add<HudMenuEventListener>();
         hud->SetEnabled(false);
-        hud->moneyText = E().CreateObject("Money", hudObj)->AddComponent<engine::Text>();
+        hud->moneyText = E().CreateObject("Money", hudObj)->Add<engine::Text>();
         hud->tutorialPanel = Inactive("Tutorial", hudObj);
         hud->jetPackOn = E().CreateObject("JetPackOn", hudObj);
         hud->jetPackOff = E().CreateObject("JetPackOff", hudObj);
         hud->carEnterBtn = E().CreateObject("CarEnter", hudObj);
-        hudObj->SetActive(true);
+        hudObj->SetLive(true);
 
         player = Inactive("Player");
         player->tag = "Player";
-        events = player->AddComponent<PlayerEventHandler>();
+        events = player->Add<PlayerEventHandler>();
         events->SetEnabled(false);
         arrow = Inactive("Arrow", player);
-        arrow->AddComponent<Indicator>();
+        arrow->Add<Indicator>();
         events->arrow = arrow;
-        player->SetActive(true);
+        player->SetLive(true);
 
         destinationTrigger = E().CreateObject("DestinationTrigger");
         destinationTrigger->tag = "Destination";
         arrowTemplate = Inactive("ArrowTemplate");
-        arrowTemplate->AddComponent<Indicator>();
+        arrowTemplate->Add<Indicator>();
 
         car = E().CreateObject("Car");
         car->tag = "TrafficCar";
         car->transform().SetPositionAndRotation({5, 0, 7}, Yaw(137));
-        car->AddComponent<CarEventListener>();
+        car->Add<CarEventListener>();
         bike = E().CreateObject("Bike");
         bike->tag = "Bike";
         bike->transform().SetPositionAndRotation({-3, 0, 2}, Yaw(-40));
@@ -139,15 +139,15 @@ protected:
         destination = E().CreateObject("Destination");
         destination->transform().SetPositionAndRotation({10, 0, 20}, Yaw(90));
 
-        GameObject* levelsRoot = E().CreateObject("Levels");
+        Entity* levelsRoot = E().CreateObject("Levels");
         levels.clear();
         for (int i = 0; i < levelCount; ++i) {
-            GameObject* o = Inactive("Level " + std::to_string(i + 1), levelsRoot);
-            levels.push_back(o->AddComponent<Level>());
+            Entity* o = Inactive("Level " + std::to_string(i + 1), levelsRoot);
+            levels.push_back(o->Add<Level>());
         }
 
-        GameObject* gmObj = Inactive("GameplayManager");
-        gm = gmObj->AddComponent<GameplayManager>();
+        Entity* gmObj = Inactive("GameplayManager");
+        gm = gmObj->Add<GameplayManager>();
         gm->AdsObj = ads;
         gm->hud = hud;
         gm->player = player;
@@ -159,28 +159,28 @@ protected:
     // Runs the controller's start-up (the first frame of the scene).
     void Begin(int levelNumber = 1) {
         UserPrefs::selectedLevel = levelNumber;
-        gm->gameObject().SetActive(true);
+        gm->entity().SetLive(true);
         Frame();
     }
     Level& L(int number) { return *levels[static_cast<std::size_t>(number - 1)]; }
 
-    GameObject* Inactive(const std::string& name, GameObject* parent = nullptr) {
-        GameObject* o = E().CreateObject(name, parent);
-        o->SetActive(false);
+    Entity* Inactive(const std::string& name, Entity* parent = nullptr) {
+        Entity* o = E().CreateObject(name, parent);
+        o->SetLive(false);
         return o;
     }
-    GameObject* Tagged(const std::string& tag) {
-        GameObject* o = E().CreateObject("Gunman");
+    Entity* Tagged(const std::string& tag) {
+        Entity* o = E().CreateObject("Gunman");
         o->tag = tag;
         return o;
     }
 
     // The guidance arrows now riding on a vehicle.
-    static std::vector<Indicator*> Arrows(GameObject* vehicle) {
+    static std::vector<Indicator*> Arrows(Entity* vehicle) {
         std::vector<Indicator*> out;
-        for (GameObject* child : vehicle->transform().Children())
+        for (Entity* child : vehicle->transform().Children())
             if (!child->IsDestroyed())
-                if (auto* i = child->GetComponent<Indicator>()) out.push_back(i);
+                if (auto* i = child->Get<Indicator>()) out.push_back(i);
         return out;
     }
 
@@ -194,15 +194,15 @@ protected:
     AdsFacade* ads = nullptr;
     InterstitialAdTest* fbads = nullptr;
     HudMenuEventListener* hud = nullptr;
-    GameObject* player = nullptr;
+    Entity* player = nullptr;
     PlayerEventHandler* events = nullptr;
-    GameObject* arrow = nullptr;
-    GameObject* destinationTrigger = nullptr;
-    GameObject* arrowTemplate = nullptr;
-    GameObject* car = nullptr;
-    GameObject* bike = nullptr;
-    GameObject* goal = nullptr;
-    GameObject* destination = nullptr;
+    Entity* arrow = nullptr;
+    Entity* destinationTrigger = nullptr;
+    Entity* arrowTemplate = nullptr;
+    Entity* car = nullptr;
+    Entity* bike = nullptr;
+    Entity* goal = nullptr;
+    Entity* destination = nullptr;
     std::vector<Level*> levels;
     GameplayManager* gm = nullptr;
 };
@@ -210,9 +210,9 @@ protected:
 // ---- start-up ---------------------------------------------------------------------------
 
 TEST_F(MissionFlow, StartUpStartsTheSelectedLevelAndPlacesItsMarkers) {
-    GameObject* startParent = E().CreateObject("StartParent");
+    Entity* startParent = E().CreateObject("StartParent");
     startParent->transform().SetPositionAndRotation({100, 1, 0}, Yaw(90));
-    GameObject* start = E().CreateObject("Start", startParent);
+    Entity* start = E().CreateObject("Start", startParent);
     start->transform().SetLocalPosition({0, 0, 5});
     L(2).startPosition = start;
     L(2).destination = destination;
@@ -220,8 +220,8 @@ TEST_F(MissionFlow, StartUpStartsTheSelectedLevelAndPlacesItsMarkers) {
 
     Begin(2);
 
-    EXPECT_TRUE(L(2).gameObject().activeSelf());
-    EXPECT_FALSE(L(1).gameObject().activeSelf());
+    EXPECT_TRUE(L(2).entity().liveSelf());
+    EXPECT_FALSE(L(1).entity().liveSelf());
     EXPECT_TRUE(engine::Log::Contains("Level 2 is playing"));
     ExpectNear(UserPrefs::respawnPosition, start->transform().position());
     EXPECT_TRUE(SameRotation(UserPrefs::respawnRotation, start->transform().rotation()));
@@ -232,13 +232,13 @@ TEST_F(MissionFlow, StartUpStartsTheSelectedLevelAndPlacesItsMarkers) {
 
     // The destination marker, placed at the destination's world pose and riding on it.
     ASSERT_EQ(destination->transform().ChildCount(), 1u);
-    GameObject* marker = destination->transform().Child(0);
+    Entity* marker = destination->transform().Child(0);
     EXPECT_EQ(marker->tag, "Destination");
     ExpectNear(marker->transform().position(), destination->transform().position());
     EXPECT_TRUE(SameRotation(marker->transform().rotation(), destination->transform().rotation()));
     // The player's arrow now points at it.
-    EXPECT_TRUE(arrow->activeSelf());
-    EXPECT_EQ(arrow->GetComponent<Indicator>()->target.Get(), destination);
+    EXPECT_TRUE(arrow->liveSelf());
+    EXPECT_EQ(arrow->Get<Indicator>()->target.Get(), destination);
 
     EXPECT_EQ(GameManager::Instance()->currentGameState, GameManager::GameStates::Gameplay);
     EXPECT_EQ(GameManager::Instance()->gameplaymanager.Get(), gm);
@@ -255,14 +255,14 @@ TEST_F(MissionFlow, StartUpStartsTheSelectedLevelAndPlacesItsMarkers) {
 
 TEST_F(MissionFlow, LevelWithoutDestinationGetsNoMarkerAndLeavesTheArrowAlone) {
     gm->AdsObj = nullptr;  // not authored: no banner, but the facade is still found
-    E().Destroy(&fbads->gameObject());
+    E().Destroy(&fbads->entity());
     Frame();
     const Vec3 respawnBefore = UserPrefs::respawnPosition;
 
     Begin(1);
 
     EXPECT_TRUE(engine::Log::Contains("Level 1 is playing"));
-    EXPECT_FALSE(arrow->activeSelf());
+    EXPECT_FALSE(arrow->liveSelf());
     EXPECT_EQ(destination->transform().ChildCount(), 0u);
     EXPECT_EQ(gm->amountLeft(), 0);
     ExpectNear(UserPrefs::respawnPosition, respawnBefore);  // no start point authored
@@ -333,7 +333,7 @@ TEST_F(MissionFlow, ObjectivesCountDownAndCompleteOnTheLastOne) {
             }
             const bool complete = static_cast<int>(i + 1) >= c.completesOn && c.completesOn > 0;
             EXPECT_EQ(gm->levelCompleteRaised(), complete) << "after report " << i + 1;
-            EXPECT_EQ(hud->gameObject().activeSelf(), !complete) << "after report " << i + 1;
+            EXPECT_EQ(hud->entity().liveSelf(), !complete) << "after report " << i + 1;
             if (complete) break;
         }
         EXPECT_EQ(L(1).targets, c.finalTargets);
@@ -345,13 +345,13 @@ TEST_F(MissionFlow, ReportsLogTheirTargetAndPointsSayItsOver) {
     Begin(1);
     gm->targetKilled(Tagged("Enemy"));
     gm->gotItem("Briefcase");
-    EXPECT_TRUE(engine::Log::Contains("Target : Gunman (GameObject)"));
+    EXPECT_TRUE(engine::Log::Contains("Target : Gunman (Entity)"));
     EXPECT_TRUE(engine::Log::Contains("Target : Briefcase"));
     EXPECT_FALSE(engine::Log::Contains("Its OVER"));
     gm->reachedAtPoint("Bike");
     EXPECT_TRUE(engine::Log::Contains("Target : Bike"));
     EXPECT_TRUE(engine::Log::Contains("Its OVER"));
-    EXPECT_FALSE(hud->gameObject().activeSelf());
+    EXPECT_FALSE(hud->entity().liveSelf());
 }
 
 TEST_F(MissionFlow, ReportAfterCompletionRaisesTheFlagAndOneMoreAd) {
@@ -362,10 +362,10 @@ TEST_F(MissionFlow, ReportAfterCompletionRaisesTheFlagAndOneMoreAd) {
     EXPECT_FALSE(gm->levelCompleteRaised());
     EXPECT_EQ(CountLogLines("Level : 1"), 1);
 
-    hud->gameObject().SetActive(true);
+    hud->entity().SetLive(true);
     gm->targetKilled(Tagged("Enemy"));  // a second enemy dies before the popup
     EXPECT_TRUE(gm->levelCompleteRaised());
-    EXPECT_FALSE(hud->gameObject().activeSelf());
+    EXPECT_FALSE(hud->entity().liveSelf());
     Seconds(2);
     EXPECT_EQ(CountLogLines("Level : 1"), 2);
     EXPECT_EQ(CountRequests("ShowVideoElseInterstitial", "video"), 2);
@@ -463,7 +463,7 @@ TEST_F(MissionFlow, StartConfirmationTutorialAndPlayerInput) {
     gm->UIStartOk();
     EXPECT_EQ(CountRequests("ShowCachedInterstitial"), 1);
     gm->showTutorial();
-    EXPECT_TRUE(hud->tutorialPanel->activeSelf());
+    EXPECT_TRUE(hud->tutorialPanel->liveSelf());
     gm->UIHome();
     gm->UIRestart();
     gm->playerManager = nullptr;
@@ -486,15 +486,15 @@ TEST_F(MissionFlow, CarArrowsAndDestinationMountTwoArrowsAndExitRemovesTheLast) 
     ASSERT_EQ(mounted.size(), 2u);
     EXPECT_EQ(mounted[0]->target.Get(), goal);
     EXPECT_EQ(mounted[1]->target.Get(), destination);
-    EXPECT_EQ(gm->lastIndicator(), &mounted[1]->gameObject());
+    EXPECT_EQ(gm->lastIndicator(), &mounted[1]->entity());
     for (Indicator* i : mounted) {
-        EXPECT_TRUE(i->gameObject().activeSelf());
-        ExpectNear(i->gameObject().transform().position(), car->transform().position() + Vec3(0, 2.8f, 0));
-        EXPECT_TRUE(SameRotation(i->gameObject().transform().rotation(), car->transform().rotation()));
+        EXPECT_TRUE(i->entity().liveSelf());
+        ExpectNear(i->entity().transform().position(), car->transform().position() + Vec3(0, 2.8f, 0));
+        EXPECT_TRUE(SameRotation(i->entity().transform().rotation(), car->transform().rotation()));
     }
     // The arrows ride along with the car.
     car->transform().Translate({0, 0, 10});
-    ExpectNear(mounted[0]->gameObject().transform().position(), car->transform().position() + Vec3(0, 2.8f, 0));
+    ExpectNear(mounted[0]->entity().transform().position(), car->transform().position() + Vec3(0, 2.8f, 0));
 
     gm->PutPlayerOutOfCar();
     Frame();
@@ -512,7 +512,7 @@ TEST_F(MissionFlow, WithoutFlagsOrDestinationEntryMountsNothingAndExitRemovesThe
     gm->playerBike = bike;
     gm->enableArrow();
     gm->playerBike = nullptr;
-    GameObject* earlier = gm->lastIndicator();
+    Entity* earlier = gm->lastIndicator();
     ASSERT_NE(earlier, nullptr);
     L(1).destination = nullptr;  // from here on a level without any guidance
 
@@ -539,7 +539,7 @@ TEST_F(MissionFlow, BikeMountAlsoMountsOverARememberedCar) {
     ASSERT_EQ(Arrows(car).size(), 1u);
     EXPECT_EQ(Arrows(bike)[0]->target.Get(), destination);
     EXPECT_EQ(Arrows(car)[0]->target.Get(), destination);
-    EXPECT_EQ(gm->lastIndicator(), &Arrows(car)[0]->gameObject());  // the car's comes last
+    EXPECT_EQ(gm->lastIndicator(), &Arrows(car)[0]->entity());  // the car's comes last
 
     gm->PutPlayerOutOfBike();
     Frame();
@@ -627,7 +627,7 @@ TEST_F(MissionFlow, CarEntryWithoutACarDoesNothing) {
     gm->PutPlayerInBike();
     EXPECT_EQ(GameplayManager::mode, 0);
     EXPECT_EQ(gm->amountLeft(), 2);
-    EXPECT_TRUE(hud->jetPackOn->activeSelf());
+    EXPECT_TRUE(hud->jetPackOn->liveSelf());
 }
 
 TEST_F(MissionFlow, TakingACarCountsTheVehicleObjectiveAndCanCompleteTheLevel) {
@@ -638,7 +638,7 @@ TEST_F(MissionFlow, TakingACarCountsTheVehicleObjectiveAndCanCompleteTheLevel) {
     gm->PutPlayerInCar();
     EXPECT_EQ(L(1).targets, (std::vector<std::string>{"Done", "Done"}));
     EXPECT_TRUE(gm->levelCompleteRaised());
-    EXPECT_FALSE(hud->gameObject().activeSelf());
+    EXPECT_FALSE(hud->entity().liveSelf());
     EXPECT_EQ(GameplayManager::mode, 2);
 }
 
@@ -646,32 +646,32 @@ TEST_F(MissionFlow, VehicleEntryAndExitSwitchTheJetpackButtons) {
     Begin(1);
     gm->EnableCarEnterButton(true, car);
     gm->PutPlayerInCar();
-    EXPECT_FALSE(hud->jetPackOn->activeSelf());
-    EXPECT_FALSE(hud->jetPackOff->activeSelf());
+    EXPECT_FALSE(hud->jetPackOn->liveSelf());
+    EXPECT_FALSE(hud->jetPackOff->liveSelf());
     gm->PutPlayerOutOfCar();
-    EXPECT_TRUE(hud->jetPackOn->activeSelf());
-    EXPECT_FALSE(hud->carEnterBtn->activeSelf());
+    EXPECT_TRUE(hud->jetPackOn->liveSelf());
+    EXPECT_FALSE(hud->carEnterBtn->liveSelf());
 
     gm->playerBike = bike;
-    hud->jetPackOff->SetActive(true);
+    hud->jetPackOff->SetLive(true);
     gm->PutPlayerInBike();
-    EXPECT_FALSE(hud->jetPackOn->activeSelf());
-    EXPECT_TRUE(hud->jetPackOff->activeSelf());  // bike entry hides only the on button
+    EXPECT_FALSE(hud->jetPackOn->liveSelf());
+    EXPECT_TRUE(hud->jetPackOff->liveSelf());  // bike entry hides only the on button
     gm->PutPlayerOutOfBike();
-    EXPECT_TRUE(hud->jetPackOn->activeSelf());
+    EXPECT_TRUE(hud->jetPackOn->liveSelf());
 }
 
 TEST_F(MissionFlow, CamerasFollowTheWayThePlayerMoves) {
-    GameObject* rigTemplate = E().LoadTemplate("Characters/CameraRig");
+    Entity* rigTemplate = E().LoadTemplate("Characters/CameraRig");
     ASSERT_NE(rigTemplate, nullptr) << E().LastLoadError();
-    GameObject* cam = E().Instantiate(rigTemplate);
-    auto* carCam = cam->AddComponent<VehicleCamera>();
-    auto* bikeCam = cam->AddComponent<bike::BikeCamera>();
+    Entity* cam = E().Copy(rigTemplate);
+    auto* carCam = cam->Add<VehicleCamera>();
+    auto* bikeCam = cam->Add<bike::BikeCamera>();
     carCam->SetEnabled(false);
     bikeCam->SetEnabled(false);
-    auto* controller = cam->GetComponent<character::CameraController>();
-    auto* handler = cam->GetComponent<character::CameraHandler>();
-    auto* monitor = cam->GetComponent<character::CameraMonitor>();
+    auto* controller = cam->Get<character::CameraController>();
+    auto* handler = cam->Get<character::CameraHandler>();
+    auto* monitor = cam->Get<character::CameraMonitor>();
     ASSERT_TRUE(controller && handler && monitor);
     gm->mainCam = cam;
     Begin(1);
@@ -705,10 +705,10 @@ TEST_F(MissionFlow, CamerasFollowTheWayThePlayerMoves) {
 }
 
 TEST_F(MissionFlow, BikeRideSwitchesTheBikeController) {
-    GameObject* bikeTemplate = E().LoadTemplate("Vehicles/Motorbike");
+    Entity* bikeTemplate = E().LoadTemplate("Vehicles/Motorbike");
     ASSERT_NE(bikeTemplate, nullptr) << E().LastLoadError();
-    GameObject* motorbike = E().Instantiate(bikeTemplate, Vec3(0, 0.6f, 0), Quat(1, 0, 0, 0));
-    auto* ride = motorbike->GetComponent<bike::BikeController>();
+    Entity* motorbike = E().Copy(bikeTemplate, Vec3(0, 0.6f, 0), Quat(1, 0, 0, 0));
+    auto* ride = motorbike->Get<bike::BikeController>();
     ASSERT_NE(ride, nullptr);
     ride->SetEnabled(false);
     Begin(1);
@@ -717,12 +717,12 @@ TEST_F(MissionFlow, BikeRideSwitchesTheBikeController) {
     EXPECT_TRUE(ride->enabled());
     EXPECT_TRUE(ride->activeControl);
     ASSERT_NE(ride->riddenModel.Get(), nullptr);
-    EXPECT_TRUE(ride->riddenModel->activeSelf());
+    EXPECT_TRUE(ride->riddenModel->liveSelf());
     Frame();
     gm->PutPlayerOutOfBike();
     EXPECT_FALSE(ride->enabled());
     EXPECT_FALSE(ride->activeControl);
-    EXPECT_FALSE(ride->riddenModel->activeSelf());
+    EXPECT_FALSE(ride->riddenModel->liveSelf());
 }
 
 // ---- the jetpack and the player's own character -----------------------------------------
@@ -731,26 +731,26 @@ class MissionFlowWithHero : public MissionFlow {
 protected:
     void SetUp() override {
         MissionFlow::SetUp();
-        GameObject* heroTemplate = E().LoadTemplate("Characters/Hero");
+        Entity* heroTemplate = E().LoadTemplate("Characters/Hero");
         ASSERT_NE(heroTemplate, nullptr) << E().LastLoadError();
-        hero = E().Instantiate(heroTemplate, Vec3(0, 0, 0), Quat(1, 0, 0, 0));
+        hero = E().Copy(heroTemplate, Vec3(0, 0, 0), Quat(1, 0, 0, 0));
         hero->tag = "Player";
-        heroEvents = hero->AddComponent<PlayerEventHandler>();
+        heroEvents = hero->Add<PlayerEventHandler>();
         heroEvents->SetEnabled(false);
-        heroEvents->speedChange = hero->GetComponent<character::SpeedChange>();
+        heroEvents->speedChange = hero->Get<character::SpeedChange>();
         heroEvents->jetpack = Inactive("Jetpack", hero);
-        GameObject* pmObj = Inactive("PlayerManager");
-        manager = pmObj->AddComponent<PlayerManager>();
+        Entity* pmObj = Inactive("PlayerManager");
+        manager = pmObj->Add<PlayerManager>();
         manager->SetEnabled(false);
         manager->player = hero;
-        pmObj->SetActive(true);
+        pmObj->SetLive(true);
         gm->player = hero;
-        body = hero->GetComponent<engine::Rigidbody>();
+        body = hero->Get<engine::Body>();
         speed = heroEvents->speedChange.Get();
         ASSERT_TRUE(body && speed);
     }
     // Gets on the vehicle and straight off again, as the HUD's buttons do.
-    void GetInAndOut(GameObject* vehicle, bool isBike) {
+    void GetInAndOut(Entity* vehicle, bool isBike) {
         if (isBike) {
             gm->playerBike = vehicle;
             gm->PutPlayerInBike();
@@ -762,16 +762,16 @@ protected:
         }
     }
 
-    GameObject* hero = nullptr;
+    Entity* hero = nullptr;
     PlayerEventHandler* heroEvents = nullptr;
     PlayerManager* manager = nullptr;
-    engine::Rigidbody* body = nullptr;
+    engine::Body* body = nullptr;
     character::SpeedChange* speed = nullptr;
 };
 
 TEST_F(MissionFlowWithHero, JetpackOnAndOffSetTheFlightValues) {
     Begin(1);
-    auto* controller = hero->GetComponent<character::CharacterController>();
+    auto* controller = hero->Get<character::CharacterController>();
     ASSERT_NE(controller, nullptr);
     // Switching off on the ground before ever flying.
     body->drag = 5;
@@ -786,7 +786,7 @@ TEST_F(MissionFlowWithHero, JetpackOnAndOffSetTheFlightValues) {
     EXPECT_FLOAT_EQ(speed->speedChangeMultiplier, 7.f);
     EXPECT_FLOAT_EQ(speed->maxSpeedChangeValue, 7.f);
     ExpectNear(controller->airSpeed, Vec3(0.25f, 0, 0.25f));
-    EXPECT_TRUE(heroEvents->jetpack->activeSelf());
+    EXPECT_TRUE(heroEvents->jetpack->liveSelf());
 
     body->drag = 26;
     body->useGravity = false;
@@ -794,22 +794,22 @@ TEST_F(MissionFlowWithHero, JetpackOnAndOffSetTheFlightValues) {
     EXPECT_FLOAT_EQ(body->mass, 1.f);
     EXPECT_FLOAT_EQ(body->drag, 0.f);
     EXPECT_FALSE(body->useGravity);  // left to the thrust button's release
-    EXPECT_FALSE(heroEvents->jetpack->activeSelf());
+    EXPECT_FALSE(heroEvents->jetpack->liveSelf());
     ExpectNear(controller->airSpeed, Vec3(0.25f, 0, 0.25f));  // stays for the rest of the level
 }
 
 TEST_F(MissionFlowWithHero, CarEntryWhileFlyingSwitchesTheJetpackOff) {
     Begin(1);
     gm->JetPackON();
-    hud->jetPackOff->SetActive(true);
+    hud->jetPackOff->SetLive(true);
     gm->EnableCarEnterButton(true, car);
     gm->PutPlayerInCar();
-    EXPECT_FALSE(hud->jetPackOn->activeSelf());
-    EXPECT_FALSE(hud->jetPackOff->activeSelf());
+    EXPECT_FALSE(hud->jetPackOn->liveSelf());
+    EXPECT_FALSE(hud->jetPackOff->liveSelf());
     EXPECT_FLOAT_EQ(body->mass, 1.f);
     EXPECT_FLOAT_EQ(body->drag, 0.f);
     EXPECT_FLOAT_EQ(speed->speedChangeMultiplier, 4.f);
-    EXPECT_FALSE(heroEvents->jetpack->activeSelf());
+    EXPECT_FALSE(heroEvents->jetpack->liveSelf());
 }
 
 TEST_F(MissionFlowWithHero, BikeMountWhileFlyingLandsTheJetpackAndTheRideShowsNoJetpackButton) {
@@ -819,15 +819,15 @@ TEST_F(MissionFlowWithHero, BikeMountWhileFlyingLandsTheJetpackAndTheRideShowsNo
     hud->FlyingSwitchControls(true);
     gm->playerBike = bike;
     gm->PutPlayerInBike();
-    EXPECT_FALSE(heroEvents->jetpack->activeSelf());
-    EXPECT_FALSE(hud->jetPackOn->activeSelf());
-    EXPECT_FALSE(hud->jetPackOff->activeSelf());
+    EXPECT_FALSE(heroEvents->jetpack->liveSelf());
+    EXPECT_FALSE(hud->jetPackOn->liveSelf());
+    EXPECT_FALSE(hud->jetPackOff->liveSelf());
     EXPECT_FLOAT_EQ(body->mass, 1.f);
     EXPECT_FLOAT_EQ(speed->speedChangeMultiplier, 4.f);
     EXPECT_FALSE(body->useGravity) << "the hidden hero keeps gravity off while riding";
     gm->PutPlayerOutOfBike();
-    EXPECT_TRUE(hud->jetPackOn->activeSelf());
-    EXPECT_FALSE(hud->jetPackOff->activeSelf());
+    EXPECT_TRUE(hud->jetPackOn->liveSelf());
+    EXPECT_FALSE(hud->jetPackOff->liveSelf());
     EXPECT_TRUE(body->useGravity);
 }
 
@@ -846,7 +846,7 @@ TEST_F(MissionFlowWithHero, ExitsPutTheCharacterAlongWorldX) {
     gm->playerManager = manager;  // after start-up, which would spawn a player of its own
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.label);
-        GameObject* v = c.isBike ? bike : car;
+        Entity* v = c.isBike ? bike : car;
         v->transform().SetPositionAndRotation({12, 3, -8}, Yaw(c.yaw));
         GetInAndOut(v, c.isBike);
         ExpectNear(hero->transform().position(), Vec3(12 + c.offset, 3, -8), 1e-3f);
@@ -874,19 +874,19 @@ TEST_F(MissionFlowWithHero, AnExitWalledOffAlongXTakesTheFirstFreeSide) {
     gm->playerManager = manager;
     for (const WallCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<GameObject*> walls;
+        std::vector<Entity*> walls;
         for (const Vec3& at : c.walls) {
-            GameObject* w = E().CreateObject("Wall");
+            Entity* w = E().CreateObject("Wall");
             w->transform().SetPosition(at);
             const bool alongZ = std::abs(at.x - 12) > 0.1f;
-            w->AddComponent<engine::BoxCollider>()->size = alongZ ? Vec3(1, 6, 10) : Vec3(10, 6, 1);
+            w->Add<engine::BoxShape>()->size = alongZ ? Vec3(1, 6, 10) : Vec3(10, 6, 1);
             walls.push_back(w);
         }
-        GameObject* v = c.isBike ? bike : car;
+        Entity* v = c.isBike ? bike : car;
         v->transform().SetPositionAndRotation({12, 3, -8}, Yaw(0));
         GetInAndOut(v, c.isBike);
         ExpectNear(hero->transform().position(), c.expected, 1e-3f);
-        for (GameObject* w : walls) engine::Destroy(w);
+        for (Entity* w : walls) engine::Destroy(w);
         Frame();
     }
 }
@@ -894,7 +894,7 @@ TEST_F(MissionFlowWithHero, AnExitWalledOffAlongXTakesTheFirstFreeSide) {
 // The pause popup's resume asks for the character's input back; in a vehicle it stays off
 // until the ride ends.
 TEST_F(MissionFlowWithHero, PauseAndResumeInAVehicleKeepTheCharacterInputOff) {
-    auto* controller = hero->GetComponent<character::CharacterController>();
+    auto* controller = hero->Get<character::CharacterController>();
     ASSERT_NE(controller, nullptr);
     Begin(1);
     gm->playerManager = manager;
@@ -935,10 +935,10 @@ TEST_F(MissionFlow, SceneFilesFillLevelsAndTheControllerAndReachItsOperations) {
             {"type": "GameplayManager", "levels": ["l1"], "ARROW": "arrow", "destinationTrigger": "dest",
              "mainCam": "dest", "playerVehicle": null}]}
     ]})";
-    E().Destroy(&gm->gameObject());
+    E().Destroy(&gm->entity());
     Frame();
     ASSERT_TRUE(E().LoadSceneFromJson("Fixture", scene, "fixture.json")) << E().LastLoadError();
-    auto* loaded = E().FindObjectOfType<GameplayManager>(true);
+    auto* loaded = E().FindFirst<GameplayManager>(true);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->levels.size(), 1u);
     Level* level = loaded->levels[0].Get();
@@ -950,10 +950,10 @@ TEST_F(MissionFlow, SceneFilesFillLevelsAndTheControllerAndReachItsOperations) {
     EXPECT_EQ(level->destination.Get(), level->startPosition.Get());
     ASSERT_EQ(level->objects.size(), 1u);
     EXPECT_EQ(level->objects[0].Get(), level->destination.Get());
-    GameObject* arrowObj = loaded->ARROW.Get();
+    Entity* arrowObj = loaded->ARROW.Get();
     ASSERT_NE(arrowObj, nullptr);
-    EXPECT_EQ(arrowObj->GetComponent<Indicator>()->target.Get(), level->destination.Get());
-    ExpectNear(arrowObj->GetComponent<Pointer>()->finalPosition, Vec3(0, 2, 0));
+    EXPECT_EQ(arrowObj->Get<Indicator>()->target.Get(), level->destination.Get());
+    ExpectNear(arrowObj->Get<Pointer>()->finalPosition, Vec3(0, 2, 0));
 
     // Operations reached by name, as buttons and delayed calls do.
     UserPrefs::selectedLevel = 1;

@@ -11,11 +11,11 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/Camera.h"
 #include "game/GameHooks.h"
 #include "game/characters/Locomotion.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::Entity;
 using engine::Vec3;
 using game::PedestrianBehaviour;
 using game::PedestrianController;
@@ -44,15 +44,15 @@ constexpr double kFrame = 1.0 / 60.0;
 class game_Pedestrians : public ::testing::Test {
 protected:
     struct Ped {
-        GameObject* object = nullptr;
+        Entity* object = nullptr;
         PedestrianController* controller = nullptr;
         PedestrianBehaviour* behaviour = nullptr;
         engine::Animator* animator = nullptr;
         traffic::PedestrianAI* ai = nullptr;
-        engine::Rigidbody* body = nullptr;
+        engine::Body* body = nullptr;
     };
     struct Player {
-        GameObject* object = nullptr;
+        Entity* object = nullptr;
         character::CharacterHealth* health = nullptr;
     };
 
@@ -69,9 +69,9 @@ protected:
         hurt_ = engine::PlaceholderClip("hurt");
         // The mission controller sits on an inactive object: it only receives reports here,
         // it does not start a level.
-        GameObject* m = E().CreateObject("GameplayManager");
-        m->SetActive(false);
-        manager_ = m->AddComponent<game::GameplayManager>();
+        Entity* m = E().CreateObject("GameplayManager");
+        m->SetLive(false);
+        manager_ = m->Add<game::GameplayManager>();
     }
     void TearDown() override { engine_.reset(); }
 
@@ -79,32 +79,32 @@ protected:
     void Frames(int n) { E().RunFrames(n, kFrame); }
     void Seconds(double s) { E().RunFrames(static_cast<int>(std::lround(s / kFrame)), kFrame); }
 
-    // A passer-by as the templates make it, built inactive so Awake sees the set fields.
+    // A passer-by as the templates make it, built inactive so OnCreate sees the set fields.
     Ped MakePedestrian(States state, bool followTarget, Vec3 position = {0, 0, 0}) {
         Ped p;
         p.object = E().CreateObject("Pedestrian");
-        p.object->SetActive(false);
+        p.object->SetLive(false);
         p.object->tag = "Civilian";
         p.object->transform().SetPosition(position);
-        p.body = p.object->AddComponent<engine::Rigidbody>();
+        p.body = p.object->Add<engine::Body>();
         p.body->isKinematic = true;
-        p.body->constraints = engine::RigidbodyConstraints::FreezeRotation;
-        auto* capsule = p.object->AddComponent<engine::CapsuleCollider>();
+        p.body->locks = engine::AxisLocks::Rotate;
+        auto* capsule = p.object->Add<engine::CapsuleShape>();
         capsule->radius = 0.3f;
         capsule->height = 1.8f;
         capsule->center = {0, 0.9f, 0};
-        p.ai = p.object->AddComponent<traffic::PedestrianAI>();
-        p.animator = p.object->AddComponent<engine::Animator>();
+        p.ai = p.object->Add<traffic::PedestrianAI>();
+        p.animator = p.object->Add<engine::Animator>();
         p.animator->SetController(controller_);
-        p.object->AddComponent<engine::AudioSource>();
-        p.controller = p.object->AddComponent<PedestrianController>();
-        p.behaviour = p.object->AddComponent<PedestrianBehaviour>();
+        p.object->Add<engine::AudioSource>();
+        p.controller = p.object->Add<PedestrianController>();
+        p.behaviour = p.object->Add<PedestrianBehaviour>();
         p.behaviour->state = state;
         p.behaviour->followTarget = followTarget;
         p.behaviour->deadbody = deadBody_;
         p.behaviour->attackAnim = "Attack";
         p.behaviour->HurtSound = hurt_;
-        p.object->SetActive(true);
+        p.object->SetLive(true);
         return p;
     }
     // The player's character: health and a player event handler that knows the mission
@@ -114,9 +114,9 @@ protected:
         pl.object = E().CreateObject(withHandler ? "Player" : "Enemy");
         pl.object->tag = withHandler ? "Player" : "Enemy";
         pl.object->transform().SetPosition(position);
-        pl.health = pl.object->AddComponent<character::CharacterHealth>();
+        pl.health = pl.object->Add<character::CharacterHealth>();
         if (withHandler) {
-            auto* handler = pl.object->AddComponent<game::PlayerEventHandler>();
+            auto* handler = pl.object->Add<game::PlayerEventHandler>();
             handler->SetEnabled(false);
             handler->manager = manager_;
         }
@@ -135,9 +135,9 @@ protected:
         for (const auto& line : engine::Log::Lines()) n += line.text == text;
         return n;
     }
-    std::vector<GameObject*> Named(const std::string& name) {
-        std::vector<GameObject*> found;
-        E().ForEachObject([&](GameObject& o) {
+    std::vector<Entity*> Named(const std::string& name) {
+        std::vector<Entity*> found;
+        E().ForEachObject([&](Entity& o) {
             if (o.name == name && !o.IsTemplate() && !o.IsDestroyed()) found.push_back(&o);
             return true;
         });
@@ -147,7 +147,7 @@ protected:
     std::unique_ptr<engine::Engine> engine_;
     std::shared_ptr<engine::AnimatorController> controller_;
     std::shared_ptr<engine::AudioClip> hurt_;
-    GameObject* deadBody_ = nullptr;
+    Entity* deadBody_ = nullptr;
     game::GameplayManager* manager_ = nullptr;
 };
 
@@ -162,14 +162,14 @@ TEST_F(game_Pedestrians, SurvivesTenHitsHurtEachTimeAndDiesCountedOnTheEleventh)
         SCOPED_TRACE(i);
         p.animator->Play("Locomotion.Idle");
         Hit(p, pl);
-        EXPECT_TRUE(p.object->activeSelf());
+        EXPECT_TRUE(p.object->liveSelf());
         EXPECT_EQ(p.behaviour->health, 10 - i);
         EXPECT_EQ(p.animator->GetCurrentStateName(), "Hurt");
         EXPECT_EQ(HurtSounds(), i);
     }
     EXPECT_TRUE(Named("DeadBody").empty());
     Hit(p, pl);
-    EXPECT_FALSE(p.object->activeSelf()) << "the eleventh hit kills";
+    EXPECT_FALSE(p.object->liveSelf()) << "the eleventh hit kills";
     EXPECT_EQ(HurtSounds(), 10) << "the fatal hit is not a hurt one";
     EXPECT_TRUE(p.behaviour->IsDead());
     EXPECT_TRUE(p.behaviour->KillCounted());
@@ -179,11 +179,11 @@ TEST_F(game_Pedestrians, SurvivesTenHitsHurtEachTimeAndDiesCountedOnTheEleventh)
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]->transform().position(), Vec3(3, 0, 7));
     EXPECT_NEAR(bodies[0]->transform().eulerAngles().y, 30, 0.01f);
-    EXPECT_TRUE(bodies[0]->activeInHierarchy());
+    EXPECT_TRUE(bodies[0]->IsLive());
 }
 
 TEST_F(game_Pedestrians, DeathDropsTheOptionalItemWithItsOwnRotation) {
-    GameObject* drop = E().CreateObject("Wallet");
+    Entity* drop = E().CreateObject("Wallet");
     drop->transform().SetPosition({50, 50, 50});
     drop->transform().SetEulerAngles({0, 0, 90});
     for (const bool withDrop : {false, true}) {
@@ -195,11 +195,11 @@ TEST_F(game_Pedestrians, DeathDropsTheOptionalItemWithItsOwnRotation) {
         Player pl = MakePlayer({0, 0, -30});
         Frames(1);
         Hit(p, pl);
-        EXPECT_FALSE(p.object->activeSelf()) << "health already at 0: the next hit kills";
+        EXPECT_FALSE(p.object->liveSelf()) << "health already at 0: the next hit kills";
         const auto wallets = Named("Wallet");
         ASSERT_EQ(wallets.size(), withDrop ? 2u : 1u);
         if (withDrop) {
-            GameObject* copy = wallets[0] == drop ? wallets[1] : wallets[0];
+            Entity* copy = wallets[0] == drop ? wallets[1] : wallets[0];
             EXPECT_EQ(copy->transform().position(), Vec3(1, 0, 2));
             EXPECT_NEAR(copy->transform().eulerAngles().z, 90, 0.01f) << "the drop keeps its template's rotation";
         }
@@ -213,12 +213,12 @@ TEST_F(game_Pedestrians, ExplosionKillsAtOnceButCountsOnlyAfterThePlayersHit) {
         Player pl = MakePlayer({0, 0, -40});
         Frames(1);
         if (hitFirst) Hit(p, pl);
-        GameObject* bomb = E().CreateObject("Bomb");
+        Entity* bomb = E().CreateObject("Bomb");
         bomb->transform().SetPosition({0, 0.5f, 11});
-        auto* blast = bomb->AddComponent<character::Explosion>();
+        auto* blast = bomb->Add<character::Explosion>();
         blast->radius = 4;
         EXPECT_GE(blast->Explode(), 1);
-        EXPECT_FALSE(p.object->activeSelf()) << "an explosion kills whatever the health";
+        EXPECT_FALSE(p.object->liveSelf()) << "an explosion kills whatever the health";
         EXPECT_TRUE(p.behaviour->IsDead());
         EXPECT_EQ(p.behaviour->KillCounted(), hitFirst);
         E().Destroy(bomb);
@@ -246,14 +246,14 @@ TEST_F(game_Pedestrians, WeaponHooksReachOnlyObjectsTaggedCivilian) {
         p.object->tag = c.tag;
         Player pl = MakePlayer({0, 0, 0});
         Frames(1);
-        GameObject* weaponObject = E().CreateObject("Weapon", pl.object);
+        Entity* weaponObject = E().CreateObject("Weapon", pl.object);
         if (c.melee) {
-            auto* bat = weaponObject->AddComponent<character::MeleeWeapon>();
+            auto* bat = weaponObject->Add<character::MeleeWeapon>();
             bat->owner = pl.object;
             EXPECT_EQ(bat->PerformStrike(), 1);
         } else {
             weaponObject->transform().SetLocalPosition({0, 1, 0});
-            auto* gun = weaponObject->AddComponent<character::ShootableWeapon>();
+            auto* gun = weaponObject->Add<character::ShootableWeapon>();
             gun->owner = pl.object;
             gun->spread = 0;
             gun->fireRange = 20;
@@ -283,7 +283,7 @@ TEST_F(game_Pedestrians, AStrayHitOfANonPlayerHurtsButNeitherTargetsNorCounts) {
     Seconds(3);
     EXPECT_FLOAT_EQ(enemy.health->health, 100) << "it never turns on an enemy";
     Hit(p, enemy);
-    EXPECT_FALSE(p.object->activeSelf());
+    EXPECT_FALSE(p.object->liveSelf());
     EXPECT_FALSE(p.behaviour->KillCounted());
 }
 
@@ -294,7 +294,7 @@ TEST_F(game_Pedestrians, AFirstStrayHitDoesNotKeepThePlayersKillFromCounting) {
     Frames(1);
     Hit(p, enemy);
     Hit(p, pl, 10);
-    EXPECT_FALSE(p.object->activeSelf());
+    EXPECT_FALSE(p.object->liveSelf());
     EXPECT_TRUE(p.behaviour->KillCounted());
     EXPECT_EQ(p.controller->target.Get(), pl.object);
 }
@@ -304,10 +304,10 @@ TEST_F(game_Pedestrians, APooledDeadPedestrianComesBackAsNew) {
     Player pl = MakePlayer({0, 0, 0});
     Frames(1);
     Hit(p, pl, 11);
-    ASSERT_FALSE(p.object->activeSelf());
+    ASSERT_FALSE(p.object->liveSelf());
     // The spawner hands it out again, far from the player.
     p.object->transform().SetPosition({100, 0, 100});
-    p.object->SetActive(true);
+    p.object->SetLive(true);
     Frames(1);
     EXPECT_FALSE(p.behaviour->IsDead());
     EXPECT_EQ(p.behaviour->health, 10);
@@ -317,22 +317,22 @@ TEST_F(game_Pedestrians, APooledDeadPedestrianComesBackAsNew) {
     EXPECT_TRUE(p.controller->allowWalk);
     EXPECT_TRUE(p.ai->walking);
     Hit(p, pl, 10);
-    EXPECT_TRUE(p.object->activeSelf()) << "a full set of hits again";
+    EXPECT_TRUE(p.object->liveSelf()) << "a full set of hits again";
     Hit(p, pl);
-    EXPECT_FALSE(p.object->activeSelf());
+    EXPECT_FALSE(p.object->liveSelf());
     EXPECT_TRUE(p.behaviour->KillCounted());
 }
 
 TEST_F(game_Pedestrians, TheMissionControllerCountsTheKillAgainstACivilianTarget) {
     // Needs the mission controller's counting; until it counts, the part above that
     // reports the kill is what is tested.
-    GameObject* levelObject = E().CreateObject("Level");
-    auto* level = levelObject->AddComponent<game::Level>();
+    Entity* levelObject = E().CreateObject("Level");
+    auto* level = levelObject->Add<game::Level>();
     level->targets = {"Civilian", "Enemy"};
     manager_->levels = {level};
     const int savedLevel = game::UserPrefs::selectedLevel;
     game::UserPrefs::selectedLevel = 1;
-    GameObject* probe = E().CreateObject("Probe");
+    Entity* probe = E().CreateObject("Probe");
     probe->tag = "Civilian";
     manager_->targetKilled(probe);
     const bool counts = level->targets[0] == "Done";
@@ -485,7 +485,7 @@ TEST_F(game_Pedestrians, ATargetThatDiedOrWentIsNeitherChasedStruckNorFledFrom) 
             pl.object->tag = "Untagged";  // the level's failure on the hero's death is not at stake here
             pl.health->Kill();
         } else {
-            pl.object->SetActive(false);
+            pl.object->SetLive(false);
         }
         Frames(1);
         const Vec3 stopped = p.object->transform().position();
@@ -553,14 +553,14 @@ TEST_F(game_Pedestrians, SpeedCallbackGivesTheBodysWorldZVelocity) {
 
 TEST_F(game_Pedestrians, WalkingKeepsTheBodyUprightAndFeedsTheAnimator) {
     Ped p = MakePedestrian(States::innocent, false);
-    p.body->constraints = engine::RigidbodyConstraints::FreezeRotation | engine::RigidbodyConstraints::FreezePositionY;
+    p.body->locks = engine::AxisLocks::Rotate | engine::AxisLocks::MoveY;
     Frames(1);
     p.ai->SetEnabled(false);  // hold the decision still
     p.controller->OnAIUpdate(0.5f, 0, 1, false);
     p.animator->Play("Locomotion.Idle");
     p.animator->SetEnabled(false);  // stay in the state under test
     E().Step(kFrame);
-    EXPECT_EQ(p.body->constraints, engine::RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(p.body->locks, engine::AxisLocks::Rotate);
     EXPECT_FLOAT_EQ(p.animator->GetFloat("Speed"), 1) << "from idle at once";
     EXPECT_FLOAT_EQ(p.animator->GetFloat("Direction"), 22.5f) << "steering times 45";
     EXPECT_FLOAT_EQ(p.animator->GetFloat("AngularSpeed"), 22.5f / 0.2f);
@@ -579,8 +579,8 @@ TEST_F(game_Pedestrians, LocomotionDampsByTheAnimatorsState) {
         {"Locomotion.PlantNTurnRight", true, false, true},
         {"Hurt", true, false, false},
     };
-    GameObject* o = E().CreateObject("Walker");
-    auto* animator = o->AddComponent<engine::Animator>();
+    Entity* o = E().CreateObject("Walker");
+    auto* animator = o->Add<engine::Animator>();
     animator->SetController(controller_);
     animator->SetEnabled(false);
     game::Locomotion loco(animator);
@@ -621,10 +621,10 @@ TEST_F(game_Pedestrians, LocomotionDampsByTheAnimatorsState) {
 // ---- animator culling -----------------------------------------------------------------------
 
 TEST_F(game_Pedestrians, AnimatorRunsOnScreenOrWhileReadyToStrike) {
-    GameObject* camObject = E().CreateObject("Camera");
+    Entity* camObject = E().CreateObject("Camera");
     camObject->tag = "MainCamera";
     camObject->transform().SetPosition({0, 1, -20});
-    auto* cam = camObject->AddComponent<engine::Camera>();
+    auto* cam = camObject->Add<engine::Camera>();
     struct Case {
         const char* name;
         float viewportX;
@@ -667,13 +667,13 @@ TEST_F(game_Pedestrians, TemplatesMakeWorkingPedestrians) {
     for (const Case c : {Case{"Characters/Pedestrians/Attacker", States::attacker},
                          Case{"Characters/Pedestrians/Innocent", States::innocent}}) {
         SCOPED_TRACE(c.path);
-        GameObject* t = E().LoadTemplate(c.path);
+        Entity* t = E().LoadTemplate(c.path);
         ASSERT_NE(t, nullptr) << E().LastLoadError();
-        GameObject* o = E().Instantiate(t, {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+        Entity* o = E().Copy(t, {0, 0, 0}, engine::Quat(1, 0, 0, 0));
         Frames(1);
         EXPECT_EQ(o->tag, "Civilian");
-        auto* b = o->GetComponent<PedestrianBehaviour>();
-        auto* pc = o->GetComponent<PedestrianController>();
+        auto* b = o->Get<PedestrianBehaviour>();
+        auto* pc = o->Get<PedestrianController>();
         ASSERT_NE(b, nullptr);
         ASSERT_NE(pc, nullptr);
         EXPECT_EQ(b->state, c.state);
@@ -683,12 +683,12 @@ TEST_F(game_Pedestrians, TemplatesMakeWorkingPedestrians) {
         EXPECT_NE(b->HurtSound, nullptr);
         EXPECT_NE(pc->anim.Get(), nullptr);
         EXPECT_NE(pc->body.Get(), nullptr);
-        ASSERT_NE(o->GetComponent<engine::Animator>(), nullptr);
-        o->GetComponent<engine::Animator>()->Play(b->attackAnim);
-        EXPECT_EQ(o->GetComponent<engine::Animator>()->GetCurrentStateName(), b->attackAnim);
+        ASSERT_NE(o->Get<engine::Animator>(), nullptr);
+        o->Get<engine::Animator>()->Play(b->attackAnim);
+        EXPECT_EQ(o->Get<engine::Animator>()->GetCurrentStateName(), b->attackAnim);
         Player pl = MakePlayer({0, 0, 8});
         Hit({o, pc, b, nullptr, nullptr, nullptr}, pl, 11);
-        EXPECT_FALSE(o->activeSelf());
+        EXPECT_FALSE(o->liveSelf());
         EXPECT_TRUE(b->KillCounted());
         E().Destroy(o);
         E().Destroy(pl.object);

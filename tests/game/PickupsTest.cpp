@@ -36,22 +36,22 @@ protected:
 
     // A pickup with a trigger sphere at `position`.
     game::PickingItem* Pickup(Item item, Vec3 position = {0, 0, 5}) {
-        engine::GameObject* o = E().CreateObject(item == Item::Briefcase ? "Briefcase" : "Money");
+        engine::Entity* o = E().CreateObject(item == Item::Briefcase ? "Briefcase" : "Money");
         o->transform().SetPosition(position);
-        auto* s = o->AddComponent<engine::SphereCollider>();
+        auto* s = o->Add<engine::SphereShape>();
         s->isTrigger = true;
         s->radius = 0.8f;
         s->center = {0, 0.6f, 0};
-        auto* p = o->AddComponent<game::PickingItem>();
+        auto* p = o->Add<game::PickingItem>();
         p->itemType = item;
         return p;
     }
     // Walks `who` (teleported by hand) into the pickup at `at` and runs a few frames.
-    void WalkInto(engine::GameObject* who, Vec3 at) {
+    void WalkInto(engine::Entity* who, Vec3 at) {
         who->transform().SetPosition(at);
         Seconds(0.05f);
     }
-    static engine::Collider& ColliderOf(engine::GameObject* o) { return *o->GetComponent<engine::CapsuleCollider>(); }
+    static engine::Collider& ColliderOf(engine::Entity* o) { return *o->Get<engine::CapsuleShape>(); }
     // The money as the progress file holds it right now (-1: no file or no such key).
     int MoneyOnDisk() const {
         const auto key = engine::LoadStoreKey(dataDir);
@@ -70,7 +70,7 @@ TEST_F(game_Pickups, OnlyThePlayerTakesAPickup) {
     game::GameplayManager* gm = Manager({"Briefcase"});
     for (const char* tag : {"Civilian", "Enemy", "Untagged"}) {
         SCOPED_TRACE(tag);
-        engine::GameObject* walker = Player({0, 0, -10});
+        engine::Entity* walker = Player({0, 0, -10});
         walker->tag = tag;
         peh->manager = gm;
         game::PickingItem* p = Pickup(Item::Briefcase);
@@ -79,9 +79,9 @@ TEST_F(game_Pickups, OnlyThePlayerTakesAPickup) {
         WalkInto(walker, {0, 0, 5});
         EXPECT_TRUE(ref) << "still there";
         EXPECT_FALSE(p->Taken());
-        EXPECT_FALSE(briefcase->activeSelf());
+        EXPECT_FALSE(briefcase->liveSelf());
         E().Destroy(walker);
-        E().Destroy(&p->gameObject());
+        E().Destroy(&p->entity());
         Seconds(0.02f);
     }
     EXPECT_EQ(DoneCount(), 0);
@@ -89,29 +89,29 @@ TEST_F(game_Pickups, OnlyThePlayerTakesAPickup) {
 
 TEST_F(game_Pickups, BriefcaseIsCarriedPlaysPickupAndIsGone) {
     game::GameplayManager* gm = Manager({"Briefcase"});
-    engine::GameObject* player = Player({0, 0, -10});
+    engine::Entity* player = Player({0, 0, -10});
     peh->manager = gm;
     game::PickingItem* p = Pickup(Item::Briefcase);
-    engine::Ref<engine::GameObject> pickup(&p->gameObject());
+    engine::Ref<engine::Entity> pickup(&p->entity());
     Seconds(0.05f);
-    ASSERT_FALSE(briefcase->activeSelf()) << "hidden until picked up";
+    ASSERT_FALSE(briefcase->liveSelf()) << "hidden until picked up";
     WalkInto(player, {0, 0, 5});
     EXPECT_FALSE(pickup);
-    EXPECT_TRUE(briefcase->activeSelf());
-    EXPECT_EQ(player->GetComponent<engine::Animator>()->GetCurrentStateName(), "Pickup");
+    EXPECT_TRUE(briefcase->liveSelf());
+    EXPECT_EQ(player->Get<engine::Animator>()->GetCurrentStateName(), "Pickup");
 }
 
 TEST_F(game_Pickups, ABriefcaseCountsOnceEvenWhenEnteredTwiceBeforeItIsGone) {
     if (!MissionReportsBuilt()) GTEST_SKIP() << "the mission controller's reports are not built yet";
     game::GameplayManager* gm = Manager({"Briefcase", "Briefcase", "Enemy"});
-    engine::GameObject* player = Player({0, 0, 5});
-    engine::GameObject* second = Player({0.2f, 0, 5});
+    engine::Entity* player = Player({0, 0, 5});
+    engine::Entity* second = Player({0.2f, 0, 5});
     peh->manager = gm;
-    second->GetComponent<game::PlayerEventHandler>()->manager = gm;
+    second->Get<game::PlayerEventHandler>()->manager = gm;
     game::PickingItem* p = Pickup(Item::Briefcase);
     // Two of the player's colliders (or two physics steps of one frame) before the removal.
-    p->OnTriggerEnter(ColliderOf(player));
-    p->OnTriggerEnter(ColliderOf(second));
+    p->OnZoneEnter(ColliderOf(player));
+    p->OnZoneEnter(ColliderOf(second));
     EXPECT_EQ(CountLog("Target : Briefcase"), 1);
     EXPECT_EQ(level->targets, (std::vector<std::string>{"Done", "Briefcase", "Enemy"}));
 }
@@ -119,16 +119,16 @@ TEST_F(game_Pickups, ABriefcaseCountsOnceEvenWhenEnteredTwiceBeforeItIsGone) {
 TEST_F(game_Pickups, ASecondBriefcaseStillShowsTheCarriedOneButCountsNothingMore) {
     if (!MissionReportsBuilt()) GTEST_SKIP() << "the mission controller's reports are not built yet";
     game::GameplayManager* gm = Manager({"Enemy", "Briefcase"});
-    engine::GameObject* player = Player({0, 0, -10});
+    engine::Entity* player = Player({0, 0, -10});
     peh->manager = gm;
     Pickup(Item::Briefcase, {0, 0, 5});
     Pickup(Item::Briefcase, {0, 0, 15});
     Seconds(0.05f);
     WalkInto(player, {0, 0, 5});
     EXPECT_EQ(level->targets, (std::vector<std::string>{"Enemy", "Done"}));
-    briefcase->SetActive(false);
+    briefcase->SetLive(false);
     WalkInto(player, {0, 0, 15});
-    EXPECT_TRUE(briefcase->activeSelf());
+    EXPECT_TRUE(briefcase->liveSelf());
     EXPECT_EQ(level->targets, (std::vector<std::string>{"Enemy", "Done"}));
     EXPECT_EQ(CountLog("Target : Briefcase"), 2);
 }
@@ -136,16 +136,16 @@ TEST_F(game_Pickups, ASecondBriefcaseStillShowsTheCarriedOneButCountsNothingMore
 TEST_F(game_Pickups, MoneyAddsFiftyAndIsSavedAtOnceEvenIfTheLevelThenFails) {
     if (!MissionReportsBuilt()) GTEST_SKIP() << "the mission controller's reports are not built yet";
     game::GameplayManager* gm = Manager({"Enemy"});
-    engine::GameObject* player = Player({0, 0, -10});
+    engine::Entity* player = Player({0, 0, -10});
     peh->manager = gm;
     const int before = game::UserPrefs::totalMoney;
     game::PickingItem* money = Pickup(Item::Money);
-    engine::Ref<engine::GameObject> pickup(&money->gameObject());
+    engine::Ref<engine::Entity> pickup(&money->entity());
     Seconds(0.05f);
     WalkInto(player, {0, 0, 5});
     EXPECT_FALSE(pickup);
     EXPECT_EQ(game::UserPrefs::totalMoney, before + 50);
-    EXPECT_FALSE(briefcase->activeSelf()) << "money is not the briefcase";
+    EXPECT_FALSE(briefcase->liveSelf()) << "money is not the briefcase";
     EXPECT_EQ(DoneCount(), 0) << "money is no objective";
     // Already in the file, before anything else of the level gets a chance to save.
     EXPECT_EQ(MoneyOnDisk(), before + 50) << "saved the moment it was picked up";
@@ -163,30 +163,30 @@ TEST_F(game_Pickups, MoneyAddsFiftyAndIsSavedAtOnceEvenIfTheLevelThenFails) {
 
 TEST_F(game_Pickups, WithoutAMissionControllerThePickupStaysForLater) {
     game::GameplayManager* gm = Manager({"Briefcase"});
-    engine::GameObject* player = Player({0, 0, -10});
+    engine::Entity* player = Player({0, 0, -10});
     game::PickingItem* p = Pickup(Item::Briefcase);
-    engine::Ref<engine::GameObject> pickup(&p->gameObject());
+    engine::Ref<engine::Entity> pickup(&p->entity());
     Seconds(0.05f);
     WalkInto(player, {0, 0, 5});
     EXPECT_TRUE(pickup);
-    EXPECT_FALSE(briefcase->activeSelf());
+    EXPECT_FALSE(briefcase->liveSelf());
     // Once the player's handler knows the mission controller, walking in again takes it.
     peh->manager = gm;
     WalkInto(player, {0, 0, -10});
     WalkInto(player, {0, 0, 5});
     EXPECT_FALSE(pickup);
-    EXPECT_TRUE(briefcase->activeSelf());
+    EXPECT_TRUE(briefcase->liveSelf());
 }
 
 TEST_F(game_Pickups, PickupTemplatesAreTriggersOfTheirKind) {
     for (const auto& [path, item] : {std::pair{"Pickups/Briefcase", Item::Briefcase}, std::pair{"Pickups/Money", Item::Money}}) {
         SCOPED_TRACE(path);
-        engine::GameObject* t = E().LoadTemplate(path);
+        engine::Entity* t = E().LoadTemplate(path);
         ASSERT_NE(t, nullptr) << E().LastLoadError();
-        auto* p = t->GetComponent<game::PickingItem>();
+        auto* p = t->Get<game::PickingItem>();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->itemType, item);
-        auto* s = t->GetComponent<engine::SphereCollider>();
+        auto* s = t->Get<engine::SphereShape>();
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->isTrigger);
     }
@@ -201,10 +201,10 @@ TEST_F(game_Pickups, DestroyObjectRemovesItsObjectAfterItsDelayInGameTime) {
     };
     for (const Case c : {Case{-1, 1.f}, Case{0.5f, 0.5f}, Case{2.f, 2.f}}) {
         SCOPED_TRACE(c.expected);
-        engine::GameObject* o = E().CreateObject("Effect");
-        auto* d = o->AddComponent<game::DestroyObject>();
+        engine::Entity* o = E().CreateObject("Effect");
+        auto* d = o->Add<game::DestroyObject>();
         if (c.delay >= 0) d->destroyDelay = c.delay;
-        engine::Ref<engine::GameObject> ref(o);
+        engine::Ref<engine::Entity> ref(o);
         E().Step(0.01f);  // the component starts
         Seconds(c.expected - 0.03f);
         EXPECT_TRUE(ref);
@@ -214,9 +214,9 @@ TEST_F(game_Pickups, DestroyObjectRemovesItsObjectAfterItsDelayInGameTime) {
 }
 
 TEST_F(game_Pickups, DestroyObjectStandsStillWhileTimeIsFrozen) {
-    engine::GameObject* o = E().CreateObject("Effect");
-    o->AddComponent<game::DestroyObject>()->destroyDelay = 0.5f;
-    engine::Ref<engine::GameObject> ref(o);
+    engine::Entity* o = E().CreateObject("Effect");
+    o->Add<game::DestroyObject>()->destroyDelay = 0.5f;
+    engine::Ref<engine::Entity> ref(o);
     E().Step(0.01f);
     E().SetTimeScale(0);
     Seconds(2.f);
@@ -227,12 +227,12 @@ TEST_F(game_Pickups, DestroyObjectStandsStillWhileTimeIsFrozen) {
 }
 
 TEST_F(game_Pickups, PosKnifeCopiesThePositionAfterOneSecondThenEveryThree) {
-    engine::GameObject* source = E().CreateObject("Hand");
+    engine::Entity* source = E().CreateObject("Hand");
     source->transform().SetPosition({1, 2, 3});
     source->transform().SetEulerAngles({0, 90, 0});
-    engine::GameObject* knife = E().CreateObject("Knife");
+    engine::Entity* knife = E().CreateObject("Knife");
     knife->transform().SetPosition({9, 9, 9});
-    knife->AddComponent<game::posKnife>()->items = source;
+    knife->Add<game::posKnife>()->items = source;
     auto at = [&] { return knife->transform().position(); };
 
     // Copies fall on the first frame at or after each time (frames of 0.01 s here).
@@ -261,9 +261,9 @@ TEST_F(game_Pickups, PosKnifeCopiesThePositionAfterOneSecondThenEveryThree) {
 }
 
 TEST_F(game_Pickups, PosKnifeWithoutASourceKeepsItsPlaceAndItsRhythm) {
-    engine::GameObject* knife = E().CreateObject("Knife");
+    engine::Entity* knife = E().CreateObject("Knife");
     knife->transform().SetPosition({9, 9, 9});
-    auto* k = knife->AddComponent<game::posKnife>();
+    auto* k = knife->Add<game::posKnife>();
     Seconds(1.02f);
     EXPECT_EQ(knife->transform().position(), Vec3(9, 9, 9));
     EXPECT_GT(k->Delay(), 2.9f);

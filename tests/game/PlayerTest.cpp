@@ -11,14 +11,14 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/platform/Stores.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameHooks.h"
 #include "game/gameplay/GameplayManager.h"
@@ -94,47 +94,47 @@ protected:
 
     // The player stand-in: tagged "Player", a capsule on a body, an animator, health, a
     // switched-off blow-up, the event handler with a briefcase and an arrow.
-    engine::GameObject* Player(Vec3 position = {0, 3, 0}) {
-        engine::GameObject* p = E().CreateObject("Player");
-        p->SetActive(false);
+    engine::Entity* Player(Vec3 position = {0, 3, 0}) {
+        engine::Entity* p = E().CreateObject("Player");
+        p->SetLive(false);
         p->tag = "Player";
         p->transform().SetPosition(position);
-        body = p->AddComponent<engine::Rigidbody>();
-        body->constraints = engine::RigidbodyConstraints::FreezeRotation;
-        auto* capsule = p->AddComponent<engine::CapsuleCollider>();
+        body = p->Add<engine::Body>();
+        body->locks = engine::AxisLocks::Rotate;
+        auto* capsule = p->Add<engine::CapsuleShape>();
         capsule->center = {0, 0.9f, 0};
         capsule->height = 1.8f;
         capsule->radius = 0.3f;
-        p->AddComponent<engine::Animator>()->SetController(Controller());
-        health = p->AddComponent<character::CharacterHealth>();
-        p->AddComponent<character::SpeedChange>();
-        blast = p->AddComponent<game::CarBlast>();
+        p->Add<engine::Animator>()->SetController(Controller());
+        health = p->Add<character::CharacterHealth>();
+        p->Add<character::SpeedChange>();
+        blast = p->Add<game::CarBlast>();
         blast->SetEnabled(false);
-        peh = p->AddComponent<game::PlayerEventHandler>();
+        peh = p->Add<game::PlayerEventHandler>();
         peh->manager = manager;
         briefcase = E().CreateObject("Briefcase", p);
         arrow = E().CreateObject("Arrow", p);
         peh->briefcase = briefcase;
         peh->arrow = arrow;
-        p->SetActive(true);
+        p->SetLive(true);
         player = p;
         return p;
     }
-    engine::GameObject* Volume(const std::string& tag, Vec3 position, Vec3 size, bool trigger) {
-        engine::GameObject* o = E().CreateObject(tag);
+    engine::Entity* Volume(const std::string& tag, Vec3 position, Vec3 size, bool trigger) {
+        engine::Entity* o = E().CreateObject(tag);
         o->tag = tag;
         o->transform().SetPosition(position);
-        auto* box = o->AddComponent<engine::BoxCollider>();
+        auto* box = o->Add<engine::BoxShape>();
         box->size = size;
         box->isTrigger = trigger;
         return o;
     }
     // The notification of the player's collider starting to touch `other`.
-    void Touch(engine::GameObject* other) {
+    void Touch(engine::Entity* other) {
         engine::Collision c;
-        c.gameObject = other;
-        c.collider = other->GetComponent<engine::Collider>();
-        peh->OnCollisionEnter(c);
+        c.entity = other;
+        c.collider = other->Get<engine::Collider>();
+        peh->OnTouchStart(c);
     }
     // Runs frames until the brakes come on (the first reaction to a crash or a finish);
     // false if they do not within `limit` seconds.
@@ -151,13 +151,13 @@ protected:
     GameManager* gm = nullptr;
     game::GameplayManager* manager = nullptr;
     game::HudMenuEventListener* hud = nullptr;
-    engine::GameObject* player = nullptr;
-    engine::Rigidbody* body = nullptr;
+    engine::Entity* player = nullptr;
+    engine::Body* body = nullptr;
     character::CharacterHealth* health = nullptr;
     game::CarBlast* blast = nullptr;
     game::PlayerEventHandler* peh = nullptr;
-    engine::GameObject* briefcase = nullptr;
-    engine::GameObject* arrow = nullptr;
+    engine::Entity* briefcase = nullptr;
+    engine::Entity* arrow = nullptr;
 };
 
 }  // namespace
@@ -169,8 +169,8 @@ namespace {
 TEST_F(game_Player, StartHidesTheBriefcaseAndTakesTheSpeedChangeAbility) {
     Player();
     E().Step(0.01f);
-    EXPECT_FALSE(briefcase->activeSelf());
-    EXPECT_EQ(peh->speedChange.Get(), player->GetComponent<character::SpeedChange>());
+    EXPECT_FALSE(briefcase->liveSelf());
+    EXPECT_EQ(peh->speedChange.Get(), player->Get<character::SpeedChange>());
     EXPECT_FALSE(peh->isLevelFinished);
 }
 
@@ -239,7 +239,7 @@ TEST_F(game_Player, ACrashInLevelTwoPutsThePlayerBackAndTheLevelGoesOn) {
     EXPECT_FALSE(peh->isLevelFinished);
     Seconds(2.5f);
     EXPECT_EQ(State(), GS::None);
-    EXPECT_TRUE(player->activeSelf());
+    EXPECT_TRUE(player->liveSelf());
     EXPECT_FALSE(blast->enabled());
 }
 
@@ -247,7 +247,7 @@ TEST_F(game_Player, TwoQuickCrashesStartTwoRespawns) {
     UserPrefs::selectedLevel = 1;
     UserPrefs::respawnPosition = {0, 50, 0};
     UserPrefs::respawnRotation = engine::Quat(1, 0, 0, 0);
-    engine::GameObject* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
+    engine::Entity* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
     Player({10, 50, 10});
     body->useGravity = false;
     E().Step(0.01f);
@@ -273,7 +273,7 @@ TEST_P(game_PlayerAfterFinish, ACrashAfterTheFinishLineChangesNothing) {
     UserPrefs::selectedLevel = level;
     UserPrefs::UnlockedLevels = {level, 1, 1};
     UserPrefs::respawnPosition = {0, 40, 0};
-    engine::GameObject* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
+    engine::Entity* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
     // The finish line is a trigger volume the player is dropped into.
     Volume("FinishLine", {10, 10, 10}, {4, 4, 4}, true);
     Player({10, 10, 10});
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, game_PlayerAfterFinish, ::testing::Values(2, 3)
 TEST_F(game_Player, ACrashFromLevelThreeOnFailsAndBlowsUp) {
     UserPrefs::selectedLevel = 3;
     UserPrefs::UnlockedLevels = {3, 1, 1};
-    engine::GameObject* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
+    engine::Entity* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
     Player();
     body->useGravity = false;
     E().Step(0.01f);
@@ -307,17 +307,17 @@ TEST_F(game_Player, ACrashFromLevelThreeOnFailsAndBlowsUp) {
     EXPECT_TRUE(blast->enabled());
     Seconds(1.95f);
     EXPECT_EQ(State(), GS::None);
-    EXPECT_TRUE(player->activeSelf());
+    EXPECT_TRUE(player->liveSelf());
     Seconds(0.1f);
     EXPECT_EQ(State(), GS::LevelFailPopup);
-    EXPECT_FALSE(player->activeSelf()) << "the player is switched off with the request";
+    EXPECT_FALSE(player->liveSelf()) << "the player is switched off with the request";
     EXPECT_EQ(UserPrefs::UnlockedLevels[0], 3);
 }
 
 TEST_F(game_Player, TheFinishLineAfterACrashFailureChangesNothing) {
     UserPrefs::selectedLevel = 3;
     UserPrefs::UnlockedLevels = {3, 1, 1};
-    engine::GameObject* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
+    engine::Entity* crash = Volume("Crash", {30, 0, 0}, {1, 1, 1}, false);
     Volume("FinishLine", {0, 3, 0}, {4, 4, 4}, true);
     Player({0, 20, 0});
     body->useGravity = false;
@@ -345,11 +345,11 @@ TEST_F(game_Player, CompletionRequestsItsPopupThreeAndAHalfSecondsLaterAndHidesT
     EXPECT_FLOAT_EQ(body->drag, 1.5f);
     Seconds(3.45f);
     EXPECT_EQ(State(), GS::None);
-    EXPECT_TRUE(hud->gameObject().activeSelf());
+    EXPECT_TRUE(hud->entity().liveSelf());
     Seconds(0.1f);
     EXPECT_EQ(State(), GS::LevelCompletePopup);
-    EXPECT_FALSE(hud->gameObject().activeSelf());
-    EXPECT_FALSE(player->activeSelf());
+    EXPECT_FALSE(hud->entity().liveSelf());
+    EXPECT_FALSE(player->liveSelf());
     EXPECT_EQ(UserPrefs::UnlockedLevels[0], 5);
 }
 
@@ -366,15 +366,15 @@ TEST_F(game_Player, TheDelayedRequestsStandStillWhileTheGameIsFrozen) {
 }
 
 TEST_F(game_Player, ReachingTheDestinationHidesItAndTheArrow) {
-    engine::GameObject* destination = Volume("Destination", {0, 3, 0}, {4, 4, 4}, true);
+    engine::Entity* destination = Volume("Destination", {0, 3, 0}, {4, 4, 4}, true);
     Player({0, 20, 0});
     body->useGravity = false;
     E().Step(0.01f);
-    EXPECT_TRUE(arrow->activeSelf());
+    EXPECT_TRUE(arrow->liveSelf());
     player->transform().SetPosition({0, 3, 0});
     Seconds(0.1f);
-    EXPECT_FALSE(destination->activeSelf());
-    EXPECT_FALSE(arrow->activeSelf());
+    EXPECT_FALSE(destination->liveSelf());
+    EXPECT_FALSE(arrow->liveSelf());
     EXPECT_FALSE(peh->isLevelFinished) << "a destination is not a finish line";
 }
 
@@ -382,15 +382,15 @@ TEST_F(game_Player, ReachingTheDestinationHidesItAndTheArrow) {
 
 TEST_F(game_Player, AHitOnThePlayerPlaysHurtAndOnOthersNothing) {
     Player();
-    engine::GameObject* other = E().CreateObject("Other");
+    engine::Entity* other = E().CreateObject("Other");
     other->tag = "Enemy";
-    auto* otherAnim = other->AddComponent<engine::Animator>();
+    auto* otherAnim = other->Add<engine::Animator>();
     otherAnim->SetController(Controller());
-    other->AddComponent<character::CharacterHealth>();
+    other->Add<character::CharacterHealth>();
     E().Step(0.01f);
     health->Damage(10);
-    EXPECT_EQ(player->GetComponent<engine::Animator>()->GetCurrentAnimatorStateInfo(0).shortName, "Hurt");
-    other->GetComponent<character::CharacterHealth>()->Damage(10);
+    EXPECT_EQ(player->Get<engine::Animator>()->GetCurrentAnimatorStateInfo(0).shortName, "Hurt");
+    other->Get<character::CharacterHealth>()->Damage(10);
     EXPECT_NE(otherAnim->GetCurrentAnimatorStateInfo(0).shortName, "Hurt");
     EXPECT_FALSE(peh->isLevelFinished);
 }
@@ -425,28 +425,28 @@ protected:
     void SetUp() override {
         game_Player::SetUp();
         Volume("Floor", {0, -0.5f, 0}, {200, 1, 200}, false);
-        pm = E().CreateObject("PlayerManager")->AddComponent<game::PlayerManager>();
+        pm = E().CreateObject("PlayerManager")->Add<game::PlayerManager>();
         hero = E().LoadTemplate("Characters/Hero");
         ASSERT_NE(hero, nullptr) << E().LastLoadError();
     }
     void Rig() {
-        engine::GameObject* t = E().LoadTemplate("Characters/CameraRig");
+        engine::Entity* t = E().LoadTemplate("Characters/CameraRig");
         ASSERT_NE(t, nullptr) << E().LastLoadError();
-        rig = E().Instantiate(t, {0, 2, -4}, engine::Quat(1, 0, 0, 0));
-        cam = rig->GetComponent<character::CameraController>();
-        scheduler = rig->GetComponent<character::Scheduler>();
+        rig = E().Copy(t, {0, 2, -4}, engine::Quat(1, 0, 0, 0));
+        cam = rig->Get<character::CameraController>();
+        scheduler = rig->Get<character::Scheduler>();
     }
     static engine::Quat Yaw(float deg) { return glm::angleAxis(glm::radians(deg), engine::kUp); }
 
     game::PlayerManager* pm = nullptr;
-    engine::GameObject* hero = nullptr;
-    engine::GameObject* rig = nullptr;
+    engine::Entity* hero = nullptr;
+    engine::Entity* rig = nullptr;
     character::CameraController* cam = nullptr;
     character::Scheduler* scheduler = nullptr;
 };
 
 TEST_F(game_PlayerManager, WithoutTheCameraRigTheSetUpStopsAndTheManagerSwitchesOff) {
-    engine::GameObject* p = pm->SpawnPlayer(hero, {3, 0, 4}, Yaw(30));
+    engine::Entity* p = pm->SpawnPlayer(hero, {3, 0, 4}, Yaw(30));
     ASSERT_NE(p, nullptr) << "the character stays as created";
     EXPECT_NE(p, hero);
     EXPECT_EQ(pm->Player(), p);
@@ -460,23 +460,23 @@ TEST_F(game_PlayerManager, SpawningHooksTheRigToTheNewCharacter) {
     E().Step(0.01f);
     const int refreshes = scheduler->refreshes;
     cam->SetEnabled(false);
-    engine::GameObject* p = pm->SpawnPlayer(hero, {3, 0, 4}, Yaw(90));
+    engine::Entity* p = pm->SpawnPlayer(hero, {3, 0, 4}, Yaw(90));
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(pm->enabled());
-    EXPECT_TRUE(p->activeSelf());
+    EXPECT_TRUE(p->liveSelf());
     EXPECT_EQ(p->transform().Parent(), nullptr);
     EXPECT_TRUE(cam->enabled());
     EXPECT_EQ(cam->character.Get(), p);
-    EXPECT_EQ(rig->GetComponent<character::CameraMonitor>()->character.Get(), p);
+    EXPECT_EQ(rig->Get<character::CameraMonitor>()->character.Get(), p);
     // The death anchor and the fade transform are the animator's head and chest bones.
-    auto* animator = p->GetComponent<engine::Animator>();
-    ASSERT_NE(animator->GetBoneTransform(engine::HumanBone::Head), nullptr);
-    EXPECT_EQ(cam->deathAnchor.Get(), &animator->GetBoneTransform(engine::HumanBone::Head)->GetObject());
-    EXPECT_EQ(cam->fadeTransform.Get(), &animator->GetBoneTransform(engine::HumanBone::Chest)->GetObject());
+    auto* animator = p->Get<engine::Animator>();
+    ASSERT_NE(animator->Bone(engine::HumanBone::Head), nullptr);
+    EXPECT_EQ(cam->deathAnchor.Get(), &animator->Bone(engine::HumanBone::Head)->GetObject());
+    EXPECT_EQ(cam->fadeTransform.Get(), &animator->Bone(engine::HumanBone::Chest)->GetObject());
     EXPECT_EQ(cam->deathAnchor->name, "Head");
     EXPECT_EQ(cam->fadeTransform->name, "Chest");
     EXPECT_EQ(scheduler->refreshes, refreshes + 1);
-    EXPECT_TRUE(p->GetComponent<character::CharacterIK>()->instantMove);
+    EXPECT_TRUE(p->Get<character::CharacterIK>()->instantMove);
     EXPECT_NEAR(glm::distance(p->transform().position(), Vec3(3, 0, 4)), 0.f, 1e-4f);
     EXPECT_GT(glm::dot(p->transform().forward(), Vec3(1, 0, 0)), 0.99f);
     // The camera jumped behind the character at once.
@@ -485,14 +485,14 @@ TEST_F(game_PlayerManager, SpawningHooksTheRigToTheNewCharacter) {
     // Respawning switches the same character off and sets it up again elsewhere.
     pm->RespawnPlayer({-5, 0, 0}, Yaw(0));
     EXPECT_EQ(pm->Player(), p);
-    EXPECT_TRUE(p->activeSelf());
+    EXPECT_TRUE(p->liveSelf());
     EXPECT_NEAR(glm::distance(p->transform().position(), Vec3(-5, 0, 0)), 0.f, 1e-4f);
     EXPECT_EQ(cam->character.Get(), p);
 }
 
 TEST_F(game_PlayerManager, InputInAVehicleStaysOffWhateverIsAsked) {
     Rig();
-    engine::GameObject* p = pm->SpawnPlayer(hero, {0, 0, 0}, Yaw(0));
+    engine::Entity* p = pm->SpawnPlayer(hero, {0, 0, 0}, Yaw(0));
     std::vector<bool> raised;
     const auto token = character::ObjectEvents::Register<bool>(p, character::kAllowGameplayInput, [&](bool v) { raised.push_back(v); });
     struct Case {
@@ -504,35 +504,35 @@ TEST_F(game_PlayerManager, InputInAVehicleStaysOffWhateverIsAsked) {
         pm->EnablePlayerInput(c.status);
         ASSERT_EQ(raised.size(), 1u);
         EXPECT_EQ(raised[0], c.expected) << "in car " << c.inCar << ", asked " << c.status;
-        EXPECT_EQ(p->GetComponent<character::CharacterController>()->allowGameplayInput, c.expected);
+        EXPECT_EQ(p->Get<character::CharacterController>()->allowGameplayInput, c.expected);
     }
     character::ObjectEvents::Unregister(token);
 }
 
 TEST_F(game_PlayerManager, HidingInAVehicleAndComingOutAgain) {
     Rig();
-    pm->m_ImageFader = rig->GetComponent<character::ImageFader>();
-    engine::GameObject* p = pm->SpawnPlayer(hero, {0, 0, 0}, Yaw(0));
+    pm->m_ImageFader = rig->Get<character::ImageFader>();
+    engine::Entity* p = pm->SpawnPlayer(hero, {0, 0, 0}, Yaw(0));
     // A carried part outside the model (the jetpack) with its own mesh.
-    engine::GameObject* pack = E().CreateObject("Jetpack", p);
-    auto* packMesh = pack->AddComponent<engine::MeshRenderer>();
+    engine::Entity* pack = E().CreateObject("Jetpack", p);
+    auto* packMesh = pack->Add<engine::MeshDrawer>();
     Seconds(0.2f);
-    engine::GameObject* model = p->transform().Child(0);
+    engine::Entity* model = p->transform().Child(0);
     ASSERT_NE(model, nullptr);
-    const auto modelMeshes = model->GetComponentsInChildren<engine::MeshRenderer>();
+    const auto modelMeshes = model->FindAllInChildren<engine::MeshDrawer>();
     ASSERT_FALSE(modelMeshes.empty());
-    auto* rb = p->GetComponent<engine::Rigidbody>();
-    auto* capsule = p->GetComponent<engine::CapsuleCollider>();
-    p->GetComponent<character::SpeedChange>()->StartAbility();
+    auto* rb = p->Get<engine::Body>();
+    auto* capsule = p->Get<engine::CapsuleShape>();
+    p->Get<character::SpeedChange>()->StartAbility();
 
     pm->PutPlayerInCar();
     EXPECT_TRUE(engine::Log::Contains("Putting Player In CAr"));
     EXPECT_TRUE(pm->isPlayerInCar);
-    EXPECT_FALSE(model->activeSelf());
+    EXPECT_FALSE(model->liveSelf());
     EXPECT_FALSE(packMesh->enabled());
     EXPECT_FALSE(rb->useGravity);
     EXPECT_FALSE(capsule->enabled());
-    EXPECT_FALSE(p->GetComponent<character::CharacterController>()->AnyAbilityActive());
+    EXPECT_FALSE(p->Get<character::CharacterController>()->AnyAbilityActive());
     const Vec3 left = p->transform().position();
     Seconds(0.5f);
     EXPECT_LT(glm::distance(p->transform().position(), left), 0.05f) << "stays where it got in";
@@ -541,9 +541,9 @@ TEST_F(game_PlayerManager, HidingInAVehicleAndComingOutAgain) {
     cam->SetCharacter(nullptr);
     pm->PutPlayerOutOfCar({4, 0, 2}, Yaw(-90));
     EXPECT_FALSE(pm->isPlayerInCar);
-    EXPECT_TRUE(model->activeSelf());
+    EXPECT_TRUE(model->liveSelf());
     EXPECT_TRUE(packMesh->enabled());
-    for (engine::MeshRenderer* m : modelMeshes) EXPECT_TRUE(m->enabled());
+    for (engine::MeshDrawer* m : modelMeshes) EXPECT_TRUE(m->enabled());
     EXPECT_TRUE(rb->useGravity);
     EXPECT_TRUE(capsule->enabled());
     EXPECT_EQ(scheduler->refreshes, refreshes + 1);
@@ -553,10 +553,10 @@ TEST_F(game_PlayerManager, HidingInAVehicleAndComingOutAgain) {
     EXPECT_EQ(cam->fadeTransform->name, "Chest");
     EXPECT_NEAR(glm::distance(p->transform().position(), Vec3(4, 0, 2)), 0.f, 1e-4f);
     EXPECT_GT(glm::dot(p->transform().forward(), Vec3(-1, 0, 0)), 0.99f);
-    EXPECT_TRUE(p->GetComponent<character::CharacterIK>()->instantMove);
+    EXPECT_TRUE(p->Get<character::CharacterIK>()->instantMove);
     // On the ground again, under gravity, with its input back once asked.
     pm->EnablePlayerInput(true);
-    EXPECT_TRUE(p->GetComponent<character::CharacterController>()->allowGameplayInput);
+    EXPECT_TRUE(p->Get<character::CharacterController>()->allowGameplayInput);
     Seconds(0.3f);
     EXPECT_NEAR(p->transform().position().y, 0.f, 0.05f);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -42,12 +42,12 @@ protected:
     }
     void Seconds(float s) { Frames(static_cast<int>(s * 60.f + 0.5f)); }
     // A still body (kinematic) with a box, tagged, at `at`.
-    engine::GameObject* Body(const std::string& name, const std::string& tag, Vec3 at, bool trigger = false) {
-        engine::GameObject* o = E().CreateObject(name);
+    engine::Entity* Body(const std::string& name, const std::string& tag, Vec3 at, bool trigger = false) {
+        engine::Entity* o = E().CreateObject(name);
         o->tag = tag;
         o->transform().SetPosition(at);
-        if (!trigger) o->AddComponent<engine::Rigidbody>()->isKinematic = true;
-        auto* box = o->AddComponent<engine::BoxCollider>();
+        if (!trigger) o->Add<engine::Body>()->isKinematic = true;
+        auto* box = o->Add<engine::BoxShape>();
         box->size = {1, 1, 1};
         box->isTrigger = trigger;
         return o;
@@ -74,48 +74,48 @@ protected:
         // player trigger. The second has no trigger at all.
         const char* scene = R"({"objects": [
             {"id": "bike", "name": "RedBike", "tag": "Bike", "transform": {"position": [0, 0.5, 0]},
-             "components": [{"type": "Rigidbody", "isKinematic": true, "constraints": 40},
-                            {"type": "BoxCollider", "size": [0.5, 0.8, 1.9]},
+             "components": [{"type": "Body", "isKinematic": true, "locks": ["rotateX", "rotateZ"]},
+                            {"type": "BoxShape", "size": [0.5, 0.8, 1.9]},
                             {"type": "BikeController", "enabled": false, "playerTrigger": "zone"}],
              "children": [{"id": "zone", "name": "PlayerTrigger",
-                           "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 2, 3]},
+                           "components": [{"type": "BoxShape", "isTrigger": true, "size": [3, 2, 3]},
                                           {"type": "BikeSensor"}]}]},
             {"name": "LoneBike", "transform": {"position": [0, 0.5, 40]},
              "components": [{"type": "BikeController", "enabled": false}]}]})";
         ASSERT_TRUE(E().LoadSceneFromJson("Bikes", scene, "bikes.json")) << E().LastLoadError();
         bikeObj = E().Find("RedBike");
         ASSERT_NE(bikeObj, nullptr);
-        controller = bikeObj->GetComponent<bike::BikeController>();
-        sensor = controller->playerTrigger->GetComponent<game::BikeSensor>();
+        controller = bikeObj->Get<bike::BikeController>();
+        sensor = controller->playerTrigger->Get<game::BikeSensor>();
 
         // The mission controller and the HUD, inert (not running their own start-up).
-        engine::GameObject* hub = E().CreateObject("Hub");
-        hub->SetActive(false);
-        manager = hub->AddComponent<game::GameplayManager>();
-        hud = hub->AddComponent<game::HudMenuEventListener>();
+        engine::Entity* hub = E().CreateObject("Hub");
+        hub->SetLive(false);
+        manager = hub->Add<game::GameplayManager>();
+        hud = hub->Add<game::HudMenuEventListener>();
         manager->hud = hud;
         for (auto* slot : {&hud->bikeEnterBtn, &hud->bikeExitBtn, &hud->bikeControls}) {
             *slot = E().CreateObject("Button");
         }
-        hud->bikeEnterBtn->SetActive(false);
+        hud->bikeEnterBtn->SetLive(false);
 
         player = Body("Player", "Player", {20, 0.5f, 0});
-        player->AddComponent<game::PlayerEventHandler>()->manager = manager;
+        player->Add<game::PlayerEventHandler>()->manager = manager;
         point = Body("DeliveryPoint", "CarPoint", {0, 0.5f, -60}, true);
         Frames(2);
     }
-    void Move(engine::GameObject* o, Vec3 to) {
+    void Move(engine::Entity* o, Vec3 to) {
         o->transform().SetPosition(to);
         Frames(3);
     }
 
-    engine::GameObject* bikeObj = nullptr;
+    engine::Entity* bikeObj = nullptr;
     bike::BikeController* controller = nullptr;
     game::BikeSensor* sensor = nullptr;
     game::GameplayManager* manager = nullptr;
     game::HudMenuEventListener* hud = nullptr;
-    engine::GameObject* player = nullptr;
-    engine::GameObject* point = nullptr;
+    engine::Entity* player = nullptr;
+    engine::Entity* point = nullptr;
 };
 
 TEST_F(BikeSensorTest, TheBikeLinksItsSensorWhenCreated) {
@@ -125,8 +125,8 @@ TEST_F(BikeSensorTest, TheBikeLinksItsSensorWhenCreated) {
     EXPECT_EQ(Count("Assign player trigger to LoneBike"), 1);
     EXPECT_EQ(Count("Assign player trigger to RedBike"), 0);
     // A copy links its own sensor to itself, not to the original.
-    engine::GameObject* copy = E().Instantiate(bikeObj, {10, 0.5f, 10}, engine::Quat(1, 0, 0, 0));
-    auto* copySensor = copy->GetComponent<bike::BikeController>()->playerTrigger->GetComponent<game::BikeSensor>();
+    engine::Entity* copy = E().Copy(bikeObj, {10, 0.5f, 10}, engine::Quat(1, 0, 0, 0));
+    auto* copySensor = copy->Get<bike::BikeController>()->playerTrigger->Get<game::BikeSensor>();
     ASSERT_NE(copySensor, nullptr);
     EXPECT_EQ(copySensor->bike.Get(), copy);
 }
@@ -134,22 +134,22 @@ TEST_F(BikeSensorTest, TheBikeLinksItsSensorWhenCreated) {
 TEST_F(BikeSensorTest, WalkingUpShowsTheMountButtonAndNamesTheBike) {
     Move(player, {1, 0.5f, 0});
     EXPECT_EQ(sensor->gameplayManager.Get(), manager) << "taken from the player's event handler";
-    EXPECT_TRUE(hud->bikeEnterBtn->activeSelf());
+    EXPECT_TRUE(hud->bikeEnterBtn->liveSelf());
     EXPECT_EQ(manager->playerBike.Get(), bikeObj);
     Move(player, {20, 0.5f, 0});
-    EXPECT_FALSE(hud->bikeEnterBtn->activeSelf());
+    EXPECT_FALSE(hud->bikeEnterBtn->liveSelf());
     EXPECT_EQ(manager->playerBike.Get(), bikeObj) << "kept after walking away";
     // Anything else walking in is ignored.
-    engine::GameObject* dog = Body("Dog", "Untagged", {20, 0.5f, 5});
+    engine::Entity* dog = Body("Dog", "Untagged", {20, 0.5f, 5});
     Move(dog, {0.5f, 0.5f, 0});
-    EXPECT_FALSE(hud->bikeEnterBtn->activeSelf());
+    EXPECT_FALSE(hud->bikeEnterBtn->liveSelf());
 }
 
 TEST_F(BikeSensorTest, AnUntouchedBikeAtADeliveryPointDoesNothing) {
     Move(bikeObj, point->transform().position());
     EXPECT_EQ(sensor->gameplayManager.Get(), nullptr);
-    EXPECT_TRUE(controller->playerTrigger->activeSelf());
-    EXPECT_EQ(bikeObj->GetComponent<engine::Rigidbody>()->constraints, static_cast<engine::RigidbodyConstraints>(40));
+    EXPECT_TRUE(controller->playerTrigger->liveSelf());
+    EXPECT_EQ(bikeObj->Get<engine::Body>()->locks, static_cast<engine::AxisLocks>(40));
     EXPECT_FALSE(engine::Log::Contains("Target : "));
 }
 
@@ -157,15 +157,15 @@ TEST_F(BikeSensorTest, ADeliveryPointEndsTheRideAndCountsTheBikesTag) {
     Move(player, {1, 0.5f, 0});
     ASSERT_TRUE(sensor->gameplayManager);
     game::GameplayManager::mode = 1;  // riding
-    hud->bikeEnterBtn->SetActive(false);
+    hud->bikeEnterBtn->SetLive(false);
     player->transform().SetPosition({20, 0.5f, 0});
     Move(bikeObj, point->transform().position());
     EXPECT_EQ(Count("Target : Bike"), 1) << "the bike's own tag is the target";
     EXPECT_EQ(game::GameplayManager::mode, 0) << "the ride ended";
-    EXPECT_FALSE(hud->bikeControls->activeSelf());
-    EXPECT_FALSE(hud->bikeExitBtn->activeSelf());
-    EXPECT_EQ(bikeObj->GetComponent<engine::Rigidbody>()->constraints, engine::RigidbodyConstraints::FreezeAll);
-    EXPECT_FALSE(controller->playerTrigger->activeSelf()) << "cannot be mounted again";
+    EXPECT_FALSE(hud->bikeControls->liveSelf());
+    EXPECT_FALSE(hud->bikeExitBtn->liveSelf());
+    EXPECT_EQ(bikeObj->Get<engine::Body>()->locks, engine::AxisLocks::All);
+    EXPECT_FALSE(controller->playerTrigger->liveSelf()) << "cannot be mounted again";
     // Leaving and coming back counts nothing more: the sensor is gone.
     Move(bikeObj, {0, 0.5f, 0});
     Move(bikeObj, point->transform().position());
@@ -190,11 +190,11 @@ TEST_F(SensorTest, CarNameStartsTheParkingLotOnceOnlyInLevelSix) {
         SCOPED_TRACE(k.what);
         engine::Log::Clear();
         game::UserPrefs::selectedLevel = k.level;
-        engine::GameObject* car = Body("Car", "PlayerCar", {0, 0.5f, 0});
-        auto* name = car->AddComponent<game::CarName>();
+        engine::Entity* car = Body("Car", "PlayerCar", {0, 0.5f, 0});
+        auto* name = car->Add<game::CarName>();
         name->name = "blue";
-        engine::GameObject* lotObj = Body("Lot", k.pointTag, {0, 0.5f, 30}, true);
-        auto* lot = lotObj->AddComponent<game::SetCarsinParking>();
+        engine::Entity* lotObj = Body("Lot", k.pointTag, {0, 0.5f, 30}, true);
+        auto* lot = lotObj->Add<game::SetCarsinParking>();
         Frames(2);
         // Delivered, driven out and delivered again.
         for (int round = 0; round < 2; ++round) {

@@ -5,7 +5,7 @@
 
 #include "GameFixture.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/SecureStore.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/SoundManager.h"
@@ -39,8 +39,8 @@ TEST_F(Shell, FreshInstallLoadsTheStartValues) {
     EXPECT_FALSE(UserPrefs::RateUsDone);
     EXPECT_EQ(M().currentGameState, GS::MainMenu);  // the loading screen counts as the main menu
     EXPECT_EQ(Shown(), std::vector<std::string>{"LoadingMainMenu"});
-    EXPECT_EQ(engine::Application::SleepTimeout(), -1);
-    EXPECT_EQ(engine::Application::TargetFrameRate(), 60);
+    EXPECT_EQ(engine::Platform::SleepTimeout(), -1);
+    EXPECT_EQ(engine::Platform::TargetFrameRate(), 60);
 }
 
 TEST_F(Shell, WithoutConsentTheManagerShowsNothing) {
@@ -100,11 +100,11 @@ TEST_F(Shell, BlankStepHidesEverythingAndPreviousMenuAfterItShowsNothing) {
 TEST_F(Shell, EachScreenIsLoadedOnceAndReshownAsTheSameInstance) {
     StartMenu();
     M().ChangeState(GS::LevelSelectionMenu);
-    engine::GameObject* first = M().LevelSelectionMenu.Get();
+    engine::Entity* first = M().LevelSelectionMenu.Get();
     ASSERT_NE(first, nullptr);
     M().ChangeState(GS::LevelSelectionMenu);
     EXPECT_EQ(M().LevelSelectionMenu.Get(), first);
-    EXPECT_TRUE(first->activeInHierarchy());
+    EXPECT_TRUE(first->IsLive());
     M().ChangeState(GS::MainMenu);
     M().ChangeState(GS::LevelSelectionMenu);
     EXPECT_EQ(M().LevelSelectionMenu.Get(), first);
@@ -113,17 +113,17 @@ TEST_F(Shell, EachScreenIsLoadedOnceAndReshownAsTheSameInstance) {
 
 TEST_F(Shell, GameplayShowsTheHudAndPopupsHideIt) {
     StartMenu();
-    engine::GameObject* hud = E().CreateObject("Hud");
+    engine::Entity* hud = E().CreateObject("Hud");
     M().hud = hud;
     M().ChangeState(GS::LoadingMenu);
     M().ChangeState(GS::Gameplay);
     EXPECT_TRUE(Shown().empty());  // the loading screen went with it
-    EXPECT_TRUE(hud->activeSelf());
+    EXPECT_TRUE(hud->liveSelf());
     M().ChangeState(GS::PausePopup);
-    EXPECT_FALSE(hud->activeSelf());
+    EXPECT_FALSE(hud->liveSelf());
     EXPECT_EQ(Shown(), std::vector<std::string>{"PausePopup"});
     M().ChangeState(GS::Gameplay);
-    EXPECT_TRUE(hud->activeSelf());
+    EXPECT_TRUE(hud->liveSelf());
     EXPECT_TRUE(Shown().empty());
     // A HUD that went with its scene counts as absent.
     E().Destroy(hud);
@@ -176,12 +176,12 @@ TEST_F(Shell, ASecondManagerInAReloadedMenuSceneNeverReplacesTheFirst) {
     StartMenu();
     GameManager* first = &M();
     M().ChangeState(GS::LevelCompletePopup);
-    engine::Ref<engine::GameObject> cached = M().LevelCompletePopup;
+    engine::Ref<engine::Entity> cached = M().LevelCompletePopup;
     E().LoadScene("MenuScene");
     Frames(2);
     EXPECT_EQ(GameManager::Instance(), first);
-    EXPECT_EQ(E().FindObjectsOfType<GameManager>().size(), 1u);
-    EXPECT_EQ(E().FindObjectsOfType<SoundManager>().size(), 1u);
+    EXPECT_EQ(E().FindAll<GameManager>().size(), 1u);
+    EXPECT_EQ(E().FindAll<SoundManager>().size(), 1u);
     EXPECT_EQ(first->LevelCompleteCounter, 1);
     EXPECT_TRUE(cached);
 }
@@ -272,13 +272,13 @@ TEST_F(Shell, WithSoundOffEveryStateChangePausesAllAudio) {
     StartMenu();
     UserPrefs::PlaySound = false;
     for (GS s : {GS::LevelFailPopup, GS::Gameplay, GS::MainMenu}) {
-        engine::AudioListener::SetPause(false);
+        engine::Audio::SetPaused(false);
         M().ChangeState(s);
-        EXPECT_TRUE(engine::AudioListener::pause()) << GameManager::StateName(s);
+        EXPECT_TRUE(engine::Audio::Paused()) << GameManager::StateName(s);
     }
     UserPrefs::PlaySound = true;
     M().ChangeState(GS::MainMenu);
-    EXPECT_FALSE(engine::AudioListener::pause());
+    EXPECT_FALSE(engine::Audio::Paused());
 }
 
 TEST_F(Shell, OneShotsUseTheirVolumeScales) {

@@ -120,30 +120,30 @@ def car_point(name, oid, pos, yaw=0, size=(6, 3, 8)):
     """A delivery point: a car (or the bike) standing inside for 3 s is delivered."""
     return {"id": oid, "name": name, "tag": "CarPoint",
             "transform": {"position": list(pos), "rotation": [0, yaw, 0]},
-            "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(size), "center": [0, size[1] / 2, 0]}],
+            "components": [{"type": "BoxShape", "isTrigger": True, "size": list(size), "center": [0, size[1] / 2, 0]}],
             "children": [
                 # The pad lies over the slightly larger white frame, which shows as its border.
                 {"name": "Pad", "transform": {"position": [0, 0.05, 0]},
-                 "components": [{"type": "MeshRenderer", "mesh": "box", "size": [size[0], 0.02, size[2]], "color": "#2fd3c4",
+                 "components": [{"type": "MeshDrawer", "mesh": "box", "size": [size[0], 0.02, size[2]], "color": "#2fd3c4",
                                  "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]},
                 {"name": "Frame", "transform": {"position": [0, 0.035, 0]},
-                 "components": [{"type": "MeshRenderer", "mesh": "box", "size": [size[0] + 0.4, 0.02, size[2] + 0.4], "color": "#f4f4f4",
+                 "components": [{"type": "MeshDrawer", "mesh": "box", "size": [size[0] + 0.4, 0.02, size[2] + 0.4], "color": "#f4f4f4",
                                  "castShadows": False}]},
             ]}
 
 
 def finish_line(name, pos, yaw=0, width=12, oid=None):
     o = {"name": name, "tag": "FinishLine", "transform": {"position": list(pos), "rotation": [0, yaw, 0]},
-         "components": [{"type": "BoxCollider", "isTrigger": True, "size": [width, 4, 1.5], "center": [0, 2, 0]}],
+         "components": [{"type": "BoxShape", "isTrigger": True, "size": [width, 4, 1.5], "center": [0, 2, 0]}],
          "children": [
              {"name": "Stripe", "transform": {"position": [0, 0.03, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "box", "size": [width, 0.04, 1.2], "color": "#f4f4f4", "castShadows": False}]},
+              "components": [{"type": "MeshDrawer", "mesh": "box", "size": [width, 0.04, 1.2], "color": "#f4f4f4", "castShadows": False}]},
              {"name": "PostL", "transform": {"position": [-width / 2, 1.6, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.2, 3.2, 0.2], "color": "#e04040"}]},
+              "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.2, 3.2, 0.2], "color": "#e04040"}]},
              {"name": "PostR", "transform": {"position": [width / 2, 1.6, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.2, 3.2, 0.2], "color": "#e04040"}]},
+              "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.2, 3.2, 0.2], "color": "#e04040"}]},
              {"name": "Banner", "transform": {"position": [0, 3.1, 0]},
-              "components": [{"type": "MeshRenderer", "mesh": "box", "size": [width, 0.5, 0.1], "color": "#ffd23f",
+              "components": [{"type": "MeshDrawer", "mesh": "box", "size": [width, 0.5, 0.1], "color": "#ffd23f",
                               "emissive": [0.3, 0.25, 0.02, 1]}]},
          ]}
     if oid:

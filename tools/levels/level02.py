@@ -22,18 +22,18 @@ def delivery_point(name, oid, pos, yaw=0, size=(6, 3, 8)):
     hx, hz = size[0] / 2 + 0.2, size[2] / 2 + 0.2
     o["children"] = [
         {"name": "Frame", "transform": {"position": [0, 0.03, 0]},
-         "components": [{"type": "MeshRenderer", "mesh": "box", "size": [size[0] + 0.4, 0.02, size[2] + 0.4],
+         "components": [{"type": "MeshDrawer", "mesh": "box", "size": [size[0] + 0.4, 0.02, size[2] + 0.4],
                          "color": "#f4f4f4", "castShadows": False}]},
         {"name": "Pad", "transform": {"position": [0, 0.05, 0]},
-         "components": [{"type": "MeshRenderer", "mesh": "box", "size": [size[0], 0.02, size[2]], "color": "#2fd3c4",
+         "components": [{"type": "MeshDrawer", "mesh": "box", "size": [size[0], 0.02, size[2]], "color": "#2fd3c4",
                          "emissive": [0.05, 0.3, 0.28, 1], "castShadows": False}]},
     ]
     for k, (x, z) in enumerate([(-hx, -hz), (hx, -hz), (-hx, hz), (hx, hz)]):
         o["children"].append(
             {"name": f"Post{k + 1}", "transform": {"position": [x, 0.5, z]},
-             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "size": [0.16, 1.0, 0.16], "color": "#f4f4f4"}],
+             "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.16, 1.0, 0.16], "color": "#f4f4f4"}],
              "children": [{"name": "Cap", "transform": {"position": [0, 0.55, 0]},
-                           "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.3, 0.3, 0.3],
+                           "components": [{"type": "MeshDrawer", "mesh": "sphere", "size": [0.3, 0.3, 0.3],
                                            "color": "#2fd3c4", "emissive": [0.1, 0.6, 0.55, 1], "castShadows": False}]}]})
     return o
 

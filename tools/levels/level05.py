@@ -15,7 +15,7 @@ def floating_money(name, pos):
     """A money pickup in mid-air with a second, wider grab zone beside the template's own:
     nobody hovers to the centimetre under a bundle they can only see from below."""
     o = c.money(name, pos)
-    o["components"] = [{"type": "SphereCollider", "isTrigger": True, "radius": 1.6, "center": [0, 0.6, 0]}]
+    o["components"] = [{"type": "SphereShape", "isTrigger": True, "radius": 1.6, "center": [0, 0.6, 0]}]
     return o
 
 

@@ -24,7 +24,7 @@ def r3(v):
 
 
 def part(name, shape, pos, size, color, rot=None, rounding=None, emissive=None, shadows=True, children=None, id=None):
-    mr = {"type": "MeshRenderer", "mesh": shape, "size": r3(size), "color": color}
+    mr = {"type": "MeshDrawer", "mesh": shape, "size": r3(size), "color": color}
     if rounding is not None:
         mr["rounding"] = rounding
     if emissive is not None:
@@ -130,7 +130,7 @@ def car(car_def):
             "id": wid, "name": "Wheel" + name,
             "transform": {"position": r3([sx * track, conn_y, sz * axle])},
             "components": [
-                {"type": "WheelCollider", "radius": r, "suspensionDistance": SUSPENSION, "wheelModel": mid,
+                {"type": "SuspensionWheel", "radius": r, "suspensionDistance": SUSPENSION, "wheelModel": mid,
                  "grip": car_def.get("grip", 1.4)},
                 {"type": "TrafficWheel"}],
             "children": [wheel_model(mid, r, car_def.get("tyreWidth", 0.24), car_def.get("rim", "#b9bcc2"), sx < 0)],
@@ -138,8 +138,8 @@ def car(car_def):
 
     box_h = roof - clearance
     components = [
-        {"type": "Rigidbody", "mass": car_def["mass"], "angularDrag": 0.1},
-        {"type": "BoxCollider", "size": r3([W, box_h, L]), "center": r3([0, up(clearance + box_h / 2), 0])},
+        {"type": "Body", "mass": car_def["mass"], "angularDrag": 0.1},
+        {"type": "BoxShape", "size": r3([W, box_h, L]), "center": r3([0, up(clearance + box_h / 2), 0])},
         {"type": "TrafficCar", "engineTorque": car_def.get("trafficTorque", 1500), "maxAcceleration": car_def.get("trafficAccel", 3.0)},
         {"type": "TrafficNavigation"},
         {"type": "TrafficAI", "halfLength": round(L / 2, 3), "halfWidth": round(W / 2 + 0.05, 3),
@@ -256,21 +256,21 @@ def motorbike():
         mid = wid + "_model"
         children.append({
             "id": wid, "name": "Wheel" + name, "transform": {"position": [0, conn_y, z]},
-            "components": [{"type": "WheelCollider", "radius": r, "suspensionDistance": SUSPENSION, "wheelModel": mid,
+            "components": [{"type": "SuspensionWheel", "radius": r, "suspensionDistance": SUSPENSION, "wheelModel": mid,
                             "suspensionSpring": 35, "grip": 1.5}],
             "children": [wheel_model(mid, r, 0.14, chrome, False)],
         })
     children.append({
         "id": "trigger", "name": "PlayerTrigger", "transform": {"position": r3([0, up(1.0), 0])},
-        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [2.6, 2.0, 3.2]}],
+        "components": [{"type": "BoxShape", "isTrigger": True, "size": [2.6, 2.0, 3.2]}],
     })
     return {
         "comment": "Motorbike: ridden by the player; the rider model shows while ridden, the trigger is the mounting zone.",
         "object": {
             "id": "bike", "name": "Motorbike", "tag": "Bike",
             "components": [
-                {"type": "Rigidbody", "mass": 230, "angularDrag": 0.5, "constraints": 40},
-                {"type": "BoxCollider", "size": [0.5, 0.75, 1.9], "center": r3([0, up(0.7), 0])},
+                {"type": "Body", "mass": 230, "angularDrag": 0.5, "locks": ["rotateX", "rotateZ"]},
+                {"type": "BoxShape", "size": [0.5, 0.75, 1.9], "center": r3([0, up(0.7), 0])},
                 {"type": "BikeController", "enabled": False, "riddenModel": "rider", "playerTrigger": "trigger",
                  "bodyModel": "lean", "frontWheel": "wfront", "rearWheel": "wrear"},
                 {"type": "VehicleAudio", "enabled": False, "minPitch": 0.8, "maxPitch": 2.6},
@@ -303,8 +303,8 @@ def walker(index, shirt, pants, skin, hair):
         "object": {
             "id": "walker", "name": "Walker%d" % index, "tag": "Civilian",
             "components": [
-                {"type": "Rigidbody", "mass": 70, "constraints": 56, "isKinematic": True},
-                {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]},
+                {"type": "Body", "mass": 70, "locks": ["rotateX", "rotateY", "rotateZ"], "isKinematic": True},
+                {"type": "CapsuleShape", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]},
                 {"type": "PedestrianAI"},
                 {"type": "WalkCycle", "leftLeg": "legl", "rightLeg": "legr", "leftArm": "arml", "rightArm": "armr"},
             ],

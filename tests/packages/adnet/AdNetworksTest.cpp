@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Display.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
@@ -185,10 +185,10 @@ protected:
 };
 
 TEST_F(AdCardTest, TheCardSitsOverTheGameAndClosesByItselfWithoutPausing) {
-    engine::GameObject* card = Ads::Card();
+    engine::Entity* card = Ads::Card();
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(card->activeInHierarchy());
-    auto* canvas = card->GetComponent<engine::Canvas>();
+    EXPECT_TRUE(card->IsLive());
+    auto* canvas = card->Get<engine::Canvas>();
     ASSERT_NE(canvas, nullptr);
     EXPECT_GT(canvas->sortOrder, 100) << "over the game's own screens";
     EXPECT_EQ(E().TimeScale(), 1.f);
@@ -202,7 +202,7 @@ TEST_F(AdCardTest, TheCardSitsOverTheGameAndClosesByItselfWithoutPausing) {
 TEST_F(AdCardTest, ATapOnTheCardClosesIt) {
     int closed = 0;
     Net(Kind::Video).Closed().Subscribe([&](const std::string&) { ++closed; });
-    const engine::Vec2 middle(static_cast<float>(engine::Screen::width()) / 2, static_cast<float>(engine::Screen::height()) / 2);
+    const engine::Vec2 middle(static_cast<float>(engine::Display::width()) / 2, static_cast<float>(engine::Display::height()) / 2);
     input->QueuePointerButton(middle, true);
     E().RunFrames(1);
     input->QueuePointerButton(middle, false);

@@ -6,7 +6,7 @@
 
 #include "CharacterFixture.h"
 #include "engine/anim/Animator.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/character/AnimatorMonitor.h"
 #include "packages/character/CharacterIK.h"
 #include "packages/character/CharacterVisuals.h"
@@ -27,9 +27,9 @@ protected:
         hero = Hero();
         Frames(20);
     }
-    engine::Animator* A() { return hero->GetComponent<engine::Animator>(); }
-    character::CharacterVisuals* V() { return hero->GetComponentInChildren<character::CharacterVisuals>(); }
-    engine::GameObject* hero = nullptr;
+    engine::Animator* A() { return hero->Get<engine::Animator>(); }
+    character::CharacterVisuals* V() { return hero->FindInChildren<character::CharacterVisuals>(); }
+    engine::Entity* hero = nullptr;
 };
 
 TEST_F(character_Animation, TemplatesLoadAndRunWithoutAnyComplaint) {
@@ -108,7 +108,7 @@ TEST_F(character_Animation, OneShotStatesPoseTheBodyAndReturnToLocomotion) {
 }
 
 TEST_F(character_Animation, DeathLaysTheBodyDown) {
-    engine::GameObject* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
+    engine::Entity* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
     ASSERT_NE(head, nullptr);
     EXPECT_GT(head->transform().position().y, 1.5f);
     Health(hero)->Kill();
@@ -120,32 +120,32 @@ TEST_F(character_Animation, DeathLaysTheBodyDown) {
 TEST_F(character_Animation, BodyHasTheHumanoidBonesTheAnimatorFinds) {
     for (engine::HumanBone b : {engine::HumanBone::Head, engine::HumanBone::Chest, engine::HumanBone::LeftUpperArm,
                                 engine::HumanBone::RightHand, engine::HumanBone::LeftFoot, engine::HumanBone::RightLowerLeg}) {
-        engine::Transform* t = A()->GetBoneTransform(b);
+        engine::Transform* t = A()->Bone(b);
         ASSERT_NE(t, nullptr) << engine::HumanBoneName(b);
         EXPECT_EQ(t->GetObject().name, engine::HumanBoneName(b));
     }
     // The model is the character's first child (the game hides it in vehicles).
     EXPECT_EQ(hero->transform().Child(0)->name, "Model");
     // Colours come from the template.
-    auto* torso = E().Find("Hero/Model/Hips/Spine/Chest/Torso")->GetComponent<engine::MeshRenderer>();
+    auto* torso = E().Find("Hero/Model/Hips/Spine/Chest/Torso")->Get<engine::MeshDrawer>();
     EXPECT_EQ(torso->color, V()->shirtColor);
-    engine::GameObject* enemy = Spawn("Characters/Enemy", {5, 0, 0});
-    auto* enemyTorso = enemy->transform().Find("Model/Hips/Spine/Chest/Torso")->GetComponent<engine::MeshRenderer>();
+    engine::Entity* enemy = Spawn("Characters/Enemy", {5, 0, 0});
+    auto* enemyTorso = enemy->transform().Find("Model/Hips/Spine/Chest/Torso")->Get<engine::MeshDrawer>();
     EXPECT_FALSE(enemyTorso->color == torso->color);
     // The weapons sit in the right hand.
-    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* inv = hero->Get<character::Inventory>();
     for (int i = 0; i < inv->Count(); ++i)
-        EXPECT_EQ(inv->WeaponAt(i)->gameObject().transform().Parent(), A()->GetBoneTransform(engine::HumanBone::RightHand) ? &A()->GetBoneTransform(engine::HumanBone::RightHand)->GetObject() : nullptr);
+        EXPECT_EQ(inv->WeaponAt(i)->entity().transform().Parent(), A()->Bone(engine::HumanBone::RightHand) ? &A()->Bone(engine::HumanBone::RightHand)->GetObject() : nullptr);
 }
 
 TEST_F(character_Animation, CopyOfABuiltCharacterKeepsOneBody) {
-    engine::GameObject* copy = E().Instantiate(hero, {3, 0, 0}, engine::Quat(1, 0, 0, 0));
+    engine::Entity* copy = E().Copy(hero, {3, 0, 0}, engine::Quat(1, 0, 0, 0));
     Frames(2);
-    auto* visuals = copy->GetComponentInChildren<character::CharacterVisuals>();
+    auto* visuals = copy->FindInChildren<character::CharacterVisuals>();
     ASSERT_NE(visuals, nullptr);
     EXPECT_EQ(visuals->bones.size(), character::CharacterVisuals::BoneNames().size());
     int hips = 0;
-    E().ForEachObject([&](engine::GameObject& o) {
+    E().ForEachObject([&](engine::Entity& o) {
         if (o.name == "Hips" && o.transform().Parent() && o.transform().Parent()->transform().Parent() == copy) ++hips;
         return true;
     });
@@ -157,8 +157,8 @@ TEST_F(character_Animation, CopyOfABuiltCharacterKeepsOneBody) {
 }
 
 TEST_F(character_Animation, IkFollowsTheAimSmoothlyOrAtOnceWithInstantMove) {
-    auto* ik = hero->GetComponent<character::CharacterIK>();
-    engine::GameObject* target = E().CreateObject("LookTarget");
+    auto* ik = hero->Get<character::CharacterIK>();
+    engine::Entity* target = E().CreateObject("LookTarget");
     target->transform().SetPosition({6, 1.4f, 6});  // 45 degrees to the right
     ik->lookAtTarget = target;
     Frames(1);
@@ -173,13 +173,13 @@ TEST_F(character_Animation, IkFollowsTheAimSmoothlyOrAtOnceWithInstantMove) {
     EXPECT_GT(glm::dot(ik->LookDirection(), ik->TargetDirection()), 0.9999f);
     EXPECT_FALSE(ik->instantMove) << "the flag is used up";
     // The head turned that way.
-    const Vec3 face = A()->GetBoneTransform(engine::HumanBone::Head)->forward();
+    const Vec3 face = A()->Bone(engine::HumanBone::Head)->forward();
     EXPECT_LT(face.x, -0.3f);
 }
 
 TEST_F(character_Animation, IkKeepsTheLookWithinWhatANeckCanDo) {
-    auto* ik = hero->GetComponent<character::CharacterIK>();
-    engine::GameObject* target = E().CreateObject("Behind");
+    auto* ik = hero->Get<character::CharacterIK>();
+    engine::Entity* target = E().CreateObject("Behind");
     target->transform().SetPosition({0, 1.4f, -10});
     ik->lookAtTarget = target;
     const Vec3 d = ik->TargetDirection();
@@ -187,7 +187,7 @@ TEST_F(character_Animation, IkKeepsTheLookWithinWhatANeckCanDo) {
 }
 
 TEST_F(character_Animation, InventorySwitchesThroughItsWeapons) {
-    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* inv = hero->Get<character::Inventory>();
     ASSERT_EQ(inv->Count(), 3);
     EXPECT_EQ(inv->CurrentWeapon()->kind, character::WeaponKind::AssaultRifle);
     EXPECT_EQ(A()->GetInteger("Weapon Type"), 2);
@@ -197,13 +197,13 @@ TEST_F(character_Animation, InventorySwitchesThroughItsWeapons) {
     Frames(2);
     EXPECT_EQ(inv->CurrentWeapon()->kind, character::WeaponKind::Melee);
     for (int i = 0; i < inv->Count(); ++i)
-        EXPECT_EQ(inv->WeaponAt(i)->gameObject().activeSelf(), i == inv->currentIndex) << "only the one in hand shows";
+        EXPECT_EQ(inv->WeaponAt(i)->entity().liveSelf(), i == inv->currentIndex) << "only the one in hand shows";
     inv->SwitchWeapon();
     EXPECT_EQ(inv->CurrentWeapon()->kind, character::WeaponKind::Pistol);
     inv->EquipWeapon(99);  // out of range: the first
     EXPECT_EQ(inv->currentIndex, 0);
     // A weapon whose object is gone is skipped.
-    E().Destroy(&inv->WeaponAt(1)->gameObject());
+    E().Destroy(&inv->WeaponAt(1)->entity());
     Frames(1);
     inv->SwitchWeapon();
     EXPECT_EQ(inv->CurrentWeapon()->kind, character::WeaponKind::Melee);
@@ -211,7 +211,7 @@ TEST_F(character_Animation, InventorySwitchesThroughItsWeapons) {
 
 TEST_F(character_Animation, FireButtonUsesTheWeaponInHand) {
     Box("Wall", {0, 1, 10}, {10, 4, 1});
-    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* inv = hero->Get<character::Inventory>();
     auto* rifle = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon());
     In().QueueKey(SDLK_UNKNOWN, false);
     In().QueuePointerButton({640, 360}, true);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CharacterFixture.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/physics/Body.h"
+#include "engine/render/MeshDrawer.h"
 #include "engine/ui/UiImage.h"
 #include "packages/character/CameraHandler.h"
 #include "packages/character/CameraMonitor.h"
@@ -41,12 +41,12 @@ protected:
     void ExpectClearView(const char* what) {
         const Vec3 from = Pivot(), to = CameraAt();
         const Vec3 d = to - from;
-        for (const engine::RaycastHit& h : engine::Physics::RaycastAll(from, d, glm::length(d)))
-            if (!character::BelongsTo(*h.collider, hero)) ADD_FAILURE() << what << ": " << h.collider->gameObject().name << " between the character and the camera";
+        for (const engine::RayHit& h : engine::Physics::CastRayAll(from, d, glm::length(d)))
+            if (!character::BelongsTo(*h.collider, hero)) ADD_FAILURE() << what << ": " << h.collider->entity().name << " between the character and the camera";
         for (engine::Collider* c : engine::Physics::OverlapSphere(to, 0.1f))
-            if (!character::BelongsTo(*c, hero)) ADD_FAILURE() << what << ": the camera is inside " << c->gameObject().name;
+            if (!character::BelongsTo(*c, hero)) ADD_FAILURE() << what << ": the camera is inside " << c->entity().name;
     }
-    engine::GameObject* hero = nullptr;
+    engine::Entity* hero = nullptr;
     character::CameraController* cam = nullptr;
 };
 
@@ -79,7 +79,7 @@ class character_CameraWalls : public character_CameraRig, public ::testing::With
 
 TEST_P(character_CameraWalls, NeverEndsUpInsideAWallBetweenItAndTheCharacter) {
     const WallCase& w = GetParam();
-    engine::GameObject* wall = Box("Wall", w.position, w.size);
+    engine::Entity* wall = Box("Wall", w.position, w.size);
     wall->transform().SetEulerAngles(w.euler);
     cam->SetLook(w.yaw, w.pitch);
     for (int i = 0; i < 30; ++i) {
@@ -130,13 +130,13 @@ class character_CameraVerticalRun : public character_CameraRig, public ::testing
 
 TEST_P(character_CameraVerticalRun, KeepsTheCharacterInTheFrame) {
     const VerticalRun& run = GetParam();
-    auto* body = hero->GetComponent<engine::Rigidbody>();
+    auto* body = hero->Get<engine::Body>();
     ASSERT_NE(body, nullptr);
     body->useGravity = false;
     // Starts high enough that a drop does not reach the floor.
     Controller(hero)->SetPosition({0, 400, 0});
     cam->SetImmediatePosition();
-    const float halfView = glm::radians(cam->GetComponent<engine::Camera>()->fieldOfView) * 0.5f;
+    const float halfView = glm::radians(cam->Get<engine::Camera>()->fieldOfView) * 0.5f;
     for (int i = 0; i < 120 && !HasFailure(); ++i) {
         body->SetVelocity({0, run.speed, 0});
         Frames(1);
@@ -179,12 +179,12 @@ TEST_F(character_CameraRig, ImmediatePositionJumpsWithTheCharacter) {
 }
 
 TEST_F(character_CameraRig, ShotsGoWhereTheCrosshairPoints) {
-    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* inv = hero->Get<character::Inventory>();
     auto* rifle = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon());
     ASSERT_NE(rifle, nullptr);
     rifle->spread = 0;
     // A target to the right of the character's heading; the camera looks at it.
-    engine::GameObject* target = Box("Target", {6, 1.5f, 14}, {1.5f, 1.5f, 0.4f});
+    engine::Entity* target = Box("Target", {6, 1.5f, 14}, {1.5f, 1.5f, 0.4f});
     Controller(hero)->SetAim(true);
     // Turned towards it, settled, and fine-tuned from where the aiming camera now is.
     for (int i = 0; i < 3; ++i) {
@@ -203,7 +203,7 @@ TEST_F(character_CameraRig, ShotsGoWhereTheCrosshairPoints) {
 }
 
 TEST_F(character_CameraRig, AimingClosesInAndNarrowsTheView) {
-    auto* view = cam->GetComponent<engine::Camera>();
+    auto* view = cam->Get<engine::Camera>();
     const float far = cam->CurrentDistance();
     Controller(hero)->SetAim(true);
     Seconds(1.0f);
@@ -213,7 +213,7 @@ TEST_F(character_CameraRig, AimingClosesInAndNarrowsTheView) {
 }
 
 TEST_F(character_CameraRig, DeathViewLooksAtTheDeathAnchor) {
-    engine::GameObject* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
+    engine::Entity* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
     ASSERT_NE(head, nullptr);
     cam->SetDeathAnchor(head);
     Health(hero)->Kill();
@@ -227,7 +227,7 @@ TEST_F(character_CameraRig, CharacterFadesWhenTheCameraComesClose) {
     Box("Wall", {0, 1.5f, -0.55f}, {12, 5, 0.3f});
     cam->SetFadeTransform(E().Find("Hero/Model/Hips/Spine/Chest"));
     Frames(5);
-    auto* skull = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head/Skull")->GetComponent<engine::MeshRenderer>();
+    auto* skull = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head/Skull")->Get<engine::MeshDrawer>();
     EXPECT_LT(skull->color.a, 1.f) << "see-through with the camera in its face";
     cam->SetCharacter(nullptr);
     EXPECT_FLOAT_EQ(skull->color.a, 1.f) << "restored when the camera lets go";
@@ -237,7 +237,7 @@ TEST_F(character_CameraRig, LookInputTurnsTheCameraAndStopsWithTheInputSwitch) {
     const float yaw = cam->yaw;
     In().QueueMouseMotion({100, 0});
     Frames(2);
-    EXPECT_NEAR(character::DeltaAngle(yaw, cam->yaw), 100 * cam->GetComponent<character::CameraHandler>()->mouseSensitivity, 0.01f);
+    EXPECT_NEAR(character::DeltaAngle(yaw, cam->yaw), 100 * cam->Get<character::CameraHandler>()->mouseSensitivity, 0.01f);
     character::AllowGameplayInput(hero, false);
     const float held = cam->yaw;
     In().QueueMouseMotion({100, 0});
@@ -247,8 +247,8 @@ TEST_F(character_CameraRig, LookInputTurnsTheCameraAndStopsWithTheInputSwitch) {
 }
 
 TEST_F(character_CameraRig, SchedulerRefreshesTheRigWhenReEnabled) {
-    auto* scheduler = cam->GetComponent<character::Scheduler>();
-    auto* ik = hero->GetComponent<character::CharacterIK>();
+    auto* scheduler = cam->Get<character::Scheduler>();
+    auto* ik = hero->Get<character::CharacterIK>();
     Frames(2);
     ASSERT_FALSE(ik->instantMove);
     const int before = scheduler->refreshes;
@@ -267,9 +267,9 @@ TEST_F(character_CameraRig, SchedulerRefreshesTheRigWhenReEnabled) {
 }
 
 TEST_F(character_CameraRig, SchedulerRunsEventsOnTimeAndSkipsGoneOwners) {
-    auto* scheduler = cam->GetComponent<character::Scheduler>();
+    auto* scheduler = cam->Get<character::Scheduler>();
     std::vector<std::string> fired;
-    engine::GameObject* owner = E().CreateObject("Owner");
+    engine::Entity* owner = E().CreateObject("Owner");
     scheduler->Schedule(0.3f, [&] { fired.push_back("b"); });
     scheduler->Schedule(0.1f, [&] { fired.push_back("a"); });
     scheduler->Schedule(0.2f, [&] { fired.push_back("owned"); }, owner);
@@ -284,8 +284,8 @@ TEST_F(character_CameraRig, SchedulerRunsEventsOnTimeAndSkipsGoneOwners) {
 }
 
 TEST_F(character_CameraRig, MonitorHoldsTheCharacterAndTheSpawnersAndReportsItsDeath) {
-    auto* monitor = cam->GetComponent<character::CameraMonitor>();
-    engine::GameObject* spawner = E().CreateObject("TrafficSpawner");
+    auto* monitor = cam->Get<character::CameraMonitor>();
+    engine::Entity* spawner = E().CreateObject("TrafficSpawner");
     monitor->TrafficSpawner = spawner;
     int changes = 0, deaths = 0;
     monitor->CharacterChanged.Subscribe([&](character::CameraMonitor&) { ++changes; });
@@ -301,7 +301,7 @@ TEST_F(character_CameraRig, MonitorHoldsTheCharacterAndTheSpawnersAndReportsItsD
 }
 
 TEST_F(character_CameraRig, ImageFaderFadesFromBlackToClear) {
-    auto* fader = cam->GetComponent<character::ImageFader>();
+    auto* fader = cam->Get<character::ImageFader>();
     fader->fadeDuration = 0.5f;
     EXPECT_FLOAT_EQ(fader->Opacity(), 0.f);
     fader->Fade();

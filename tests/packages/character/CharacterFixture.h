@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
@@ -43,38 +43,38 @@ protected:
     void Seconds(float s) { engine_->RunFrames(static_cast<int>(s * 60.f + 0.5f)); }
 
     // A static box (the floor, walls, targets).
-    engine::GameObject* Box(const std::string& name, engine::Vec3 position, engine::Vec3 size, int layer = 0) {
-        engine::GameObject* o = E().CreateObject(name);
+    engine::Entity* Box(const std::string& name, engine::Vec3 position, engine::Vec3 size, int layer = 0) {
+        engine::Entity* o = E().CreateObject(name);
         o->layer = layer;
         o->transform().SetPosition(position);
-        o->AddComponent<engine::BoxCollider>()->size = size;
+        o->Add<engine::BoxShape>()->size = size;
         return o;
     }
-    engine::GameObject* Floor() { return Box("Floor", {0, -0.5f, 0}, {400, 1, 400}); }
+    engine::Entity* Floor() { return Box("Floor", {0, -0.5f, 0}, {400, 1, 400}); }
 
     // A copy of a character template standing at `position`, facing `yaw` degrees.
-    engine::GameObject* Spawn(const std::string& tmpl, engine::Vec3 position, float yaw = 0) {
-        engine::GameObject* t = E().LoadTemplate(tmpl);
+    engine::Entity* Spawn(const std::string& tmpl, engine::Vec3 position, float yaw = 0) {
+        engine::Entity* t = E().LoadTemplate(tmpl);
         EXPECT_NE(t, nullptr) << tmpl << ": " << E().LastLoadError();
         if (!t) return nullptr;
-        return E().Instantiate(t, position, glm::angleAxis(glm::radians(yaw), engine::kUp));
+        return E().Copy(t, position, glm::angleAxis(glm::radians(yaw), engine::kUp));
     }
-    engine::GameObject* Hero(engine::Vec3 position = {0, 0, 0}, float yaw = 0) {
+    engine::Entity* Hero(engine::Vec3 position = {0, 0, 0}, float yaw = 0) {
         return Spawn("Characters/Hero", position, yaw);
     }
     // The rig template with this character set up the way the game does it.
-    character::CameraController* Rig(engine::GameObject* character) {
-        engine::GameObject* rig = Spawn("Characters/CameraRig", {0, 2, -4});
-        auto* cam = rig->GetComponent<character::CameraController>();
+    character::CameraController* Rig(engine::Entity* character) {
+        engine::Entity* rig = Spawn("Characters/CameraRig", {0, 2, -4});
+        auto* cam = rig->Get<character::CameraController>();
         cam->SetCharacter(character);
         cam->SetImmediatePosition();
         return cam;
     }
 
-    static character::CharacterController* Controller(engine::GameObject* o) {
-        return o->GetComponent<character::CharacterController>();
+    static character::CharacterController* Controller(engine::Entity* o) {
+        return o->Get<character::CharacterController>();
     }
-    static character::CharacterHealth* Health(engine::GameObject* o) { return o->GetComponent<character::CharacterHealth>(); }
+    static character::CharacterHealth* Health(engine::Entity* o) { return o->Get<character::CharacterHealth>(); }
     static engine::Vec3 Planar(engine::Vec3 v) { return {v.x, 0, v.z}; }
 
     std::unique_ptr<engine::Engine> engine_;

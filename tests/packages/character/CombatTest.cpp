@@ -28,15 +28,15 @@ protected:
     void SetUp() override {
         CharacterTest::SetUp();
         target = E().CreateObject("Target");
-        health = target->AddComponent<character::CharacterHealth>();
+        health = target->Add<character::CharacterHealth>();
         health->maxHealth = health->health = 50;
     }
-    engine::GameObject* target = nullptr;
+    engine::Entity* target = nullptr;
     character::CharacterHealth* health = nullptr;
 };
 
 TEST_F(character_Health, BeforeDamageHookSeesEverythingBeforeTheHealthDrops) {
-    engine::GameObject* attacker = E().CreateObject("Attacker");
+    engine::Entity* attacker = E().CreateObject("Attacker");
     std::vector<float> healthDuringHook;
     character::DamageEvent seen;
     character::ScopedHook<const character::DamageEvent&> sub(Hooks::BeforeDamage(), [&](const character::DamageEvent& e) {
@@ -57,7 +57,7 @@ TEST_F(character_Health, BeforeDamageHookSeesEverythingBeforeTheHealthDrops) {
 
 TEST_F(character_Health, DeathFiresOnceWhateverFollows) {
     int deaths = 0, damages = 0;
-    engine::GameObject* killer = E().CreateObject("Killer");
+    engine::Entity* killer = E().CreateObject("Killer");
     character::ScopedHook<const character::DeathEvent&> died(Hooks::Died(), [&](const character::DeathEvent& e) {
         if (++deaths == 1) {
             EXPECT_EQ(e.attacker, killer);
@@ -119,7 +119,7 @@ TEST_F(character_Health, AHookThatDestroysTheTargetEndsTheDamage) {
 TEST_F(character_Health, DeathDisablesTheCharacterAndPlaysItsDeathState) {
     E().Destroy(target);
     Box("Floor", {0, -0.5f, 0}, {50, 1, 50});
-    engine::GameObject* hero = Hero();
+    engine::Entity* hero = Hero();
     Frames(20);
     auto* c = Controller(hero);
     Health(hero)->Kill();
@@ -128,7 +128,7 @@ TEST_F(character_Health, DeathDisablesTheCharacterAndPlaysItsDeathState) {
     EXPECT_FALSE(c->AnyAbilityActive());
     c->SetMovementInput({0, 1});
     EXPECT_EQ(c->movementInput, engine::Vec2(0, 0));
-    auto* a = hero->GetComponent<engine::Animator>();
+    auto* a = hero->Get<engine::Animator>();
     EXPECT_EQ(a->GetCurrentStateName(), "Death");
 }
 
@@ -155,7 +155,7 @@ TEST_F(character_Health, FallingOutOfTheWorldKillsOnceAtTheFallLimit) {
         EXPECT_EQ(health->invincible, c.invincible);
     }
     // The hero walking off an edge over nothing: the fall ends in death, not for ever.
-    engine::GameObject* hero = Hero({0, -90, 0});
+    engine::Entity* hero = Hero({0, -90, 0});
     Seconds(2.5f);
     EXPECT_FALSE(Health(hero)->IsAlive());
     EXPECT_TRUE(Controller(hero)->IsDead());
@@ -169,8 +169,8 @@ protected:
         CharacterTest::SetUp();
         // A shooter without a body of its own: a gun on a post at the origin, looking +Z.
         shooter = E().CreateObject("Shooter");
-        engine::GameObject* gunObject = E().CreateObject("Gun", shooter);
-        gun = gunObject->AddComponent<character::ShootableWeapon>();
+        engine::Entity* gunObject = E().CreateObject("Gun", shooter);
+        gun = gunObject->Add<character::ShootableWeapon>();
         gun->owner = shooter;
         gun->spread = 0;
         gun->fireRange = 20;
@@ -178,12 +178,12 @@ protected:
         gun->showTracer = false;
     }
     character::CharacterHealth* Target(const std::string& name, float z, int layer = 0) {
-        engine::GameObject* o = Box(name, {0, 0, z}, {1, 2, 0.5f}, layer);
-        auto* h = o->AddComponent<character::CharacterHealth>();
+        engine::Entity* o = Box(name, {0, 0, z}, {1, 2, 0.5f}, layer);
+        auto* h = o->Add<character::CharacterHealth>();
         h->maxHealth = h->health = 100;
         return h;
     }
-    engine::GameObject* shooter = nullptr;
+    engine::Entity* shooter = nullptr;
     character::ShootableWeapon* gun = nullptr;
 };
 
@@ -211,7 +211,7 @@ TEST_F(character_Hitscan, HitsTheNearestColliderInRangeOnAnImpactLayer) {
         character::ScopedHook<const character::HitscanHitEvent&> sub(Hooks::HitscanHit(), [&](const character::HitscanHitEvent& e) {
             hits.push_back(e.object->name);
             EXPECT_EQ(e.owner, shooter);
-            EXPECT_EQ(e.collider->gameObject().name, e.object->name);
+            EXPECT_EQ(e.collider->entity().name, e.object->name);
         });
         gun->FireOneShot();
         const std::string expected = c.expectHit;
@@ -225,8 +225,8 @@ TEST_F(character_Hitscan, HitsTheNearestColliderInRangeOnAnImpactLayer) {
             EXPECT_FLOAT_EQ((expected == "Near" ? nearT : farT)->health, 90);
             EXPECT_FLOAT_EQ((expected == "Near" ? farT : nearT)->health, 100);
         }
-        E().Destroy(&nearT->gameObject());
-        E().Destroy(&farT->gameObject());
+        E().Destroy(&nearT->entity());
+        E().Destroy(&farT->entity());
         Frames(1);
     }
 }
@@ -259,17 +259,17 @@ TEST_F(character_Hitscan, AHookThatRemovesTheTargetEndsTheShotSafely) {
 
 TEST_F(character_Hitscan, TheShootersOwnCollidersNeverStopItsShot) {
     Floor();
-    engine::GameObject* hero = Hero({0, 0, 0});
+    engine::Entity* hero = Hero({0, 0, 0});
     auto* target = Target("Target", 6);
     target->transform().SetPosition({0, 1.3f, 6});
     Frames(10);
-    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* inv = hero->Get<character::Inventory>();
     auto* rifle = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon());
     ASSERT_NE(rifle, nullptr);
     rifle->spread = 0;
     rifle->FireOneShot();
     EXPECT_TRUE(rifle->lastShotHit);
-    EXPECT_EQ(rifle->lastHitObject.Get(), &target->gameObject());
+    EXPECT_EQ(rifle->lastHitObject.Get(), &target->entity());
     EXPECT_LT(target->health, 100);
 }
 
@@ -308,17 +308,17 @@ TEST_F(character_Hitscan, SpreadScattersWithinItsCone) {
 TEST_F(character_Hitscan, ImpactEffectAndMuzzleFlashPlay) {
     Target("Target", 5);
     gun->impactEffect = E().LoadTemplate("Characters/Effects/BulletImpact");
-    engine::GameObject* flash = E().CreateObject("Flash", &gun->gameObject());
-    auto* fx = flash->AddComponent<engine::ParticleEffect>();
+    engine::Entity* flash = E().CreateObject("Flash", &gun->entity());
+    auto* fx = flash->Add<engine::ParticleEffect>();
     fx->preset = "flash";
-    fx->playOnEnable = false;
+    fx->playOnLive = false;
     fx->looping = false;
     gun->muzzleFlash = flash;
     gun->FireOneShot();
     EXPECT_TRUE(fx->IsPlaying());
     int sparks = 0;
-    E().ForEachObject([&](engine::GameObject& o) {
-        if (o.name == "BulletImpact" && o.activeInHierarchy()) {
+    E().ForEachObject([&](engine::Entity& o) {
+        if (o.name == "BulletImpact" && o.IsLive()) {
             ++sparks;
             EXPECT_NEAR(o.transform().position().z, 4.75f, 0.05f) << "at the hit point";
         }
@@ -331,16 +331,16 @@ TEST_F(character_Hitscan, ImpactEffectAndMuzzleFlashPlay) {
 
 TEST_F(character_Hitscan, MeleeStrikeReachesEachObjectInFrontOnceWithItsHook) {
     // The gun's post becomes a fighter with a bat, facing +Z.
-    engine::GameObject* batObject = E().CreateObject("Bat", shooter);
-    auto* bat = batObject->AddComponent<character::MeleeWeapon>();
+    engine::Entity* batObject = E().CreateObject("Bat", shooter);
+    auto* bat = batObject->Add<character::MeleeWeapon>();
     bat->owner = shooter;
     // One target with two colliders in reach, one behind the fighter, one too far.
-    engine::GameObject* close = Box("Close", {0, 1.2f, 1.0f}, {0.6f, 1.8f, 0.4f});
-    close->AddComponent<character::CharacterHealth>();
-    engine::GameObject* zone = Box("CloseHead", {0, 1.4f, 1.0f}, {0.3f, 0.3f, 0.3f});
+    engine::Entity* close = Box("Close", {0, 1.2f, 1.0f}, {0.6f, 1.8f, 0.4f});
+    close->Add<character::CharacterHealth>();
+    engine::Entity* zone = Box("CloseHead", {0, 1.4f, 1.0f}, {0.3f, 0.3f, 0.3f});
     zone->transform().SetParent(close);
-    Box("Behind", {0, 1.2f, -1.0f}, {0.6f, 1.8f, 0.4f})->AddComponent<character::CharacterHealth>();
-    Box("Far", {0, 1.2f, 4.0f}, {0.6f, 1.8f, 0.4f})->AddComponent<character::CharacterHealth>();
+    Box("Behind", {0, 1.2f, -1.0f}, {0.6f, 1.8f, 0.4f})->Add<character::CharacterHealth>();
+    Box("Far", {0, 1.2f, 4.0f}, {0.6f, 1.8f, 0.4f})->Add<character::CharacterHealth>();
     std::vector<std::string> order;
     character::ScopedHook<const character::MeleeHitEvent&> sub(Hooks::MeleeHit(), [&](const character::MeleeHitEvent& e) {
         order.push_back("melee:" + e.hit->GetObject().name);
@@ -351,34 +351,34 @@ TEST_F(character_Hitscan, MeleeStrikeReachesEachObjectInFrontOnceWithItsHook) {
     });
     EXPECT_EQ(bat->PerformStrike(), 1);
     EXPECT_EQ(order, (std::vector<std::string>{"melee:Close", "damage:Close"}));
-    EXPECT_FLOAT_EQ(close->GetComponent<character::CharacterHealth>()->health, 100 - bat->damageAmount);
+    EXPECT_FLOAT_EQ(close->Get<character::CharacterHealth>()->health, 100 - bat->damageAmount);
 }
 
 // ---- explosions --------------------------------------------------------------------------------
 
 TEST_F(character_Health, ExplosionReachesEachObjectOnceWithAHookPerObject) {
     Floor();
-    engine::GameObject* bomb = E().CreateObject("Bomb");
+    engine::Entity* bomb = E().CreateObject("Bomb");
     bomb->transform().SetPosition({0, 0.5f, 0});
-    auto* blast = bomb->AddComponent<character::Explosion>();
+    auto* blast = bomb->Add<character::Explosion>();
     blast->radius = 6;
     blast->damageAmount = 40;
     // A character of three colliders (capsule on the root, two hit zones below it).
-    engine::GameObject* hero = Hero({2, 0, 0});
+    engine::Entity* hero = Hero({2, 0, 0});
     for (const char* zone : {"HeadZone", "LegZone"}) {
-        engine::GameObject* z = E().CreateObject(zone, hero);
-        z->AddComponent<engine::SphereCollider>()->radius = 0.2f;
+        engine::Entity* z = E().CreateObject(zone, hero);
+        z->Add<engine::SphereShape>()->radius = 0.2f;
     }
     // A loose crate of two boxes with a body, a static wall, and a crate out of reach.
-    engine::GameObject* crate = Box("Crate", {-2, 0.5f, 0}, {1, 1, 1});
-    crate->AddComponent<engine::Rigidbody>();
-    engine::GameObject* lid = Box("CrateLid", {-2, 1.1f, 0}, {1, 0.2f, 1});
+    engine::Entity* crate = Box("Crate", {-2, 0.5f, 0}, {1, 1, 1});
+    crate->Add<engine::Body>();
+    engine::Entity* lid = Box("CrateLid", {-2, 1.1f, 0}, {1, 0.2f, 1});
     lid->transform().SetParent(crate);
     Box("Wall", {0, 1, 4}, {6, 2, 0.3f});
-    engine::GameObject* far = Box("FarCrate", {20, 0.5f, 0}, {1, 1, 1});
-    far->AddComponent<engine::Rigidbody>();
+    engine::Entity* far = Box("FarCrate", {20, 0.5f, 0}, {1, 1, 1});
+    far->Add<engine::Body>();
     Frames(5);
-    target->SetActive(false);
+    target->SetLive(false);
 
     std::vector<std::string> reached;
     std::vector<std::string> damaged;
@@ -397,16 +397,16 @@ TEST_F(character_Health, ExplosionReachesEachObjectOnceWithAHookPerObject) {
     EXPECT_LT(Health(hero)->health, before);
     EXPECT_GT(Health(hero)->health, before - 40) << "less than full damage two metres away";
     Frames(2);
-    EXPECT_GT(glm::length(crate->GetComponent<engine::Rigidbody>()->velocity()), 0.5f) << "the crate is thrown";
-    EXPECT_LT(glm::length(far->GetComponent<engine::Rigidbody>()->velocity()), 0.01f);
+    EXPECT_GT(glm::length(crate->Get<engine::Body>()->velocity()), 0.5f) << "the crate is thrown";
+    EXPECT_LT(glm::length(far->Get<engine::Body>()->velocity()), 0.01f);
 }
 
 TEST_F(character_Health, ExplosionKillsOnceEvenWhenAHookSetsOffAnother) {
-    engine::GameObject* bomb = E().CreateObject("Bomb");
-    auto* blast = bomb->AddComponent<character::Explosion>();
+    engine::Entity* bomb = E().CreateObject("Bomb");
+    auto* blast = bomb->Add<character::Explosion>();
     blast->radius = 5;
     blast->damageAmount = 500;
-    target->AddComponent<engine::SphereCollider>()->radius = 0.5f;
+    target->Add<engine::SphereShape>()->radius = 0.5f;
     target->transform().SetPosition({1, 0, 0});
     int deaths = 0, chained = 0;
     character::ScopedHook<const character::DeathEvent&> died(Hooks::Died(), [&](const auto&) { ++deaths; });

@@ -24,7 +24,7 @@ protected:
         Frames(30);  // settles on the floor
     }
     character::CharacterController* C() { return Controller(hero); }
-    engine::GameObject* hero = nullptr;
+    engine::Entity* hero = nullptr;
 };
 
 TEST_F(character_Controller, StandsOnTheFloorAtRest) {
@@ -87,9 +87,9 @@ TEST_F(character_Controller, InputSwitchedOffStopsTheCharacterAndOnAgainResumes)
 
 TEST_F(character_Controller, InputSwitchedOffWhileThePlayerIsPutAwayStaysOff) {
     // The game switches the input off and hides the character, then shows it again.
-    hero->SetActive(false);
+    hero->SetLive(false);
     character::AllowGameplayInput(hero, false);
-    hero->SetActive(true);
+    hero->SetLive(true);
     character::SetMoveInput({0, 1});
     Seconds(0.5f);
     EXPECT_LT(glm::length(Planar(C()->Velocity())), 0.05f);
@@ -268,7 +268,7 @@ TEST_F(character_Controller, RightMouseButtonAimsAndTheGamepadTriggerToo) {
 }
 
 TEST_F(character_Controller, DoesNotSlideDownAWalkableSlope) {
-    engine::GameObject* ramp = Box("Ramp", {30, 0, 0}, {10, 1, 10});
+    engine::Entity* ramp = Box("Ramp", {30, 0, 0}, {10, 1, 10});
     ramp->transform().SetEulerAngles({0, 0, 20});
     C()->SetPosition({30, 1.6f, 0});
     Seconds(1.5f);

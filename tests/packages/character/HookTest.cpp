@@ -70,8 +70,8 @@ TEST(character_Hook, ScopedSubscriptionEndsWithItsScope) {
 class character_ObjectEvents : public CharacterTest {};
 
 TEST_F(character_ObjectEvents, EventReachesOnlyListenersOfThatObjectAndName) {
-    engine::GameObject* a = E().CreateObject("A");
-    engine::GameObject* b = E().CreateObject("B");
+    engine::Entity* a = E().CreateObject("A");
+    engine::Entity* b = E().CreateObject("B");
     std::vector<std::string> calls;
     auto t1 = character::ObjectEvents::Register<bool>(a, "OnAllowGameplayInput", [&](bool v) { calls.push_back(std::string("a:") + (v ? "on" : "off")); });
     auto t2 = character::ObjectEvents::Register<bool>(b, "OnAllowGameplayInput", [&](bool) { calls.push_back("b"); });
@@ -85,7 +85,7 @@ TEST_F(character_ObjectEvents, EventReachesOnlyListenersOfThatObjectAndName) {
 }
 
 TEST_F(character_ObjectEvents, MismatchedArgumentsAreALoggedErrorNotACall) {
-    engine::GameObject* a = E().CreateObject("A");
+    engine::Entity* a = E().CreateObject("A");
     int calls = 0;
     auto t = character::ObjectEvents::Register<bool>(a, "OnAllowGameplayInput", [&](bool) { ++calls; });
     character::ObjectEvents::Execute(a, "OnAllowGameplayInput", 3);  // an int, not a bool
@@ -95,12 +95,12 @@ TEST_F(character_ObjectEvents, MismatchedArgumentsAreALoggedErrorNotACall) {
 }
 
 TEST_F(character_ObjectEvents, ListenersOfADestroyedObjectAreDropped) {
-    engine::GameObject* a = E().CreateObject("A");
+    engine::Entity* a = E().CreateObject("A");
     int calls = 0;
     character::ObjectEvents::Register<bool>(a, "OnAllowGameplayInput", [&](bool) { ++calls; });
     E().Destroy(a);
     Frames(1);
-    engine::GameObject* b = E().CreateObject("B");  // may reuse the slot of A
+    engine::Entity* b = E().CreateObject("B");  // may reuse the slot of A
     character::AllowGameplayInput(b, true);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(character::ObjectEvents::CountFor(b, "OnAllowGameplayInput"), 0u);

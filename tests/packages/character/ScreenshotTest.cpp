@@ -11,8 +11,8 @@
 #include "CharacterFixture.h"
 #include "engine/render/Image.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/render/MeshDrawer.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiImage.h"
@@ -32,20 +32,20 @@ using engine::Vec3;
 class character_Screenshot : public CharacterTest {
 protected:
     // A shape to look at, solid to rays and bodies.
-    engine::GameObject* Block(const char* name, Vec3 centre, Vec3 size, Color color, const char* mesh = "box",
+    engine::Entity* Block(const char* name, Vec3 centre, Vec3 size, Color color, const char* mesh = "box",
                               float rounding = 0.05f) {
-        engine::GameObject* o = Box(name, centre, size);
-        auto* mr = o->AddComponent<engine::MeshRenderer>();
+        engine::Entity* o = Box(name, centre, size);
+        auto* mr = o->Add<engine::MeshDrawer>();
         mr->mesh = mesh;
         mr->size = size;
         mr->color = color;
         mr->rounding = rounding;
         return o;
     }
-    engine::MeshRenderer* Decor(const char* name, Vec3 centre, Vec3 size, Color color, const char* mesh = "box") {
-        engine::GameObject* o = E().CreateObject(name);
+    engine::MeshDrawer* Decor(const char* name, Vec3 centre, Vec3 size, Color color, const char* mesh = "box") {
+        engine::Entity* o = E().CreateObject(name);
         o->transform().SetPosition(centre);
-        auto* mr = o->AddComponent<engine::MeshRenderer>();
+        auto* mr = o->Add<engine::MeshDrawer>();
         mr->mesh = mesh;
         mr->size = size;
         mr->color = color;
@@ -61,17 +61,17 @@ protected:
     }
     // A crosshair of four bars round the centre with a dark edge, and a dot.
     void Crosshair() {
-        engine::GameObject* root = E().CreateObject("HUD");
-        root->AddComponent<engine::Canvas>()->referenceResolution = {1280, 720};
+        engine::Entity* root = E().CreateObject("HUD");
+        root->Add<engine::Canvas>()->designSize = {1280, 720};
         auto bar = [&](Vec2 pos, Vec2 size, Color c) {
-            engine::GameObject* o = E().CreateObject("Crosshair", root);
-            auto* r = o->AddComponent<engine::UiRect>();
-            r->anchoredPosition = pos;
-            r->sizeDelta = size;
-            auto* img = o->AddComponent<engine::UiImage>();
+            engine::Entity* o = E().CreateObject("Crosshair", root);
+            auto* r = o->Add<engine::UiRect>();
+            r->offset = pos;
+            r->size = size;
+            auto* img = o->Add<engine::UiImage>();
             img->color = c;
             img->cornerRadius = std::min(size.x, size.y) * 0.5f;
-            img->raycastTarget = false;
+            img->takesPointer = false;
         };
         const Color edge{0.05f, 0.05f, 0.05f, 0.55f}, white{1, 1, 1, 0.95f};
         for (int pass = 0; pass < 2; ++pass) {
@@ -88,10 +88,10 @@ protected:
 
 TEST_F(character_Screenshot, HeroAimsWithTheCrosshairOverTheAimedPoint) {
     // ---- the street -----------------------------------------------------------------------
-    auto* look = E().CreateObject("Look")->AddComponent<engine::RenderSettings>();
+    auto* look = E().CreateObject("Look")->Add<engine::SceneLighting>();
     look->fogStart = 40;
     look->fogEnd = 220;
-    E().CreateObject("Sun")->AddComponent<engine::Light>()->transform().SetEulerAngles({48, -35, 0});
+    E().CreateObject("Sun")->Add<engine::Light>()->transform().SetEulerAngles({48, -35, 0});
     Block("Ground", {0, -0.5f, 0}, {200, 1, 200}, {0.55f, 0.56f, 0.55f, 1});
     Decor("Road", {0, 0.005f, 20}, {9, 0.01f, 200}, {0.23f, 0.24f, 0.26f, 1});
     for (float z = -10; z < 80; z += 6) Decor("Lane", {0, 0.012f, z}, {0.18f, 0.01f, 2.6f}, {0.92f, 0.9f, 0.78f, 1});
@@ -113,9 +113,9 @@ TEST_F(character_Screenshot, HeroAimsWithTheCrosshairOverTheAimedPoint) {
     Crosshair();
 
     // ---- the characters -------------------------------------------------------------------
-    engine::GameObject* hero = Hero({0.6f, 0, 0}, 10);
-    engine::GameObject* enemy = Spawn("Characters/Enemy", {2.2f, 0, 10.5f}, 195);
-    engine::GameObject* other = Spawn("Characters/EnemyPistol", {-5.5f, 0, 17}, 160);
+    engine::Entity* hero = Hero({0.6f, 0, 0}, 10);
+    engine::Entity* enemy = Spawn("Characters/Enemy", {2.2f, 0, 10.5f}, 195);
+    engine::Entity* other = Spawn("Characters/EnemyPistol", {-5.5f, 0, 17}, 160);
     ASSERT_TRUE(hero && enemy && other);
     auto* cam = Rig(hero);
     Frames(30);
@@ -134,7 +134,7 @@ TEST_F(character_Screenshot, HeroAimsWithTheCrosshairOverTheAimedPoint) {
     EXPECT_TRUE(onEnemy) << "the crosshair is over the enemy";
 
     // The shot: it lands on the aimed point.
-    auto* rifle = dynamic_cast<character::ShootableWeapon*>(hero->GetComponent<character::Inventory>()->CurrentWeapon());
+    auto* rifle = dynamic_cast<character::ShootableWeapon*>(hero->Get<character::Inventory>()->CurrentWeapon());
     ASSERT_NE(rifle, nullptr);
     rifle->spread = 0;
     rifle->tracerTime = 1;  // still in the picture a frame later

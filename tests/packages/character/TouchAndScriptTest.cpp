@@ -39,41 +39,41 @@ protected:
         Floor();
         hero = Hero();
         canvas = E().CreateObject("Controls");
-        auto* c = canvas->AddComponent<engine::Canvas>();
+        auto* c = canvas->Add<engine::Canvas>();
         c->scaleWithScreenSize = false;  // canvas units are pixels
-        probe = E().CreateObject("Probe")->AddComponent<TouchProbe>();
+        probe = E().CreateObject("Probe")->Add<TouchProbe>();
         // The joystick's base: 200 px square, centred 200 px from the bottom-left corner.
-        engine::GameObject* base = Element("Joystick", canvas, {0, 0}, {200, 200}, {200, 200});
-        joystick = base->AddComponent<touch::TouchJoystick>();
-        engine::GameObject* knob = Element("Knob", base, {0.5f, 0.5f}, {0, 0}, {80, 80});
+        engine::Entity* base = Element("Joystick", canvas, {0, 0}, {200, 200}, {200, 200});
+        joystick = base->Add<touch::TouchJoystick>();
+        engine::Entity* knob = Element("Knob", base, {0.5f, 0.5f}, {0, 0}, {80, 80});
         joystick->knob = knob;
-        joystick->onJoystickMoved.push_back({&probe->gameObject(), "TouchProbe", "Hit", ""});
+        joystick->onJoystickMoved.push_back({&probe->entity(), "TouchProbe", "Hit", ""});
         fire = Button("Fire", {-150, 150});
         jump = Button("Jump", {-320, 150});
         Frames(10);
     }
-    engine::GameObject* Element(const char* name, engine::GameObject* parent, Vec2 anchor, Vec2 position, Vec2 size) {
-        engine::GameObject* o = E().CreateObject(name, parent);
-        auto* r = o->AddComponent<engine::UiRect>();
+    engine::Entity* Element(const char* name, engine::Entity* parent, Vec2 anchor, Vec2 position, Vec2 size) {
+        engine::Entity* o = E().CreateObject(name, parent);
+        auto* r = o->Add<engine::UiRect>();
         r->SetAnchors(anchor, anchor);
-        r->anchoredPosition = position;
-        r->sizeDelta = size;
-        o->AddComponent<engine::UiImage>();
+        r->offset = position;
+        r->size = size;
+        o->Add<engine::UiImage>();
         return o;
     }
     touch::TouchButton* Button(const char* role, Vec2 position) {
-        engine::GameObject* o = Element(role, canvas, {1, 0}, position, {120, 120});
-        o->AddComponent<engine::Button>();
-        auto* b = o->AddComponent<touch::TouchButton>();
+        engine::Entity* o = Element(role, canvas, {1, 0}, position, {120, 120});
+        o->Add<engine::Button>();
+        auto* b = o->Add<touch::TouchButton>();
         b->role = role;
-        b->onButtonPressed.push_back({&probe->gameObject(), "TouchProbe", "Hit", ""});
+        b->onButtonPressed.push_back({&probe->entity(), "TouchProbe", "Hit", ""});
         return b;
     }
     // Screen pixels (origin top-left) of a point given from the bottom-left.
     static Vec2 Px(float x, float yFromBottom) { return {x, 720 - yFromBottom}; }
 
-    engine::GameObject* hero = nullptr;
-    engine::GameObject* canvas = nullptr;
+    engine::Entity* hero = nullptr;
+    engine::Entity* canvas = nullptr;
     TouchProbe* probe = nullptr;
     touch::TouchJoystick* joystick = nullptr;
     touch::TouchButton* fire = nullptr;
@@ -93,7 +93,7 @@ TEST_F(character_TouchControls, JoystickDragMovesTheCharacterAndNotifiesOncePerD
     Frames(2);
     EXPECT_NEAR(joystick->value.y, 1.f, 1e-3f);
     EXPECT_NEAR(joystick->value.x, 0.f, 1e-3f);
-    auto* input = hero->GetComponent<character::CharacterInput>();
+    auto* input = hero->Get<character::CharacterInput>();
     EXPECT_NEAR(input->touchMove.y, 1.f, 1e-3f);
     Seconds(1.0f);
     EXPECT_GT(Controller(hero)->Velocity().z, 4.f) << "running forward";
@@ -103,14 +103,14 @@ TEST_F(character_TouchControls, JoystickDragMovesTheCharacterAndNotifiesOncePerD
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(probe->hits, 1) << "the layout's binding heard it too";
     // The knob followed the finger (within the base).
-    auto* knob = joystick->knob->GetComponent<engine::UiRect>();
-    EXPECT_GT(knob->anchoredPosition.x, 0.f);
+    auto* knob = joystick->knob->Get<engine::UiRect>();
+    EXPECT_GT(knob->offset.x, 0.f);
     In().QueueTouch(1, Px(260, 260), engine::Touch::Phase::Ended);
     Frames(2);
     EXPECT_FALSE(joystick->held);
     EXPECT_EQ(joystick->value, Vec2(0, 0));
     EXPECT_EQ(input->touchMove, Vec2(0, 0));
-    EXPECT_EQ(knob->anchoredPosition, Vec2(0, 0));
+    EXPECT_EQ(knob->offset, Vec2(0, 0));
     In().QueueTouch(2, Px(200, 200), engine::Touch::Phase::Began);
     Frames(1);
     In().QueueTouch(2, Px(100, 200), engine::Touch::Phase::Moved);
@@ -135,7 +135,7 @@ TEST_F(character_TouchControls, ButtonsWorkWithOtherFingersDown) {
             ++pressed;
             lastRole = role;
         });
-    auto* rifle = dynamic_cast<character::ShootableWeapon*>(hero->GetComponent<character::Inventory>()->CurrentWeapon());
+    auto* rifle = dynamic_cast<character::ShootableWeapon*>(hero->Get<character::Inventory>()->CurrentWeapon());
     Box("Wall", {0, 1, 10}, {10, 4, 1});
     // One thumb on the joystick, the other on fire.
     In().QueueTouch(1, Px(200, 200), engine::Touch::Phase::Began);
@@ -170,9 +170,9 @@ TEST_F(character_TouchControls, ControlsReachANewCharacterWithoutTheLayoutChangi
     // The character is replaced (a respawn) while the finger holds the joystick.
     E().Destroy(hero);
     Frames(1);
-    engine::GameObject* next = Hero({0, 0, 5});
+    engine::Entity* next = Hero({0, 0, 5});
     Seconds(0.5f);
-    EXPECT_NEAR(next->GetComponent<character::CharacterInput>()->touchMove.x, 1.f, 1e-3f);
+    EXPECT_NEAR(next->Get<character::CharacterInput>()->touchMove.x, 1.f, 1e-3f);
 }
 
 // ---- script driver -------------------------------------------------------------------------
@@ -190,7 +190,7 @@ TEST_F(character_ScriptHooks, SnapshotValuesAreAbsentWithoutAPlayer) {
 
 TEST_F(character_ScriptHooks, MoveLookAndFireDriveThePlayerAndTheSnapshotShowsIt) {
     Floor();
-    engine::GameObject* hero = Hero();
+    engine::Entity* hero = Hero();
     Spawn("Characters/Enemy", {0, 0, 30});  // an enemy is no player
     auto* cam = Rig(hero);
     Frames(20);
@@ -211,7 +211,7 @@ TEST_F(character_ScriptHooks, MoveLookAndFireDriveThePlayerAndTheSnapshotShowsIt
     Seconds(0.5f);
 
     // Fire: a tap is one shot; down and up hold the trigger between them.
-    auto* inv = hero->GetComponent<character::Inventory>();
+    auto* inv = hero->Get<character::Inventory>();
     inv->EquipWeapon(0);  // the pistol: one shot per press
     auto* pistol = dynamic_cast<character::ShootableWeapon*>(inv->CurrentWeapon());
     character::FireTap();
@@ -257,13 +257,13 @@ TEST_F(character_ScriptHooks, SnapshotRootReadsByPath) {
 
 TEST_F(character_ScriptHooks, ScriptInputObeysTheInputSwitch) {
     Floor();
-    engine::GameObject* hero = Hero();
+    engine::Entity* hero = Hero();
     Frames(10);
     character::AllowGameplayInput(hero, false);
     character::SetMoveInput({0, 1});
     character::FireDown();
     Seconds(0.5f);
-    auto* rifle = dynamic_cast<character::ShootableWeapon*>(hero->GetComponent<character::Inventory>()->CurrentWeapon());
+    auto* rifle = dynamic_cast<character::ShootableWeapon*>(hero->Get<character::Inventory>()->CurrentWeapon());
     EXPECT_EQ(rifle->shotsFired, 0);
     EXPECT_LT(glm::length(Planar(Controller(hero)->Velocity())), 0.05f);
 }

@@ -9,8 +9,8 @@ namespace {
 class trafficPedestrians : public TrafficTest {
 protected:
     RoadNetwork* Grid() {
-        engine::GameObject* o = E().CreateObject("Grid");
-        auto* n = o->AddComponent<RoadNetwork>();
+        engine::Entity* o = E().CreateObject("Grid");
+        auto* n = o->Add<RoadNetwork>();
         n->gridColumns = 3;
         n->gridRows = 3;
         n->signalEvery = 2;  // lights at the corners and the middle, right of way elsewhere
@@ -19,11 +19,11 @@ protected:
         n->Rebuild();
         return n;
     }
-    engine::GameObject* Walker(int edge, float t, bool towardsB, int look = 1) {
-        engine::GameObject* tmpl = E().LoadTemplate("Traffic/Walker" + std::to_string(look));
+    engine::Entity* Walker(int edge, float t, bool towardsB, int look = 1) {
+        engine::Entity* tmpl = E().LoadTemplate("Traffic/Walker" + std::to_string(look));
         EXPECT_NE(tmpl, nullptr);
-        engine::GameObject* w = E().Instantiate(tmpl, Vec3(0), engine::Quat(1, 0, 0, 0));
-        auto* ai = w->GetComponent<traffic::PedestrianAI>();
+        engine::Entity* w = E().Copy(tmpl, Vec3(0), engine::Quat(1, 0, 0, 0));
+        auto* ai = w->Get<traffic::PedestrianAI>();
         ai->crossChance = 0.6f;
         EXPECT_TRUE(ai->Place(edge, t, towardsB));
         return w;
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(trafficPedestrians, WalkersStayOnSidewalksExceptAtCrossingsAndCrossOnlyWhenAllowed) {
     RoadNetwork* n = Grid();
-    std::vector<engine::GameObject*> walkers;
+    std::vector<engine::Entity*> walkers;
     std::vector<int> walkable;
     for (std::size_t i = 0; i < n->WalkEdges().size(); ++i)
         if (!n->WalkEdges()[i].crossing && n->WalkEdges()[i].length > 10) walkable.push_back(static_cast<int>(i));
@@ -53,7 +53,7 @@ TEST_F(trafficPedestrians, WalkersStayOnSidewalksExceptAtCrossingsAndCrossOnlyWh
             if (!n->IsOnSidewalk(p) && !n->IsOnCrossing(p)) {
                 if (++offPath < 5) ADD_FAILURE() << "walker " << i << " left the sidewalk at (" << p.x << ", " << p.z << ") t=" << E().Time();
             }
-            auto* ai = walkers[i]->GetComponent<traffic::PedestrianAI>();
+            auto* ai = walkers[i]->Get<traffic::PedestrianAI>();
             const int edge = ai->CurrentEdge();
             if (edge != lastEdge[i] && ai->IsCrossing()) {
                 ++crossingsStarted;
@@ -83,8 +83,8 @@ TEST_F(trafficPedestrians, ReportsItsDecisionsAndStandsWhenNotWalking) {
     int edge = -1;
     for (std::size_t i = 0; i < n->WalkEdges().size() && edge < 0; ++i)
         if (!n->WalkEdges()[i].crossing && n->WalkEdges()[i].length > 30) edge = static_cast<int>(i);
-    engine::GameObject* w = Walker(edge, 0.2f, true);
-    auto* ai = w->GetComponent<traffic::PedestrianAI>();
+    engine::Entity* w = Walker(edge, 0.2f, true);
+    auto* ai = w->Get<traffic::PedestrianAI>();
     float steering = 9, brake = 9, throttle = 9;
     bool upside = true;
     int calls = 0;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "TrafficFixture.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 
 namespace traffictest {
 namespace {
@@ -15,8 +15,8 @@ using traffic::Turn;
 class trafficRoads : public TrafficTest {
 protected:
     RoadNetwork* Grid(int cols, int rows, int lanes = 1, int signalEvery = 0) {
-        engine::GameObject* o = E().CreateObject("Grid");
-        auto* n = o->AddComponent<RoadNetwork>();
+        engine::Entity* o = E().CreateObject("Grid");
+        auto* n = o->Add<RoadNetwork>();
         n->gridColumns = cols;
         n->gridRows = rows;
         n->gridLanes = lanes;
@@ -114,8 +114,8 @@ TEST_F(trafficRoads, DeadEndsTurnRoundAndCrossingPathsConflict) {
     EXPECT_TRUE(conflicts(southRight, connector(4, 5)) || conflicts(southRight, westEast));  // merging into the same lane
     // Reservations follow the conflicts, renew, and lapse when not renewed.
     int a = 1, b = 2;
-    const engine::Entity* ka = reinterpret_cast<const engine::Entity*>(&a);
-    const engine::Entity* kb = reinterpret_cast<const engine::Entity*>(&b);
+    const engine::Referable* ka = reinterpret_cast<const engine::Referable*>(&a);
+    const engine::Referable* kb = reinterpret_cast<const engine::Referable*>(&b);
     EXPECT_TRUE(n->Reserve(southNorth, ka));
     EXPECT_TRUE(n->Reserve(northSouth, kb));
     EXPECT_FALSE(n->Reserve(westEast, kb));
@@ -182,17 +182,17 @@ TEST_F(trafficRoads, TrafficLightLampsShowTheSignal) {
     for (int i = 0; i < 60 * 30; i += 30) {
         E().RunFrames(30);
         heads = 0;
-        engine::GameObject* streets = n->gameObject().transform().Find("Streets");
+        engine::Entity* streets = n->entity().transform().Find("Streets");
         ASSERT_NE(streets, nullptr);
         int approach = 0;
-        for (engine::GameObject* c : streets->transform().Children()) {
+        for (engine::Entity* c : streets->transform().Children()) {
             if (c->name != "TrafficLight") continue;
             ++heads;
             int lit = -1;
             int k = 0;
-            for (engine::GameObject* part : c->transform().Children())
+            for (engine::Entity* part : c->transform().Children())
                 if (part->name == "Lamp") {
-                    const engine::Color e = part->GetComponent<engine::MeshRenderer>()->emissive;
+                    const engine::Color e = part->Get<engine::MeshDrawer>()->emissive;
                     if (e.r + e.g + e.b > 0.5f) lit = k;
                     ++k;
                 }

@@ -16,8 +16,8 @@ class trafficSpawners : public TrafficTest {
 protected:
     void SetUp() override {
         TrafficTest::SetUp();
-        engine::GameObject* o = E().CreateObject("City");
-        city = o->AddComponent<RoadNetwork>();
+        engine::Entity* o = E().CreateObject("City");
+        city = o->Add<RoadNetwork>();
         city->gridColumns = 5;
         city->gridRows = 5;
         city->blockSize = {70, 70};
@@ -26,15 +26,15 @@ protected:
         player = E().CreateObject("Player");
         player->tag = "Player";
         player->transform().SetPosition({140, 0, 140});
-        engine::GameObject* cam = E().CreateObject("Camera", player);
+        engine::Entity* cam = E().CreateObject("Camera", player);
         cam->tag = "MainCamera";
         cam->transform().SetLocalPosition({0, 2, -4});
-        camera = cam->AddComponent<engine::Camera>();
+        camera = cam->Add<engine::Camera>();
     }
     template <class S>
     S* Spawner(int cars, int pedestrians) {
-        engine::GameObject* o = E().CreateObject("Spawner");
-        auto* s = o->AddComponent<S>();
+        engine::Entity* o = E().CreateObject("Spawner");
+        auto* s = o->Add<S>();
         for (const char* t : {"Vehicles/BlueSedan", "Vehicles/YellowHatchback", "Vehicles/SUV", "Vehicles/GreyHatchback"})
             s->carTemplates.push_back(E().LoadTemplate(t));
         for (int i = 1; i <= 4; ++i) s->pedestrianTemplates.push_back(E().LoadTemplate("Traffic/Walker" + std::to_string(i)));
@@ -43,7 +43,7 @@ protected:
         s->spawnRadius = 110;
         s->minSpawnDistance = 30;
         s->despawnRadius = 130;
-        s->onSpawned.Add([this](engine::GameObject& g) {
+        s->onSpawned.Add([this](engine::Entity& g) {
             ++spawned;
             if (camera) {
                 const Vec3 v = camera->WorldToViewportPoint(g.transform().position() + Vec3(0, 1, 0));
@@ -58,7 +58,7 @@ protected:
     int Pedestrians() { return traffic::LivePedestrians(E()); }
 
     RoadNetwork* city = nullptr;
-    engine::GameObject* player = nullptr;
+    engine::Entity* player = nullptr;
     engine::Camera* camera = nullptr;
     int spawned = 0, spawnedInView = 0, spawnedOutOfRange = 0;
 };
@@ -82,7 +82,7 @@ TEST_F(trafficSpawners, KeepsItsPopulationWithinBoundsAndNeverSpawnsInView) {
     EXPECT_EQ(spawnedOutOfRange, 0);
     EXPECT_LE(s->PooledCars(), 14u);
     EXPECT_LE(s->PooledPedestrians(), 22u);
-    for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>())
+    for (auto* ai : E().FindAll<traffic::TrafficAI>())
         EXPECT_LT(glm::length(Flat(ai->transform().position() - player->transform().position())), 130 * 1.5f + 20);
 }
 
@@ -91,7 +91,7 @@ TEST_F(trafficSpawners, StopsWhenItsObjectIsDeactivatedAndResumesWhenActivated) 
     Run(10);
     ASSERT_GT(Cars(), 0);
     ASSERT_GT(Pedestrians(), 0);
-    s->gameObject().SetActive(false);
+    s->entity().SetLive(false);
     Run(0.1f);
     EXPECT_EQ(Cars(), 0);
     EXPECT_EQ(Pedestrians(), 0);
@@ -99,7 +99,7 @@ TEST_F(trafficSpawners, StopsWhenItsObjectIsDeactivatedAndResumesWhenActivated) 
     Run(10);
     EXPECT_EQ(spawned, before);
     EXPECT_EQ(Cars(), 0);
-    s->gameObject().SetActive(true);
+    s->entity().SetLive(true);
     Run(10);
     EXPECT_GT(Cars(), 0);
     EXPECT_GT(Pedestrians(), 0);
@@ -120,7 +120,7 @@ TEST_F(trafficSpawners, EachKindSpawnsOnlyItsOwnPopulation) {
         Run(8);
         EXPECT_EQ(Cars() > 0, c.cars);
         EXPECT_EQ(Pedestrians() > 0, c.people);
-        engine::Destroy(&s->gameObject());
+        engine::Destroy(&s->entity());
         Run(0.1f);
     }
 }
@@ -133,7 +133,7 @@ TEST_F(trafficSpawners, FarAwayOnesGoBackToThePoolAndComeOutNearThePlayer) {
     // The player goes to the far corner of the city.
     player->transform().SetPosition({280, 0, 280});
     Run(12);
-    for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>())
+    for (auto* ai : E().FindAll<traffic::TrafficAI>())
         EXPECT_LT(glm::length(Flat(ai->transform().position() - player->transform().position())), 130 * 1.5f + 20);
     EXPECT_GE(Cars(), 5);
     EXPECT_LE(s->PooledCars(), pooled + 4);  // mostly the same cars, reused
@@ -143,15 +143,15 @@ TEST_F(trafficSpawners, ACarThePlayerTookIsLeftAlone) {
     auto* s = Spawner<traffic::TrafficSpawner>(4, 0);
     Run(8);
     ASSERT_GT(s->AliveCars(), 0);
-    traffic::TrafficAI* ai = E().FindObjectOfType<traffic::TrafficAI>();
-    engine::GameObject* taken = &ai->gameObject();
-    taken->GetComponent<traffic::TrafficCar>()->playerControlled = true;
+    traffic::TrafficAI* ai = E().FindFirst<traffic::TrafficAI>();
+    engine::Entity* taken = &ai->entity();
+    taken->Get<traffic::TrafficCar>()->playerControlled = true;
     ai->SetEnabled(false);
     taken->transform().SetParent(nullptr, true);
     // Far away and out of sight, it still is not taken back.
     player->transform().SetPosition({0, 0, 0});
     Run(6);
-    EXPECT_TRUE(taken->activeSelf());
+    EXPECT_TRUE(taken->liveSelf());
     EXPECT_FALSE(taken->IsDestroyed());
     EXPECT_EQ(s->AliveCars() + 0, s->AliveCars());
     EXPECT_LE(s->AliveCars(), 4);
@@ -174,12 +174,12 @@ TEST_F(trafficSpawners, ScriptSnapshotCountsTheLivingAndReadsThePlayersCar) {
     EXPECT_TRUE(traffic::ReadVehicleSnapshot(E(), cv).is_null());  // nobody drives
     EXPECT_EQ(traffic::ReadVehicleSnapshot(E(), cd), false);
     // The player takes a car and drives off.
-    traffic::TrafficAI* ai = E().FindObjectOfType<traffic::TrafficAI>();
-    engine::GameObject* car = &ai->gameObject();
+    traffic::TrafficAI* ai = E().FindFirst<traffic::TrafficAI>();
+    engine::Entity* car = &ai->entity();
     car->tag = "PlayerCar";
-    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
+    car->Get<traffic::TrafficCar>()->playerControlled = true;
     ai->SetEnabled(false);
-    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    auto* ctl = car->Get<vehicle::VehicleController>();
     ctl->SetEnabled(true);
     ctl->throttle = 1;
     ctl->steering = -0.25f;
@@ -199,14 +199,14 @@ TEST_F(trafficSpawners, ScriptSnapshotCountsTheLivingAndReadsThePlayersCar) {
     // The taken car no longer counts as traffic.
     engine::PathCursor again(cars, 1);
     EXPECT_EQ(traffic::ReadTrafficSnapshot(E(), again), Cars());
-    EXPECT_EQ(Cars(), static_cast<int>(E().FindObjectsOfType<traffic::TrafficAI>().size()));
-    EXPECT_FALSE(car->GetComponent<traffic::TrafficAI>()->isActiveAndEnabled());
+    EXPECT_EQ(Cars(), static_cast<int>(E().FindAll<traffic::TrafficAI>().size()));
+    EXPECT_FALSE(car->Get<traffic::TrafficAI>()->IsRunning());
 }
 
 // While the player drives or rides, its body stays hidden (collider off) where it got in and
 // the camera follows the vehicle: the spawner counts from the camera then, not the body.
 TEST_F(trafficSpawners, CountsFromTheCameraWhileThePlayersBodyIsHiddenInAVehicle) {
-    auto* capsule = player->AddComponent<engine::CapsuleCollider>();
+    auto* capsule = player->Add<engine::CapsuleShape>();
     camera->transform().SetParent(nullptr, true);
     camera->transform().SetPosition({20, 2, 30});
     const Vec3 body = player->transform().position();
@@ -225,13 +225,13 @@ TEST_F(trafficSpawners, CountsFromTheCameraWhileThePlayersBodyIsHiddenInAVehicle
         capsule->SetEnabled(c.colliderOn);
         const Vec3 at = s->Center();
         EXPECT_NEAR(glm::length(at - c.expected), 0.f, 1e-3f);
-        engine::Destroy(&s->gameObject());
+        engine::Destroy(&s->entity());
         Run(0.05f);
     }
 }
 
 TEST_F(trafficSpawners, TrafficFollowsTheCarThePlayerDrivesAway) {
-    auto* capsule = player->AddComponent<engine::CapsuleCollider>();
+    auto* capsule = player->Add<engine::CapsuleShape>();
     auto* s = Spawner<traffic::TrafficSpawner>(8, 0);
     Run(10);
     ASSERT_GE(Cars(), 6);
@@ -241,7 +241,7 @@ TEST_F(trafficSpawners, TrafficFollowsTheCarThePlayerDrivesAway) {
     camera->transform().SetPosition({280, 2, 280});
     Run(15);
     EXPECT_GE(Cars(), 6);
-    for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>())
+    for (auto* ai : E().FindAll<traffic::TrafficAI>())
         EXPECT_LT(glm::length(Flat(ai->transform().position() - camera->transform().position())), 130 * 1.5f + 20);
     EXPECT_GE(traffic::TrafficCarsAround(E(), camera->transform().position(), 110 + 1.f), 5);
     (void)s;
@@ -260,14 +260,14 @@ TEST_F(trafficSpawners, CarsHeldUpForGoodBehindAWreckGoBackToThePoolOutOfSight) 
         camera->transform().SetEulerAngles({0, 0, 0});
         Run(8);
         ASSERT_GE(s->AliveCars(), 6);
-        engine::GameObject* wreckTemplate = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
+        engine::Entity* wreckTemplate = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
         ASSERT_NE(wreckTemplate, nullptr);
-        engine::GameObject* wreck = nullptr;
-        for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>()) {
-            auto* nav = ai->GetComponent<traffic::TrafficNavigation>();
+        engine::Entity* wreck = nullptr;
+        for (auto* ai : E().FindAll<traffic::TrafficAI>()) {
+            auto* nav = ai->Get<traffic::TrafficNavigation>();
             const traffic::Lane* l = city->GetLane(nav->CurrentLane());
             if (!l || l->connector || ai->CurrentSpeed() < 3.f || nav->Distance() + ahead + 6 > l->length) continue;
-            wreck = E().Instantiate(wreckTemplate, l->PointAt(nav->Distance() + ahead) + Vec3(0, 0.47f, 0),
+            wreck = E().Copy(wreckTemplate, l->PointAt(nav->Distance() + ahead) + Vec3(0, 0.47f, 0),
                                     ai->transform().rotation());
             break;
         }
@@ -278,7 +278,7 @@ TEST_F(trafficSpawners, CarsHeldUpForGoodBehindAWreckGoBackToThePoolOutOfSight) 
         for (int f = 0; f < 60 * 40; ++f) {
             E().Step(1.0 / 60.0);
             bool someone = false;
-            for (auto* ai : E().FindObjectsOfType<traffic::TrafficAI>())
+            for (auto* ai : E().FindAll<traffic::TrafficAI>())
                 someone = someone || (glm::length(Flat(ai->transform().position() - wreck->transform().position())) < 10.f &&
                                       std::abs(ai->CurrentSpeed()) < 0.5f);
             standing = someone ? standing + 1.f / 60.f : 0.f;
@@ -287,7 +287,7 @@ TEST_F(trafficSpawners, CarsHeldUpForGoodBehindAWreckGoBackToThePoolOutOfSight) 
         EXPECT_LT(longest, 20.f);      // held up a while, not for good
         EXPECT_GE(s->AliveCars(), 6);  // and the count is kept up elsewhere
         engine::Destroy(wreck);
-        engine::Destroy(&s->gameObject());
+        engine::Destroy(&s->entity());
         Run(0.1f);
     }
 }

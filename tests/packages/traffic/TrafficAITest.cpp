@@ -18,8 +18,8 @@ TEST_F(trafficAI, CarFollowsItsLaneStraightThroughTwoIntersections) {
     RoadNetwork* n = MainStreet();
     const int start = LaneBetween(*n, 0, 1);
     ASSERT_GE(start, 0);
-    engine::GameObject* car = TrafficCar(*n, start, 10);
-    auto* nav = car->GetComponent<traffic::TrafficNavigation>();
+    engine::Entity* car = TrafficCar(*n, start, 10);
+    auto* nav = car->Get<traffic::TrafficNavigation>();
     nav->turns = {0, 0};
     nav->Place(start, 10);
     float worst = 0, cruise = 0;
@@ -46,8 +46,8 @@ TEST_F(trafficAI, CarFollowsItsLaneStraightThroughTwoIntersections) {
 TEST_F(trafficAI, CarTurnsWhereItsRouteTurns) {
     RoadNetwork* n = MainStreet();
     const int start = LaneBetween(*n, 0, 1);
-    engine::GameObject* car = TrafficCar(*n, start, 20);
-    auto* nav = car->GetComponent<traffic::TrafficNavigation>();
+    engine::Entity* car = TrafficCar(*n, start, 20);
+    auto* nav = car->Get<traffic::TrafficNavigation>();
     nav->turns = {2};  // right at node 1: towards node 5 (+x)
     nav->Place(start, 20);
     Run(20);
@@ -61,9 +61,9 @@ TEST_F(trafficAI, CarTurnsWhereItsRouteTurns) {
 TEST_F(trafficAI, CarStopsBehindAStoppedCarAndGoesOnWhenItMoves) {
     RoadNetwork* n = LongRoad();
     const int lane = LaneBetween(*n, 0, 1);
-    engine::GameObject* lead = TrafficCar(*n, lane, 80);
+    engine::Entity* lead = TrafficCar(*n, lane, 80);
     AI(lead)->maxSpeed = 0.01f;  // stands
-    engine::GameObject* car = TrafficCar(*n, lane, 5);
+    engine::Entity* car = TrafficCar(*n, lane, 5);
     float closest = 1e9f;
     for (int f = 0; f < 60 * 12; ++f) {
         E().Step(1.0 / 60.0);
@@ -92,7 +92,7 @@ TEST_F(trafficAI, CarStopsAtARedLightAndGoesOnGreen) {
     // Wait for this approach's red, then put the car 50 m before the line.
     while (n->SignalOf(1, approach) != traffic::Signal::Red || n->SignalTimeLeft(1, approach) < 13) Run(0.25f);
     (void)node;
-    engine::GameObject* car = TrafficCar(*n, lane, n->GetLane(lane)->length - 55);
+    engine::Entity* car = TrafficCar(*n, lane, n->GetLane(lane)->length - 55);
     Run(11.f);
     ASSERT_EQ(n->SignalOf(1, approach), traffic::Signal::Red);
     EXPECT_LT(std::abs(Speed(car)), 0.2f);
@@ -129,18 +129,18 @@ TEST_F(trafficAI, CrossingPathsNeverShareTheIntersection) {
     RoadNetwork* n = MainStreet();
     const int north = LaneBetween(*n, 0, 1);
     const int east = LaneBetween(*n, 4, 1);  // from the west side street towards the crossing
-    engine::GameObject* a = TrafficCar(*n, north, n->GetLane(north)->length - 30);
-    engine::GameObject* b = TrafficCar(*n, east, n->GetLane(east)->length - 30);
-    a->GetComponent<traffic::TrafficNavigation>()->turns = {0};
-    b->GetComponent<traffic::TrafficNavigation>()->turns = {0};
-    a->GetComponent<traffic::TrafficNavigation>()->Place(north, n->GetLane(north)->length - 30);
-    b->GetComponent<traffic::TrafficNavigation>()->Place(east, n->GetLane(east)->length - 30);
+    engine::Entity* a = TrafficCar(*n, north, n->GetLane(north)->length - 30);
+    engine::Entity* b = TrafficCar(*n, east, n->GetLane(east)->length - 30);
+    a->Get<traffic::TrafficNavigation>()->turns = {0};
+    b->Get<traffic::TrafficNavigation>()->turns = {0};
+    a->Get<traffic::TrafficNavigation>()->Place(north, n->GetLane(north)->length - 30);
+    b->Get<traffic::TrafficNavigation>()->Place(east, n->GetLane(east)->length - 30);
     float closest = 1e9f;
     for (int f = 0; f < 60 * 25; ++f) {
         E().Step(1.0 / 60.0);
         closest = std::min(closest, glm::length(a->transform().position() - b->transform().position()));
-        const int la = a->GetComponent<traffic::TrafficNavigation>()->CurrentLane();
-        const int lb = b->GetComponent<traffic::TrafficNavigation>()->CurrentLane();
+        const int la = a->Get<traffic::TrafficNavigation>()->CurrentLane();
+        const int lb = b->Get<traffic::TrafficNavigation>()->CurrentLane();
         if (n->GetLane(la)->connector && n->GetLane(lb)->connector) {
             const auto& c = n->GetLane(la)->conflicts;
             ASSERT_EQ(std::find(c.begin(), c.end(), lb), c.end()) << "both in crossing paths at t=" << E().Time();
@@ -157,17 +157,17 @@ TEST_F(trafficAI, CarBrakesForAPedestrianAndThePlayerOnTheRoad) {
         RoadNetwork* n = LongRoad();
         const int lane = LaneBetween(*n, 0, 1);
         // Someone standing in the lane 40 m ahead.
-        engine::GameObject* person = E().CreateObject(who);
+        engine::Entity* person = E().CreateObject(who);
         person->transform().SetPosition(n->GetLane(lane)->PointAt(55));
-        auto* cap = person->AddComponent<engine::CapsuleCollider>();
+        auto* cap = person->Add<engine::CapsuleShape>();
         cap->center = {0, 0.9f, 0};
         if (std::string(who) == "player") {
             person->tag = "Player";
         } else {
-            auto* ai = person->AddComponent<traffic::PedestrianAI>();
+            auto* ai = person->Add<traffic::PedestrianAI>();
             ai->walking = false;
         }
-        engine::GameObject* car = TrafficCar(*n, lane, 10);
+        engine::Entity* car = TrafficCar(*n, lane, 10);
         float closest = 1e9f;
         for (int f = 0; f < 60 * 12; ++f) {
             E().Step(1.0 / 60.0);
@@ -182,7 +182,7 @@ TEST_F(trafficAI, CarBrakesForAPedestrianAndThePlayerOnTheRoad) {
         EXPECT_GT(Speed(car), 3);
         engine::Destroy(car);
         engine::Destroy(person);
-        engine::Destroy(&n->gameObject());
+        engine::Destroy(&n->entity());
         Run(0.1f);
     }
 }
@@ -192,18 +192,18 @@ TEST_F(trafficAI, CarBrakesForAPedestrianAndThePlayerOnTheRoad) {
 TEST_F(trafficAI, TrafficCarGivenToThePlayerNoLongerMovesByItself) {
     RoadNetwork* n = MainStreet();
     const int lane = LaneBetween(*n, 0, 1);
-    engine::GameObject* car = TrafficCar(*n, lane, 10);
+    engine::Entity* car = TrafficCar(*n, lane, 10);
     Run(4);
     ASSERT_GT(Speed(car), 6);
-    auto* tc = car->GetComponent<traffic::TrafficCar>();
+    auto* tc = car->Get<traffic::TrafficCar>();
     tc->playerControlled = true;
     const float torque = tc->engineTorque, accel = tc->maxAcceleration;
     tc->engineTorque = 0;
     tc->maxAcceleration = -5;
     tc->SetEnabled(false);
-    car->GetComponent<traffic::TrafficNavigation>()->SetEnabled(false);
+    car->Get<traffic::TrafficNavigation>()->SetEnabled(false);
     AI(car)->SetEnabled(false);
-    for (auto* bar : car->GetComponents<traffic::AntiRollBar>()) bar->SetEnabled(false);
+    for (auto* bar : car->GetAll<traffic::AntiRollBar>()) bar->SetEnabled(false);
     for (auto* w : tc->Wheels()) {
         w->SetEnabled(false);
         w->Collider()->SetEnabled(true);
@@ -214,9 +214,9 @@ TEST_F(trafficAI, TrafficCarGivenToThePlayerNoLongerMovesByItself) {
     const Vec3 parked = car->transform().position();
     Run(5);
     EXPECT_LT(glm::length(car->transform().position() - parked), 0.05f);
-    for (auto* w : car->GetComponentsInChildren<vehicle::WheelCollider>()) EXPECT_EQ(w->motorTorque, 0);
+    for (auto* w : car->FindAllInChildren<vehicle::SuspensionWheel>()) EXPECT_EQ(w->driveTorque, 0);
     // The player's controller drives it from here; handing back restores the traffic values.
-    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    auto* ctl = car->Get<vehicle::VehicleController>();
     ctl->SetEnabled(true);
     ctl->throttle = 1;
     Run(2);
@@ -228,10 +228,10 @@ TEST_F(trafficAI, TrafficCarGivenToThePlayerNoLongerMovesByItself) {
 
 TEST_F(trafficAI, NegativeMaximumAccelerationBrakesHard) {
     RoadNetwork* n = MainStreet();
-    engine::GameObject* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
+    engine::Entity* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
     Run(4);
     ASSERT_GT(Speed(car), 6);
-    car->GetComponent<traffic::TrafficCar>()->maxAcceleration = -5;
+    car->Get<traffic::TrafficCar>()->maxAcceleration = -5;
     const float before = Speed(car);
     Run(1);
     const float after = Speed(car);
@@ -242,7 +242,7 @@ TEST_F(trafficAI, NegativeMaximumAccelerationBrakesHard) {
 
 TEST_F(trafficAI, UpdateCallbacksHearEveryDecisionAndSkipGoneListeners) {
     RoadNetwork* n = MainStreet();
-    engine::GameObject* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
+    engine::Entity* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
     int calls = 0;
     float lastThrottle = -1;
     bool upside = true;
@@ -252,8 +252,8 @@ TEST_F(trafficAI, UpdateCallbacksHearEveryDecisionAndSkipGoneListeners) {
         upside = u;
     });
     // A listener component that goes away is not called any more.
-    engine::GameObject* listener = E().CreateObject("Listener");
-    auto* owner = listener->AddComponent<vehicle::VehicleAudio>();
+    engine::Entity* listener = E().CreateObject("Listener");
+    auto* owner = listener->Add<vehicle::VehicleAudio>();
     int ownerCalls = 0;
     AI(car)->AddUpdateCallback([&](float, float, float, bool) { ++ownerCalls; }, owner);
     Run(1);
@@ -274,14 +274,14 @@ TEST_F(trafficAI, UpdateCallbacksHearEveryDecisionAndSkipGoneListeners) {
 // Cars and walkers that come alive before the streets exist (load order) wait, then join.
 TEST_F(trafficAI, AgentsBeforeTheNetworkJoinItWhenItComes) {
     Ground();
-    engine::GameObject* car = E().Instantiate(E().LoadTemplate("Vehicles/BlueSedan"), Vec3(1.75f, 0.5f, 60), engine::Quat(1, 0, 0, 0));
+    engine::Entity* car = E().Copy(E().LoadTemplate("Vehicles/BlueSedan"), Vec3(1.75f, 0.5f, 60), engine::Quat(1, 0, 0, 0));
     Run(1);
     EXPECT_EQ(AI(car)->reason(), TrafficAI::Reason::Lost);
     EXPECT_LT(std::abs(Speed(car)), 0.1f);
     RoadNetwork* n = LongRoad();
     Run(3);
     EXPECT_EQ(n->CarCount(), 1u);
-    EXPECT_GE(car->GetComponent<traffic::TrafficNavigation>()->CurrentLane(), 0);
+    EXPECT_GE(car->Get<traffic::TrafficNavigation>()->CurrentLane(), 0);
     EXPECT_GT(Speed(car), 2);
 }
 
@@ -299,14 +299,14 @@ TEST_F(trafficAI, CarStopsForAStaticWreckInItsLaneButNotForWallsOffTheRoad) {
         RoadNetwork* n = Network({{0, 0, 0}, {0, 0, 80}, {0, 0, 160}, {-60, 0, 80}}, {{0, 1}, {1, 2}, {1, 3}});
         const int lane = LaneBetween(*n, 3, 1);
         // The game's wreck, put where a burnt-out car stood (its body rode this high).
-        engine::GameObject* wreck = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
+        engine::Entity* wreck = E().LoadTemplate("Vehicles/Wrecks/CarWreck");
         ASSERT_NE(wreck, nullptr);
         const traffic::Lane* l = n->GetLane(lane);
         // The wreck stands 30 m down the side street; the wall across the main street from
         // its end, where a ray straight on from the car meets it.
         const Vec3 at = k.onRoad ? l->PointAt(30) : n->Nodes()[1].position + l->DirectionAt(l->length) * 14.f;
-        engine::GameObject* block = E().Instantiate(wreck, at + Vec3(0, 0.47f, 0), engine::Quat(1, 0, 0, 0));
-        engine::GameObject* car = TrafficCar(*n, lane, 5);
+        engine::Entity* block = E().Copy(wreck, at + Vec3(0, 0.47f, 0), engine::Quat(1, 0, 0, 0));
+        engine::Entity* car = TrafficCar(*n, lane, 5);
         float closest = 1e9f;
         for (int f = 0; f < 60 * 10; ++f) {
             E().Step(1.0 / 60.0);
@@ -318,18 +318,18 @@ TEST_F(trafficAI, CarStopsForAStaticWreckInItsLaneButNotForWallsOffTheRoad) {
             EXPECT_GT(closest, AI(car)->halfLength + 2.25f + 0.5f);  // never touched it
         } else {
             EXPECT_NE(AI(car)->reason(), TrafficAI::Reason::Obstacle);
-            EXPECT_NE(car->GetComponent<traffic::TrafficNavigation>()->CurrentLane(), lane);  // on its way
+            EXPECT_NE(car->Get<traffic::TrafficNavigation>()->CurrentLane(), lane);  // on its way
         }
         engine::Destroy(car);
         engine::Destroy(block);
-        engine::Destroy(&n->gameObject());
+        engine::Destroy(&n->entity());
         Run(0.1f);
     }
 }
 
 TEST_F(trafficAI, UpsideDownCarSaysSoAndStopsDriving) {
     RoadNetwork* n = MainStreet();
-    engine::GameObject* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
+    engine::Entity* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
     bool upside = false;
     AI(car)->AddUpdateCallback([&](float, float, float, bool u) { upside = u; });
     Run(1);

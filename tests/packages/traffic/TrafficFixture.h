@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../vehicle/VehicleFixture.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
 #include "packages/traffic/TrafficAI.h"
@@ -23,8 +23,8 @@ protected:
     // A network from nodes (x, z) and roads (from, to); scenery with the ground collider.
     RoadNetwork* Network(const std::vector<Vec3>& points, const std::vector<std::pair<int, int>>& links,
                          const std::vector<int>& signalled = {}, int lanes = 1) {
-        engine::GameObject* o = E().CreateObject("City");
-        auto* n = o->AddComponent<RoadNetwork>();
+        engine::Entity* o = E().CreateObject("City");
+        auto* n = o->Add<RoadNetwork>();
         for (std::size_t i = 0; i < points.size(); ++i) {
             traffic::RoadNode node;
             node.position = points[i];
@@ -58,23 +58,23 @@ protected:
         return -1;
     }
     // A traffic car from a template, on `lane` at `distance`.
-    engine::GameObject* TrafficCar(RoadNetwork& n, int lane, float distance, const char* tmpl = "Vehicles/BlueSedan") {
-        engine::GameObject* t = E().LoadTemplate(tmpl);
+    engine::Entity* TrafficCar(RoadNetwork& n, int lane, float distance, const char* tmpl = "Vehicles/BlueSedan") {
+        engine::Entity* t = E().LoadTemplate(tmpl);
         EXPECT_NE(t, nullptr);
         const traffic::Lane* l = n.GetLane(lane);
         const Vec3 p = l->PointAt(distance);
         const Vec3 d = l->DirectionAt(distance);
-        engine::GameObject* car =
-            E().Instantiate(t, p + Vec3(0, 0.5f, 0), engine::QuatFromEuler({0, glm::degrees(std::atan2(d.x, d.z)), 0}));
-        car->GetComponent<traffic::TrafficNavigation>()->Place(lane, distance);
+        engine::Entity* car =
+            E().Copy(t, p + Vec3(0, 0.5f, 0), engine::QuatFromEuler({0, glm::degrees(std::atan2(d.x, d.z)), 0}));
+        car->Get<traffic::TrafficNavigation>()->Place(lane, distance);
         return car;
     }
     static Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
-    static traffic::TrafficAI* AI(engine::GameObject* car) { return car->GetComponent<traffic::TrafficAI>(); }
-    static float Speed(engine::GameObject* car) { return car->GetComponent<traffic::TrafficCar>()->speed(); }
+    static traffic::TrafficAI* AI(engine::Entity* car) { return car->Get<traffic::TrafficAI>(); }
+    static float Speed(engine::Entity* car) { return car->Get<traffic::TrafficCar>()->speed(); }
     // Distance from the car's front bumper to the end of its current lane.
-    static float FrontToLaneEnd(RoadNetwork& n, engine::GameObject* car) {
-        auto* nav = car->GetComponent<traffic::TrafficNavigation>();
+    static float FrontToLaneEnd(RoadNetwork& n, engine::Entity* car) {
+        auto* nav = car->Get<traffic::TrafficNavigation>();
         const traffic::Lane* l = n.GetLane(nav->CurrentLane());
         return l->length - nav->Distance() - AI(car)->halfLength;
     }

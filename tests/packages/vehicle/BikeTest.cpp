@@ -3,7 +3,7 @@
 
 #include "VehicleFixture.h"
 #include "engine/input/Input.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/bike/BikeCamera.h"
 #include "packages/bike/BikeController.h"
 #include "packages/bike/BikeInput.h"
@@ -21,10 +21,10 @@ protected:
         Ground();
     }
     bike::BikeController* Bike(Vec3 at = {0, 0.6f, 0}) {
-        engine::GameObject* t = E().LoadTemplate("Vehicles/Motorbike");
+        engine::Entity* t = E().LoadTemplate("Vehicles/Motorbike");
         EXPECT_NE(t, nullptr) << E().LastLoadError();
-        engine::GameObject* b = E().Instantiate(t, at, engine::Quat(1, 0, 0, 0));
-        return b->GetComponent<bike::BikeController>();
+        engine::Entity* b = E().Copy(t, at, engine::Quat(1, 0, 0, 0));
+        return b->Get<bike::BikeController>();
     }
     // What the game does to mount and dismount.
     static void Mount(bike::BikeController* c, bool on) {
@@ -33,7 +33,7 @@ protected:
         c->activeControl = on;
     }
     float Speed(bike::BikeController* c) const {
-        return glm::dot(c->GetComponent<engine::Rigidbody>()->velocity(), c->transform().forward());
+        return glm::dot(c->Get<engine::Body>()->velocity(), c->transform().forward());
     }
     void Key(SDL_Keycode k, bool down) { input->QueueKey(k, down); }
 
@@ -45,12 +45,12 @@ TEST_F(bikeRiding, TemplateHasItsSwitchesAndStandsStillUnridden) {
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->riddenModel);
     ASSERT_TRUE(c->playerTrigger);
-    EXPECT_FALSE(c->riddenModel->activeSelf());
+    EXPECT_FALSE(c->riddenModel->liveSelf());
     EXPECT_FALSE(c->enabled());
     EXPECT_FALSE(c->activeControl);
     // The player trigger is a child trigger volume of the bike.
-    EXPECT_EQ(c->playerTrigger->transform().Parent(), &c->gameObject());
-    auto* zone = c->playerTrigger->GetComponent<engine::BoxCollider>();
+    EXPECT_EQ(c->playerTrigger->transform().Parent(), &c->entity());
+    auto* zone = c->playerTrigger->Get<engine::BoxShape>();
     ASSERT_NE(zone, nullptr);
     EXPECT_TRUE(zone->isTrigger);
     Key(SDLK_w, true);
@@ -63,7 +63,7 @@ TEST_F(bikeRiding, RidesOnTheKeysLeansIntoTurnsAndStops) {
     bike::BikeController* c = Bike();
     Run(1);
     Mount(c, true);
-    EXPECT_TRUE(c->riddenModel->activeSelf());
+    EXPECT_TRUE(c->riddenModel->liveSelf());
     Key(SDLK_w, true);
     Run(4);
     EXPECT_GT(Speed(c), 8);
@@ -94,7 +94,7 @@ TEST_F(bikeRiding, RidesOnTheKeysLeansIntoTurnsAndStops) {
 
 TEST_F(bikeRiding, OnScreenButtonsRideToo) {
     bike::BikeController* c = Bike();
-    auto* buttons = E().CreateObject("BikeControls")->AddComponent<bike::BikeInput>();
+    auto* buttons = E().CreateObject("BikeControls")->Add<bike::BikeInput>();
     Run(1);
     Mount(c, true);
     ASSERT_TRUE(engine::Engine::CallOperation(*buttons, "PressAccelerate"));
@@ -106,7 +106,7 @@ TEST_F(bikeRiding, OnScreenButtonsRideToo) {
     EXPECT_LT(std::abs(Speed(c)), 0.5f);
     // Buttons going away let go of whatever they held.
     engine::Engine::CallOperation(*buttons, "PressAccelerate");
-    buttons->gameObject().SetActive(false);
+    buttons->entity().SetLive(false);
     Run(1);
     EXPECT_EQ(c->throttle(), 0);
 }
@@ -134,9 +134,9 @@ TEST_F(bikeRiding, CreatedHookAndMissingTriggerLine) {
     EXPECT_EQ(created, 1);
     EXPECT_FALSE(engine::Log::Contains("Assign player trigger to "));
     // A bike built without a trigger says so, naming itself.
-    engine::GameObject* bare = E().CreateObject("BareBike");
-    bare->AddComponent<engine::Rigidbody>();
-    bare->AddComponent<bike::BikeController>();
+    engine::Entity* bare = E().CreateObject("BareBike");
+    bare->Add<engine::Body>();
+    bare->Add<bike::BikeController>();
     EXPECT_TRUE(engine::Log::Contains("Assign player trigger to BareBike"));
     EXPECT_EQ(created, 2);
     bike::BikeController::Created().Remove(token);
@@ -145,14 +145,14 @@ TEST_F(bikeRiding, CreatedHookAndMissingTriggerLine) {
 
 TEST_F(bikeRiding, BikeCameraFollowsItsTargetAtTheFollowDistance) {
     bike::BikeController* c = Bike();
-    engine::GameObject* cam = E().CreateObject("MainCamera");
-    auto* follow = cam->AddComponent<bike::BikeCamera>();
+    engine::Entity* cam = E().CreateObject("MainCamera");
+    auto* follow = cam->Add<bike::BikeCamera>();
     follow->SetEnabled(false);
     Run(1);
     // Mounting: the game enables the camera, sets the distance and the target.
     follow->SetEnabled(true);
     follow->followDistance = 4.1f;
-    follow->target = &c->gameObject();
+    follow->target = &c->entity();
     Mount(c, true);
     Key(SDLK_w, true);
     Run(3);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "VehicleFixture.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 
 namespace vehicletest {
 namespace {
@@ -122,7 +122,7 @@ TEST_F(vehicleControl, DisabledControllerDrivesNothing) {
     car.controller->steering = 1;
     Run(3);
     EXPECT_LT(glm::length(car.root->transform().position() - Vec3(0, 0.47f, 0)), 0.1f);
-    for (auto* w : car.wheels) EXPECT_EQ(w->motorTorque, 0);
+    for (auto* w : car.wheels) EXPECT_EQ(w->driveTorque, 0);
 
     // Enabled it drives; disabled again mid-run the drive stops at once and the car rolls out.
     car.controller->SetEnabled(true);
@@ -130,8 +130,8 @@ TEST_F(vehicleControl, DisabledControllerDrivesNothing) {
     EXPECT_GT(Forward(car), 5);
     car.controller->SetEnabled(false);
     for (auto* w : car.wheels) {
-        EXPECT_EQ(w->motorTorque, 0);
-        EXPECT_EQ(w->steerAngle, 0);
+        EXPECT_EQ(w->driveTorque, 0);
+        EXPECT_EQ(w->steering, 0);
     }
     Run(8);
     EXPECT_LT(std::abs(Forward(car)), 0.2f);
@@ -231,7 +231,7 @@ TEST_F(vehicleControl, DisabledWheelTakesNoPartAndComesBackWhenEnabled) {
 // and its model in place.
 TEST_F(vehicleControl, WheelWithAZeroRotationIsStraightenedOut) {
     TestCar car = Car();
-    engine::GameObject* model = E().CreateObject("Tyre", &car.wheels[0]->gameObject());
+    engine::Entity* model = E().CreateObject("Tyre", &car.wheels[0]->entity());
     car.wheels[0]->wheelModel = model;
     Run(1);
     car.wheels[0]->transform().SetLocalRotation(engine::Quat(0, 0, 0, 0));

@@ -3,7 +3,7 @@
 
 #include "VehicleFixture.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/ParticleEffect.h"
 #include "packages/vehicle/TyreEffects.h"
 #include "packages/vehicle/VehicleAudio.h"
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(vehicleEffects, EngineSoundPitchFollowsTheEngineSpeed) {
     TestCar car = Car();
-    auto* sound = car.root->AddComponent<vehicle::VehicleAudio>();
+    auto* sound = car.root->Add<vehicle::VehicleAudio>();
     Run(1);
     ASSERT_TRUE(sound->isPlaying());
     const float idle = sound->pitch();
@@ -75,13 +75,13 @@ TEST_F(vehicleEffects, EngineLoopIsASeamlessLoopInTheMixerFormat) {
 
 TEST_F(vehicleEffects, SlidingTyresLayMarksAndSmokeWhileGrippingOnesDoNot) {
     TestCar car = Car();
-    auto* fx = car.root->AddComponent<vehicle::TyreEffects>();
+    auto* fx = car.root->Add<vehicle::TyreEffects>();
     Run(1);
     car.controller->throttle = 0.6f;
     Run(3);
     // Straight, steady driving: nothing.
     EXPECT_EQ(fx->SlippingCount(), 0);
-    auto* marks = E().FindObjectOfType<vehicle::SkidMarks>();
+    auto* marks = E().FindFirst<vehicle::SkidMarks>();
     EXPECT_TRUE(marks == nullptr || marks->TotalLaid() == 0);
     for (std::size_t i = 0; i < fx->WheelCount(); ++i) EXPECT_FALSE(fx->Smoke(i)->IsPlaying());
     // Handbrake turn at speed: the tyres slide.
@@ -97,11 +97,11 @@ TEST_F(vehicleEffects, SlidingTyresLayMarksAndSmokeWhileGrippingOnesDoNot) {
     }
     EXPECT_GE(mostSliding, 2);
     EXPECT_TRUE(smoked);
-    marks = E().FindObjectOfType<vehicle::SkidMarks>();
+    marks = E().FindFirst<vehicle::SkidMarks>();
     ASSERT_NE(marks, nullptr);
     EXPECT_GT(marks->TotalLaid(), 6u);
     // The marks lie flat on the ground where the car slid.
-    for (engine::GameObject* m : marks->gameObject().transform().Children()) {
+    for (engine::Entity* m : marks->entity().transform().Children()) {
         EXPECT_NEAR(m->transform().position().y, 0.012f, 0.03f);
         EXPECT_GT(m->transform().up().y, 0.99f);
     }
@@ -114,8 +114,8 @@ TEST_F(vehicleEffects, SlidingTyresLayMarksAndSmokeWhileGrippingOnesDoNot) {
 }
 
 TEST_F(vehicleEffects, SkidMarksReuseTheOldestPiecesPastTheirLimit) {
-    engine::GameObject* o = E().CreateObject("Marks");
-    auto* marks = o->AddComponent<vehicle::SkidMarks>();
+    engine::Entity* o = E().CreateObject("Marks");
+    auto* marks = o->Add<vehicle::SkidMarks>();
     marks->maxMarks = 5;
     for (int i = 0; i < 12; ++i) marks->Add(Vec3(i, 0, 0), Vec3(i + 0.5f, 0, 0), Vec3(0, 1, 0));
     EXPECT_EQ(marks->MarkCount(), 5);
@@ -123,7 +123,7 @@ TEST_F(vehicleEffects, SkidMarksReuseTheOldestPiecesPastTheirLimit) {
     EXPECT_EQ(o->transform().ChildCount(), 5u);
     // The newest piece is where the last one was laid.
     bool found = false;
-    for (engine::GameObject* m : o->transform().Children()) found = found || std::abs(m->transform().position().x - 11.25f) < 1e-3f;
+    for (engine::Entity* m : o->transform().Children()) found = found || std::abs(m->transform().position().x - 11.25f) < 1e-3f;
     EXPECT_TRUE(found);
     // Degenerate pieces are refused.
     EXPECT_EQ(marks->Add(Vec3(1), Vec3(1), Vec3(0, 1, 0)), nullptr);

@@ -8,20 +8,20 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "packages/vehicle/VehicleController.h"
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 namespace vehicletest {
 
 struct TestCar {
-    engine::GameObject* root = nullptr;
-    engine::Rigidbody* body = nullptr;
-    engine::BoxCollider* box = nullptr;
+    engine::Entity* root = nullptr;
+    engine::Body* body = nullptr;
+    engine::BoxShape* box = nullptr;
     vehicle::VehicleController* controller = nullptr;
-    vehicle::WheelCollider* wheels[4] = {};  // front left, front right, rear left, rear right
+    vehicle::SuspensionWheel* wheels[4] = {};  // front left, front right, rear left, rear right
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -38,10 +38,10 @@ protected:
     void Run(float seconds) { engine_->RunFrames(static_cast<int>(std::lround(seconds * 60.f))); }
 
     // A flat static floor, top at y = 0, `half` metres each way from the origin.
-    engine::GameObject* Ground(float half = 500.f) {
-        engine::GameObject* g = E().CreateObject("Ground");
+    engine::Entity* Ground(float half = 500.f) {
+        engine::Entity* g = E().CreateObject("Ground");
         g->transform().SetPosition({0, -0.5f, 0});
-        auto* box = g->AddComponent<engine::BoxCollider>();
+        auto* box = g->Add<engine::BoxShape>();
         box->size = {half * 2, 1, half * 2};
         box->friction = 0.8f;
         return g;
@@ -52,25 +52,25 @@ protected:
         TestCar car;
         car.root = E().CreateObject("Car");
         car.root->transform().SetPositionAndRotation(position, engine::QuatFromEuler({0, yawDegrees, 0}));
-        car.body = car.root->AddComponent<engine::Rigidbody>();
+        car.body = car.root->Add<engine::Body>();
         car.body->mass = 1200;
         car.body->angularDrag = 0.1f;
-        car.box = car.root->AddComponent<engine::BoxCollider>();
+        car.box = car.root->Add<engine::BoxShape>();
         car.box->size = {1.8f, 1.1f, 4.3f};
         car.box->center = {0, 0.45f, 0};
         const engine::Vec3 spots[4] = {{-0.8f, 0.05f, 1.35f}, {0.8f, 0.05f, 1.35f}, {-0.8f, 0.05f, -1.35f}, {0.8f, 0.05f, -1.35f}};
         const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
         for (int i = 0; i < 4; ++i) {
-            engine::GameObject* w = E().CreateObject(names[i], car.root);
+            engine::Entity* w = E().CreateObject(names[i], car.root);
             w->transform().SetLocalPosition(spots[i]);
-            car.wheels[i] = w->AddComponent<vehicle::WheelCollider>();
+            car.wheels[i] = w->Add<vehicle::SuspensionWheel>();
         }
-        car.controller = car.root->AddComponent<vehicle::VehicleController>();
+        car.controller = car.root->Add<vehicle::VehicleController>();
         car.controller->SetEnabled(controllerEnabled);
         return car;
     }
 
-    static float Yaw(const engine::GameObject* o) {
+    static float Yaw(const engine::Entity* o) {
         const engine::Vec3 f = o->transform().forward();
         return std::atan2(f.x, f.z) * 57.29578f;  // degrees, positive to the right
     }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "VehicleFixture.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/physics/Body.h"
+#include "engine/render/MeshDrawer.h"
 #include "packages/traffic/TrafficAI.h"
 #include "packages/traffic/TrafficCar.h"
 #include "packages/vehicle/TyreEffects.h"
@@ -25,45 +25,45 @@ protected:
         PhysicsTest::SetUp();
         Ground();
     }
-    engine::GameObject* Spawn() {
-        engine::GameObject* tmpl = E().LoadTemplate(GetParam());
+    engine::Entity* Spawn() {
+        engine::Entity* tmpl = E().LoadTemplate(GetParam());
         EXPECT_NE(tmpl, nullptr) << E().LastLoadError();
         if (!tmpl) return nullptr;
-        return E().Instantiate(tmpl, Vec3(0, 0.6f, 0), engine::Quat(1, 0, 0, 0));
+        return E().Copy(tmpl, Vec3(0, 0.6f, 0), engine::Quat(1, 0, 0, 0));
     }
-    static engine::GameObject* Child(engine::GameObject* root, const char* path) { return root->transform().Find(path); }
+    static engine::Entity* Child(engine::Entity* root, const char* path) { return root->transform().Find(path); }
 };
 
 TEST_P(CarTemplates, LoadsWithTheTrafficAndPlayerComponents) {
-    engine::GameObject* car = Spawn();
+    engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    EXPECT_NE(car->GetComponent<engine::Rigidbody>(), nullptr);
-    EXPECT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
-    EXPECT_NE(car->GetComponent<traffic::TrafficCar>(), nullptr);
-    EXPECT_NE(car->GetComponent<traffic::TrafficAI>(), nullptr);
-    EXPECT_EQ(car->GetComponents<traffic::AntiRollBar>().size(), 2u);
-    EXPECT_EQ(car->GetComponentsInChildren<traffic::TrafficWheel>().size(), 4u);
-    EXPECT_EQ(car->GetComponentsInChildren<vehicle::WheelCollider>().size(), 4u);
+    EXPECT_NE(car->Get<engine::Body>(), nullptr);
+    EXPECT_NE(car->Get<engine::BoxShape>(), nullptr);
+    EXPECT_NE(car->Get<traffic::TrafficCar>(), nullptr);
+    EXPECT_NE(car->Get<traffic::TrafficAI>(), nullptr);
+    EXPECT_EQ(car->GetAll<traffic::AntiRollBar>().size(), 2u);
+    EXPECT_EQ(car->FindAllInChildren<traffic::TrafficWheel>().size(), 4u);
+    EXPECT_EQ(car->FindAllInChildren<vehicle::SuspensionWheel>().size(), 4u);
     // The player's side starts switched off: the game switches it on when the player takes the car.
-    EXPECT_FALSE(car->GetComponent<vehicle::VehicleController>()->enabled());
-    EXPECT_FALSE(car->GetComponent<vehicle::VehicleAudio>()->enabled());
-    EXPECT_FALSE(car->GetComponent<vehicle::TyreEffects>()->enabled());
+    EXPECT_FALSE(car->Get<vehicle::VehicleController>()->enabled());
+    EXPECT_FALSE(car->Get<vehicle::VehicleAudio>()->enabled());
+    EXPECT_FALSE(car->Get<vehicle::TyreEffects>()->enabled());
     EXPECT_EQ(engine::Log::ErrorCount(), 0u);
 }
 
 TEST_P(CarTemplates, StandsOnItsWheelsAndDrivesWhenThePlayerTakesIt) {
-    engine::GameObject* car = Spawn();
+    engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
     // No traffic here: take it as the game does (traffic off, the player's controller on).
-    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
-    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
-    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    car->Get<traffic::TrafficCar>()->playerControlled = true;
+    car->Get<traffic::TrafficAI>()->SetEnabled(false);
+    auto* ctl = car->Get<vehicle::VehicleController>();
     ctl->SetEnabled(true);
     Run(2);
-    for (auto* w : car->GetComponentsInChildren<vehicle::WheelCollider>()) EXPECT_TRUE(w->isGrounded());
+    for (auto* w : car->FindAllInChildren<vehicle::SuspensionWheel>()) EXPECT_TRUE(w->isGrounded());
     EXPECT_GT(car->transform().up().y, 0.999f);
     // The body's lowest point clears the ground.
-    const auto* box = car->GetComponent<engine::BoxCollider>();
+    const auto* box = car->Get<engine::BoxShape>();
     EXPECT_GT(box->bounds().min().y, 0.15f);
 
     ctl->throttle = 1;
@@ -74,15 +74,15 @@ TEST_P(CarTemplates, StandsOnItsWheelsAndDrivesWhenThePlayerTakesIt) {
 }
 
 TEST_P(CarTemplates, WheelModelsSpinWithTheRoadAndFrontOnesSteer) {
-    engine::GameObject* car = Spawn();
+    engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
-    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
-    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    car->Get<traffic::TrafficAI>()->SetEnabled(false);
+    car->Get<traffic::TrafficCar>()->playerControlled = true;
+    auto* ctl = car->Get<vehicle::VehicleController>();
     ctl->SetEnabled(true);
     Run(1);
-    engine::GameObject* fl = Child(car, "WheelFL/WheelModel");
-    engine::GameObject* rl = Child(car, "WheelRL/WheelModel");
+    engine::Entity* fl = Child(car, "WheelFL/WheelModel");
+    engine::Entity* rl = Child(car, "WheelRL/WheelModel");
     ASSERT_TRUE(fl && rl);
     const engine::Quat before = rl->transform().rotation();
     ctl->throttle = 0.5f;
@@ -96,19 +96,19 @@ TEST_P(CarTemplates, WheelModelsSpinWithTheRoadAndFrontOnesSteer) {
     EXPECT_LT(glm::dot(frontAxle, bodyFwd), -0.2f);  // the axle's right end swung back: steered right
     EXPECT_GT(glm::dot(frontAxle, bodyRight), 0.7f);
     // The model sits where the wheel is: on the ground, at the wheel's radius.
-    auto* wc = Child(car, "WheelFL")->GetComponent<vehicle::WheelCollider>();
+    auto* wc = Child(car, "WheelFL")->Get<vehicle::SuspensionWheel>();
     EXPECT_NEAR(fl->transform().position().y, wc->radius, 0.06f);
 }
 
 TEST_P(CarTemplates, BrakeAndReverseLightsGlowWhenBrakingAndReversing) {
-    engine::GameObject* car = Spawn();
+    engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    car->GetComponent<traffic::TrafficAI>()->SetEnabled(false);
-    car->GetComponent<traffic::TrafficCar>()->playerControlled = true;
-    auto* ctl = car->GetComponent<vehicle::VehicleController>();
+    car->Get<traffic::TrafficAI>()->SetEnabled(false);
+    car->Get<traffic::TrafficCar>()->playerControlled = true;
+    auto* ctl = car->Get<vehicle::VehicleController>();
     ctl->SetEnabled(true);
     auto glow = [&](const char* path) {
-        auto* mr = Child(car, path)->GetComponentInChildren<engine::MeshRenderer>();
+        auto* mr = Child(car, path)->FindInChildren<engine::MeshDrawer>();
         return mr->emissive.r + mr->emissive.g + mr->emissive.b;
     };
     Run(1);

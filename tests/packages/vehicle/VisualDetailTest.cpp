@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "VehicleFixture.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "engine/render/Camera.h"
 #include "packages/vehicle/SiblingCache.h"
 #include "packages/vehicle/Sight.h"
@@ -24,14 +24,14 @@ protected:
         Ground();
     }
     engine::Camera* MainCamera(Vec3 at, Vec3 lookAt) {
-        engine::GameObject* o = E().CreateObject("Main Camera");
+        engine::Entity* o = E().CreateObject("Main Camera");
         o->tag = "MainCamera";
         o->transform().SetPosition(at);
         o->transform().LookAt(lookAt);
-        return o->AddComponent<engine::Camera>();
+        return o->Add<engine::Camera>();
     }
     // The world pose the model must have, worked out the long way.
-    static void ExpectModelAtItsPose(const vehicle::WheelCollider& w, const engine::GameObject& model) {
+    static void ExpectModelAtItsPose(const vehicle::SuspensionWheel& w, const engine::Entity& model) {
         Vec3 p;
         Quat q;
         w.GetWorldPose(p, q);
@@ -43,19 +43,19 @@ protected:
     }
 };
 
-// The cache gives what GetComponent gives, through additions and destruction.
+// The cache gives what Get gives, through additions and destruction.
 TEST_F(visualDetail, SiblingCacheFollowsTheObjectsComponents) {
-    engine::GameObject* o = E().CreateObject("Thing");
+    engine::Entity* o = E().CreateObject("Thing");
     vehicle::SiblingCache<vehicle::VehicleLights> cache;
     EXPECT_EQ(cache.Get(*o), nullptr);
-    auto* first = o->AddComponent<vehicle::VehicleLights>();
+    auto* first = o->Add<vehicle::VehicleLights>();
     EXPECT_EQ(cache.Get(*o), first);  // added after an empty answer: found
-    auto* second = o->AddComponent<vehicle::VehicleLights>();
+    auto* second = o->Add<vehicle::VehicleLights>();
     EXPECT_EQ(cache.Get(*o), first);  // the first stays the first
     engine::Destroy(first);
     Run(0.05f);
     EXPECT_EQ(cache.Get(*o), second);  // the one left
-    EXPECT_EQ(cache.Get(*o), o->GetComponent<vehicle::VehicleLights>());
+    EXPECT_EQ(cache.Get(*o), o->Get<vehicle::VehicleLights>());
     engine::Destroy(second);
     Run(0.05f);
     EXPECT_EQ(cache.Get(*o), nullptr);
@@ -64,14 +64,14 @@ TEST_F(visualDetail, SiblingCacheFollowsTheObjectsComponents) {
 // A wheel under a parent chain (as traffic cars hang under their spawner), on a turned
 // and tilted wheel object: the model lands where the world-space placement puts it.
 TEST_F(visualDetail, WheelModelsMatchTheirPoseUnderMovedParents) {
-    engine::GameObject* pool = E().CreateObject("Pool");
+    engine::Entity* pool = E().CreateObject("Pool");
     pool->transform().SetPositionAndRotation({4, 0, -3}, engine::QuatFromEuler({0, 25, 0}));
     TestCar car = Car({0, 0.5f, 0}, 40);
     car.root->transform().SetParent(pool);
     car.wheels[1]->transform().SetLocalRotation(engine::QuatFromEuler({0, 90, 10}));
-    engine::GameObject* models[4];
+    engine::Entity* models[4];
     for (int i = 0; i < 4; ++i) {
-        models[i] = E().CreateObject("Tyre", &car.wheels[i]->gameObject());
+        models[i] = E().CreateObject("Tyre", &car.wheels[i]->entity());
         car.wheels[i]->wheelModel = models[i];
     }
     Run(1);
@@ -107,7 +107,7 @@ TEST_F(visualDetail, DetailWaitsOnlyWhileNoCameraCanSeeIt) {
     }
     // A second camera sees what the first does not.
     engine::Camera* back = MainCamera({0, 2, 0}, {0, 2, -10});
-    back->gameObject().tag = "Untagged";
+    back->entity().tag = "Untagged";
     Run(0.05f);
     EXPECT_FALSE(vehicle::OutOfSight(E(), {0, 1, -300}));
     // A flat projection may show anything.
@@ -121,7 +121,7 @@ TEST_F(visualDetail, DetailWaitsOnlyWhileNoCameraCanSeeIt) {
 // model is placed in the same frame.
 TEST_F(visualDetail, AWheelOutOfSightIsPlacedOnceSeen) {
     TestCar car = Car({0, 0.5f, -150});
-    engine::GameObject* model = E().CreateObject("Tyre", &car.wheels[0]->gameObject());
+    engine::Entity* model = E().CreateObject("Tyre", &car.wheels[0]->entity());
     car.wheels[0]->wheelModel = model;
     engine::Camera* cam = MainCamera({0, 2, 0}, {0, 2, 10});
     Run(1.5f);  // the car settles on its wheels unseen; the model rides along untouched

@@ -4,7 +4,7 @@
 // and input read it; the window loop and the renderer keep it up to date.
 namespace engine {
 
-class Screen {
+class Display {
 public:
     static int width();
     static int height();

@@ -4,7 +4,7 @@
 // moving the transform by hand moves the body there (a teleport, velocity kept).
 //
 // Fields are plain members and may change at any time (mass from 1 to 0.1 and back,
-// drag, gravity, kinematic, constraints); the world applies them before the next step.
+// drag, gravity, kinematic, axis locks); the world applies them before the next step.
 //
 // Drag: each step the velocity is multiplied by 1 / (1 + drag * step), after gravity and
 // the step's forces were added (Bullet's own damping is off). angularDrag does the same
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -30,19 +31,28 @@ class btCompoundShape;
 
 namespace engine {
 
+// Axis locks are written as a list of names in content files.
+template <>
+struct FieldTraits<AxisLocks> {
+    static const char* Kind() { return "list of axis locks"; }
+    static void Load(AxisLocks& m, const nlohmann::json& j, LoadContext& ctx);
+    static void Copy(AxisLocks& d, const AxisLocks& s, CopyContext&) { d = s; }
+    static nlohmann::json Read(const AxisLocks& m, PathCursor& c);
+};
+
 class PhysicsWorld;
 
-class Rigidbody : public Component {
+class Body : public Component {
 public:
     float mass = 1.f;
     float drag = 0.f;
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    AxisLocks locks = AxisLocks::None;
 
-    Rigidbody();
-    ~Rigidbody() override;
+    Body();
+    ~Body() override;
 
     Vec3 velocity() const;
     void SetVelocity(const Vec3& v);
@@ -63,7 +73,7 @@ public:
     // of 0 means no fall-off). The push direction starts from a point
     // `upwardsModifier` below the explosion, which lifts what it throws; a body exactly
     // at that point is pushed straight up.
-    void AddExplosionForce(float explosionForce, const Vec3& explosionPosition, float explosionRadius,
+    void PushFromBlast(float explosionForce, const Vec3& explosionPosition, float explosionRadius,
                            float upwardsModifier = 0.f, ForceMode mode = ForceMode::Impulse);
 
     // Kinematic bodies travel to the target over the next step (pushing what is in the
@@ -85,8 +95,8 @@ public:
     // across disable and enable; in the Bullet world only while registered.
     btRigidBody* Bullet() const { return body_.get(); }
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
 private:
     friend class PhysicsWorld;
@@ -111,7 +121,7 @@ private:
     // Values the Bullet body was set up with.
     float builtMass_ = -1.f;
     bool builtKinematic_ = false;
-    RigidbodyConstraints builtConstraints_ = RigidbodyConstraints::None;
+    AxisLocks builtLocks_ = AxisLocks::None;
     std::uint64_t chainVersion_ = 0;
     Vec3 builtScale_{1, 1, 1};
     int builtLayer_ = 0;

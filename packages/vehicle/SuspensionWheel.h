@@ -9,8 +9,8 @@
 // Axles and steering follow the body's axes (right = +X, forward = +Z), whatever the
 // rotation of the wheel's own object.
 //
-// Controllers (the car controller, the traffic car, the bike) write motorTorque,
-// brakeTorque and steerAngle before each physics step; the wheel keeps them until they
+// Controllers (the car controller, the traffic car, the bike) write driveTorque,
+// brakeTorque and steering before each physics step; the wheel keeps them until they
 // are written again. A disabled wheel takes no part (no suspension, no grip).
 #include <cstdint>
 #include <memory>
@@ -21,8 +21,8 @@
 
 namespace engine {
 class Collider;
-class GameObject;
-class Rigidbody;
+class Entity;
+class Body;
 }  // namespace engine
 
 namespace vehicle {
@@ -40,7 +40,7 @@ struct WheelHit {
     engine::Collider* collider = nullptr;  // valid for the rest of the frame at most
 };
 
-class WheelCollider : public engine::Component {
+class SuspensionWheel : public engine::Component {
 public:
     float radius = 0.34f;
     float suspensionDistance = 0.25f;  // longest suspension length, metres
@@ -54,14 +54,14 @@ public:
     // at the height of the centre of mass (0): lower values roll the body less in turns.
     float rollInfluence = 0.15f;
     int layerMask = -1;  // layers the suspension ray stands on (triggers never)
-    engine::Ref<engine::GameObject> wheelModel;  // the visible wheel, placed at the pose every frame
+    engine::Ref<engine::Entity> wheelModel;  // the visible wheel, placed at the pose every frame
 
-    float motorTorque = 0;  // N·m, positive drives forward
+    float driveTorque = 0;  // N·m, positive drives forward
     float brakeTorque = 0;  // N·m
-    float steerAngle = 0;   // degrees, positive turns to the right
+    float steering = 0;   // degrees, positive turns to the right
 
-    WheelCollider();
-    ~WheelCollider() override;
+    SuspensionWheel();
+    ~SuspensionWheel() override;
 
     // State after the last physics step.
     bool isGrounded() const { return grounded_; }
@@ -77,17 +77,17 @@ public:
     bool isSkidding() const { return grounded_ && skid_ < 0.999f; }
     // The brake holds the wheel still while the car still moves: the tyre slides.
     bool isLocked() const { return locked_; }
-    engine::Rigidbody* attachedRigidbody() const;
+    engine::Body* attachedBody() const;
     // Steps since the wheel was last part of a physics step (0: in the last one).
     bool IsSimulating() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
-    void FixedUpdate() override;
-    void LateUpdate() override;
+    void OnLive() override;
+    void OnDormant() override;
+    void OnDestroyed() override;
+    void OnPhysicsStep() override;
+    void OnAfterFrame() override;
 
-    // Places `wheelModel` now (LateUpdate does it every frame).
+    // Places `wheelModel` now (OnAfterFrame does it every frame).
     void UpdateModel();
 
     struct Rig;  // the raycast vehicle of one body, shared by its wheels
@@ -100,7 +100,7 @@ private:
 
     Rig* rig_ = nullptr;
     std::uint64_t wheelVersion_ = 0;
-    engine::Ref<engine::Rigidbody> body_;
+    engine::Ref<engine::Body> body_;
     bool grounded_ = false;
     bool locked_ = false;
     float skid_ = 1;

@@ -1,4 +1,4 @@
-// Application: links, sharing, quitting, settings and standing still in the background.
+// Platform: links, sharing, quitting, settings and standing still in the background.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 
 namespace {
 
-using engine::Application;
+using engine::Platform;
 
-class ApplicationTest : public ::testing::Test {
+class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application::SetLive(false);
-        Application::Reset();
+        Platform::SetLive(false);
+        Platform::Reset();
     }
     void TearDown() override {
-        Application::SetLive(false);
-        Application::Reset();
+        Platform::SetLive(false);
+        Platform::Reset();
     }
 };
 
@@ -74,7 +74,7 @@ std::optional<MailLink> ParseMailLink(const std::string& link) {
     return MailLink{fields[0].second, fields[1].second};
 }
 
-TEST_F(ApplicationTest, ShareLinkRoundTrip) {
+TEST_F(PlatformTest, ShareLinkRoundTrip) {
     struct Case {
         std::string subject, body;
         std::string expectedSubject, expectedBody;
@@ -92,7 +92,7 @@ TEST_F(ApplicationTest, ShareLinkRoundTrip) {
          "link https://x.example/a?b=c&d=e", "see https://x.example/store/apps/details?id=com.q"},
     };
     for (const auto& c : cases) {
-        const std::string link = Application::ShareLink(c.subject, c.body);
+        const std::string link = Platform::ShareLink(c.subject, c.body);
         SCOPED_TRACE(link);
         // Nothing but unreserved characters and escapes after the fixed parts.
         for (char ch : link.substr(std::string("mailto:?").size())) {
@@ -107,60 +107,60 @@ TEST_F(ApplicationTest, ShareLinkRoundTrip) {
     }
 }
 
-TEST_F(ApplicationTest, PercentEncodeIsByteExact) {
-    EXPECT_EQ(Application::PercentEncode("a b"), "a%20b");  // never '+', which mail links keep as '+'
-    EXPECT_EQ(Application::PercentEncode("+&=?#%"), "%2B%26%3D%3F%23%25");
-    EXPECT_EQ(Application::PercentEncode("é"), "%C3%A9");
-    EXPECT_EQ(Application::PercentEncode("A-z_0.9~"), "A-z_0.9~");
-    EXPECT_EQ(Application::PercentEncode(std::string("\0\n", 2)), "%00%0A");
+TEST_F(PlatformTest, PercentEncodeIsByteExact) {
+    EXPECT_EQ(Platform::PercentEncode("a b"), "a%20b");  // never '+', which mail links keep as '+'
+    EXPECT_EQ(Platform::PercentEncode("+&=?#%"), "%2B%26%3D%3F%23%25");
+    EXPECT_EQ(Platform::PercentEncode("é"), "%C3%A9");
+    EXPECT_EQ(Platform::PercentEncode("A-z_0.9~"), "A-z_0.9~");
+    EXPECT_EQ(Platform::PercentEncode(std::string("\0\n", 2)), "%00%0A");
 }
 
-TEST_F(ApplicationTest, ShareIsRecordedAndSendsTheMailLink) {
-    Application::Share("Quellwick", "GET IT AT https://example.test/?id=1");
-    ASSERT_EQ(Application::Shares().size(), 1u);
-    EXPECT_EQ(Application::Shares()[0].subject, "Quellwick");
-    EXPECT_EQ(Application::Shares()[0].body, "GET IT AT https://example.test/?id=1");
-    ASSERT_EQ(Application::OpenedLinks().size(), 1u);
-    EXPECT_EQ(Application::OpenedLinks()[0], Application::ShareLink("Quellwick", "GET IT AT https://example.test/?id=1"));
+TEST_F(PlatformTest, ShareIsRecordedAndSendsTheMailLink) {
+    Platform::Share("Quellwick", "GET IT AT https://example.test/?id=1");
+    ASSERT_EQ(Platform::Shares().size(), 1u);
+    EXPECT_EQ(Platform::Shares()[0].subject, "Quellwick");
+    EXPECT_EQ(Platform::Shares()[0].body, "GET IT AT https://example.test/?id=1");
+    ASSERT_EQ(Platform::OpenedLinks().size(), 1u);
+    EXPECT_EQ(Platform::OpenedLinks()[0], Platform::ShareLink("Quellwick", "GET IT AT https://example.test/?id=1"));
 }
 
-TEST_F(ApplicationTest, LinksAreRecordedInOrderAndLeaveOnlyALiveWindow) {
+TEST_F(PlatformTest, LinksAreRecordedInOrderAndLeaveOnlyALiveWindow) {
     std::vector<std::string> opened;
-    Application::SetLinkOpener([&](const std::string& url) {
+    Platform::SetLinkOpener([&](const std::string& url) {
         opened.push_back(url);
         return true;
     });
-    Application::OpenURL("market://details?id=com.q");
-    Application::OpenURL("https://example.test/rate");
-    EXPECT_EQ(Application::OpenedLinks(),
+    Platform::OpenURL("market://details?id=com.q");
+    Platform::OpenURL("https://example.test/rate");
+    EXPECT_EQ(Platform::OpenedLinks(),
               (std::vector<std::string>{"market://details?id=com.q", "https://example.test/rate"}));
     EXPECT_TRUE(opened.empty()) << "a headless run opened a link";
 
-    Application::SetLive(true);
-    Application::OpenURL("https://example.test/a");
-    Application::OpenURL("");
-    Application::OpenURL("https://example.test/\nb");
-    Application::OpenURL("https://example.test/c");
+    Platform::SetLive(true);
+    Platform::OpenURL("https://example.test/a");
+    Platform::OpenURL("");
+    Platform::OpenURL("https://example.test/\nb");
+    Platform::OpenURL("https://example.test/c");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.test/a", "https://example.test/c"}));
-    EXPECT_EQ(Application::OpenedLinks().size(), 6u);
+    EXPECT_EQ(Platform::OpenedLinks().size(), 6u);
 
-    Application::Reset();  // also puts the real opener back
-    EXPECT_TRUE(Application::OpenedLinks().empty());
+    Platform::Reset();  // also puts the real opener back
+    EXPECT_TRUE(Platform::OpenedLinks().empty());
 }
 
-// Quits in Update; LateUpdate tells whether the rest of the frame still ran.
+// Quits in Update; OnAfterFrame tells whether the rest of the frame still ran.
 struct Quitter : engine::Component {
     int updates = 0, lateUpdates = 0;
-    void Update() override {
+    void OnFrame() override {
         ++updates;
-        if (updates == 2) engine::Application::Quit();
+        if (updates == 2) engine::Platform::Quit();
     }
-    void LateUpdate() override { ++lateUpdates; }
+    void OnAfterFrame() override { ++lateUpdates; }
 };
 
-TEST_F(ApplicationTest, QuitEndsTheLoopAtTheEndOfTheFrame) {
+TEST_F(PlatformTest, QuitEndsTheLoopAtTheEndOfTheFrame) {
     engine::Engine e{engine::EngineConfig{}};
-    auto* q = e.CreateObject("quitter")->AddComponent<Quitter>();
+    auto* q = e.CreateObject("quitter")->Add<Quitter>();
     int frames = 0;
     // The window loop's shape: step, then look at the flag.
     while (!e.QuitRequested() && frames < 10) {
@@ -169,34 +169,34 @@ TEST_F(ApplicationTest, QuitEndsTheLoopAtTheEndOfTheFrame) {
     }
     EXPECT_EQ(frames, 2);
     EXPECT_EQ(q->lateUpdates, 2) << "the quitting frame was cut short";
-    EXPECT_TRUE(Application::QuitRequested());
+    EXPECT_TRUE(Platform::QuitRequested());
 }
 
-TEST_F(ApplicationTest, IdentifierIsASetting) {
+TEST_F(PlatformTest, IdentifierIsASetting) {
     const char* before = std::getenv("QUELLWICK_APP_ID");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     unsetenv("QUELLWICK_APP_ID");
-    Application::Reset();
-    EXPECT_EQ(Application::Identifier(), "com.kestrelby.quellwick");
+    Platform::Reset();
+    EXPECT_EQ(Platform::Identifier(), "com.kestrelby.quellwick");
     setenv("QUELLWICK_APP_ID", "com.example.other", 1);
-    Application::Reset();
-    EXPECT_EQ(Application::Identifier(), "com.example.other");
+    Platform::Reset();
+    EXPECT_EQ(Platform::Identifier(), "com.example.other");
     setenv("QUELLWICK_APP_ID", "", 1);
-    Application::Reset();
-    EXPECT_EQ(Application::Identifier(), "com.kestrelby.quellwick");
-    Application::SetIdentifier("com.example.set");
-    EXPECT_EQ(Application::Identifier(), "com.example.set");
+    Platform::Reset();
+    EXPECT_EQ(Platform::Identifier(), "com.kestrelby.quellwick");
+    Platform::SetIdentifier("com.example.set");
+    EXPECT_EQ(Platform::Identifier(), "com.example.set");
     if (saved) setenv("QUELLWICK_APP_ID", saved->c_str(), 1);
     else unsetenv("QUELLWICK_APP_ID");
 }
 
-TEST_F(ApplicationTest, SleepTimeoutAndFrameRateAreRecorded) {
-    EXPECT_EQ(Application::TargetFrameRate(), -1);
-    Application::SetSleepTimeout(-1);
-    EXPECT_EQ(Application::SleepTimeout(), -1);
+TEST_F(PlatformTest, SleepTimeoutAndFrameRateAreRecorded) {
+    EXPECT_EQ(Platform::TargetFrameRate(), -1);
+    Platform::SetSleepTimeout(-1);
+    EXPECT_EQ(Platform::SleepTimeout(), -1);
     for (auto [asked, kept] : std::vector<std::pair<int, int>>{{60, 60}, {30, 30}, {0, -1}, {-7, -1}, {-1, -1}}) {
-        Application::SetTargetFrameRate(asked);
-        EXPECT_EQ(Application::TargetFrameRate(), kept) << "asked " << asked;
+        Platform::SetTargetFrameRate(asked);
+        EXPECT_EQ(Platform::TargetFrameRate(), kept) << "asked " << asked;
     }
 }
 
@@ -212,7 +212,7 @@ SDL_Event AppEvent(Uint32 type) {
     return e;
 }
 
-TEST_F(ApplicationTest, PausedWhileHiddenOrInTheBackground) {
+TEST_F(PlatformTest, PausedWhileHiddenOrInTheBackground) {
     struct Step {
         const char* what;
         SDL_Event event;
@@ -231,41 +231,41 @@ TEST_F(ApplicationTest, PausedWhileHiddenOrInTheBackground) {
         {"a key", AppEvent(SDL_KEYDOWN), false, false},
     };
     for (const auto& s : steps) {
-        EXPECT_EQ(Application::HandleSdlEvent(s.event), s.changed) << s.what;
-        EXPECT_EQ(Application::Paused(), s.paused) << s.what;
+        EXPECT_EQ(Platform::HandleSdlEvent(s.event), s.changed) << s.what;
+        EXPECT_EQ(Platform::Paused(), s.paused) << s.what;
     }
     // The game's own pause holds through the window coming back.
-    Application::SetPaused(true);
-    EXPECT_FALSE(Application::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_SHOWN)));
-    EXPECT_TRUE(Application::Paused());
-    Application::SetPaused(false);
-    EXPECT_FALSE(Application::Paused());
+    Platform::SetPaused(true);
+    EXPECT_FALSE(Platform::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_SHOWN)));
+    EXPECT_TRUE(Platform::Paused());
+    Platform::SetPaused(false);
+    EXPECT_FALSE(Platform::Paused());
 }
 
-TEST_F(ApplicationTest, NoGameTimePassesWhilePaused) {
+TEST_F(PlatformTest, NoGameTimePassesWhilePaused) {
     engine::Engine e{engine::EngineConfig{}};
-    EXPECT_TRUE(Application::StepEngine(e, 0.05));
+    EXPECT_TRUE(Platform::StepEngine(e, 0.05));
     const double t = e.Time();
     const auto frames = e.FrameCount();
 
-    Application::HandleSdlEvent(AppEvent(SDL_APP_WILLENTERBACKGROUND));
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Application::StepEngine(e, 0.05));
+    Platform::HandleSdlEvent(AppEvent(SDL_APP_WILLENTERBACKGROUND));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Platform::StepEngine(e, 0.05));
     EXPECT_EQ(e.FrameCount(), frames);
     EXPECT_EQ(e.Time(), t);
 
-    Application::HandleSdlEvent(AppEvent(SDL_APP_DIDENTERFOREGROUND));
+    Platform::HandleSdlEvent(AppEvent(SDL_APP_DIDENTERFOREGROUND));
     // The loop's clock measured the whole time away; the game gets one ordinary frame.
-    EXPECT_TRUE(Application::StepEngine(e, 30.0));
+    EXPECT_TRUE(Platform::StepEngine(e, 30.0));
     EXPECT_NEAR(e.Time() - t, 1.0 / 60.0, 1e-9);
-    EXPECT_TRUE(Application::StepEngine(e, 0.05));
+    EXPECT_TRUE(Platform::StepEngine(e, 0.05));
     EXPECT_NEAR(e.Time() - t, 1.0 / 60.0 + 0.05, 1e-9);
 }
 
-TEST_F(ApplicationTest, APauseAndResumeBetweenTwoStepsStillDropsTheGap) {
+TEST_F(PlatformTest, APauseAndResumeBetweenTwoStepsStillDropsTheGap) {
     engine::Engine e{engine::EngineConfig{}};
-    Application::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
-    Application::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
-    EXPECT_TRUE(Application::StepEngine(e, 0.3));
+    Platform::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    Platform::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_TRUE(Platform::StepEngine(e, 0.3));
     EXPECT_NEAR(e.Time(), 1.0 / 60.0, 1e-9);
 }
 

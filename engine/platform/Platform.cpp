@@ -1,4 +1,4 @@
-#include "engine/platform/Application.h"
+#include "engine/platform/Platform.h"
 
 #include <SDL2/SDL.h>
 
@@ -24,7 +24,7 @@ bool OpenWithSdl(const std::string& url) {
 struct AppState {
     std::string identifier;
     std::vector<std::string> links;
-    std::vector<Application::SharedText> shares;
+    std::vector<Platform::SharedText> shares;
     bool quit = false;
     int sleepTimeout = -2;  // the platform's default
     int targetFrameRate = -1;
@@ -35,7 +35,7 @@ struct AppState {
     bool windowHidden = false;
     bool inBackground = false;
     bool pausedSinceLastStep = false;
-    Application::LinkOpener opener = OpenWithSdl;
+    Platform::LinkOpener opener = OpenWithSdl;
 
     bool Paused() const { return pausedByGame || windowHidden || inBackground; }
 };
@@ -88,7 +88,7 @@ void ForEachCharOrLineBreak(std::string_view text, Fn&& onBreakOrChar) {
 
 }  // namespace
 
-const std::string& Application::Identifier() {
+const std::string& Platform::Identifier() {
     auto& s = State();
     if (s.identifier.empty()) {
         const char* env = std::getenv("QUELLWICK_APP_ID");
@@ -97,9 +97,9 @@ const std::string& Application::Identifier() {
     return s.identifier;
 }
 
-void Application::SetIdentifier(std::string id) { State().identifier = std::move(id); }
+void Platform::SetIdentifier(std::string id) { State().identifier = std::move(id); }
 
-void Application::OpenURL(const std::string& url) {
+void Platform::OpenURL(const std::string& url) {
     auto& s = State();
     s.links.push_back(url);
     Log::Info("open link " + url);
@@ -111,25 +111,25 @@ void Application::OpenURL(const std::string& url) {
     if (s.opener) s.opener(url);
 }
 
-const std::vector<std::string>& Application::OpenedLinks() { return State().links; }
+const std::vector<std::string>& Platform::OpenedLinks() { return State().links; }
 
-void Application::Quit() {
+void Platform::Quit() {
     State().quit = true;
     Log::Info("quit requested");
     if (Engine* e = Engine::Current()) e->RequestQuit();
 }
 
-bool Application::QuitRequested() { return State().quit; }
+bool Platform::QuitRequested() { return State().quit; }
 
-void Application::SetSleepTimeout(int seconds) {
+void Platform::SetSleepTimeout(int seconds) {
     State().sleepTimeout = seconds;
     ApplySleepTimeout();
 }
-int Application::SleepTimeout() { return State().sleepTimeout; }
-void Application::SetTargetFrameRate(int fps) { State().targetFrameRate = fps > 0 ? fps : -1; }
-int Application::TargetFrameRate() { return State().targetFrameRate; }
+int Platform::SleepTimeout() { return State().sleepTimeout; }
+void Platform::SetTargetFrameRate(int fps) { State().targetFrameRate = fps > 0 ? fps : -1; }
+int Platform::TargetFrameRate() { return State().targetFrameRate; }
 
-std::string Application::PercentEncode(std::string_view text) {
+std::string Platform::PercentEncode(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
@@ -146,7 +146,7 @@ std::string Application::PercentEncode(std::string_view text) {
     return out;
 }
 
-std::string Application::ShareLink(std::string_view subject, std::string_view body) {
+std::string Platform::ShareLink(std::string_view subject, std::string_view body) {
     // A line break in the subject would start a new header line in the mail.
     std::string oneLineSubject;
     oneLineSubject.reserve(subject.size());
@@ -160,7 +160,7 @@ std::string Application::ShareLink(std::string_view subject, std::string_view bo
     return "mailto:?subject=" + PercentEncode(oneLineSubject) + "&body=" + PercentEncode(crlfBody);
 }
 
-void Application::Share(const std::string& subject, const std::string& body) {
+void Platform::Share(const std::string& subject, const std::string& body) {
     State().shares.push_back(SharedText{subject, body});
     Log::Info("share " + subject);
 #ifdef __ANDROID__
@@ -172,18 +172,18 @@ void Application::Share(const std::string& subject, const std::string& body) {
     OpenURL(ShareLink(subject, body));
 }
 
-const std::vector<Application::SharedText>& Application::Shares() { return State().shares; }
+const std::vector<Platform::SharedText>& Platform::Shares() { return State().shares; }
 
-void Application::SetLive(bool live) {
+void Platform::SetLive(bool live) {
     State().live = live;
     ApplySleepTimeout();
 }
-bool Application::Live() { return State().live; }
+bool Platform::Live() { return State().live; }
 
-void Application::SetPaused(bool paused) { SetPauseReason(&AppState::pausedByGame, paused); }
-bool Application::Paused() { return State().Paused(); }
+void Platform::SetPaused(bool paused) { SetPauseReason(&AppState::pausedByGame, paused); }
+bool Platform::Paused() { return State().Paused(); }
 
-bool Application::HandleSdlEvent(const SDL_Event& event) {
+bool Platform::HandleSdlEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND: return SetPauseReason(&AppState::inBackground, true);
@@ -202,7 +202,7 @@ bool Application::HandleSdlEvent(const SDL_Event& event) {
     }
 }
 
-bool Application::StepEngine(Engine& engine, double unscaledDt) {
+bool Platform::StepEngine(Engine& engine, double unscaledDt) {
     auto& s = State();
     if (s.Paused()) return false;
     if (s.pausedSinceLastStep) {
@@ -213,9 +213,9 @@ bool Application::StepEngine(Engine& engine, double unscaledDt) {
     return true;
 }
 
-void Application::SetLinkOpener(LinkOpener opener) { State().opener = std::move(opener); }
+void Platform::SetLinkOpener(LinkOpener opener) { State().opener = std::move(opener); }
 
-void Application::Reset() {
+void Platform::Reset() {
     const bool live = State().live;
     State() = AppState{};
     State().live = live;

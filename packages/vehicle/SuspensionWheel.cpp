@@ -1,4 +1,4 @@
-#include "packages/vehicle/WheelCollider.h"
+#include "packages/vehicle/SuspensionWheel.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 #include "packages/vehicle/Sight.h"
 
 namespace vehicle {
@@ -27,25 +27,25 @@ inline Vec3 ToGlm(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 constexpr float kTwoPi = 6.2831853f;
 }  // namespace
 
-QW_COMPONENT(WheelCollider) {
-    type.Field("radius", &WheelCollider::radius)
-        .Field("suspensionDistance", &WheelCollider::suspensionDistance)
-        .Field("suspensionSpring", &WheelCollider::suspensionSpring)
-        .Field("suspensionDamper", &WheelCollider::suspensionDamper)
-        .Field("compressionDamper", &WheelCollider::compressionDamper)
-        .Field("grip", &WheelCollider::grip)
-        .Field("rollInfluence", &WheelCollider::rollInfluence)
-        .Field("layerMask", &WheelCollider::layerMask)
-        .Field("wheelModel", &WheelCollider::wheelModel)
-        .Field("motorTorque", &WheelCollider::motorTorque)
-        .Field("brakeTorque", &WheelCollider::brakeTorque)
-        .Field("steerAngle", &WheelCollider::steerAngle);
+QW_COMPONENT(SuspensionWheel) {
+    type.Field("radius", &SuspensionWheel::radius)
+        .Field("suspensionDistance", &SuspensionWheel::suspensionDistance)
+        .Field("suspensionSpring", &SuspensionWheel::suspensionSpring)
+        .Field("suspensionDamper", &SuspensionWheel::suspensionDamper)
+        .Field("compressionDamper", &SuspensionWheel::compressionDamper)
+        .Field("grip", &SuspensionWheel::grip)
+        .Field("rollInfluence", &SuspensionWheel::rollInfluence)
+        .Field("layerMask", &SuspensionWheel::layerMask)
+        .Field("wheelModel", &SuspensionWheel::wheelModel)
+        .Field("driveTorque", &SuspensionWheel::driveTorque)
+        .Field("brakeTorque", &SuspensionWheel::brakeTorque)
+        .Field("steering", &SuspensionWheel::steering);
 }
 
 // The Bullet side: one raycast vehicle per body, holding the wheels that hang from it,
 // stepped by the world as an action. Wheels join and leave one at a time (the game
 // switches them separately); the vehicle is rebuilt at the next step when they do.
-struct WheelCollider::Rig {
+struct SuspensionWheel::Rig {
     // Suspension rays stand on anything solid except the car itself.
     struct Raycaster : btVehicleRaycaster {
         Rig* rig = nullptr;
@@ -60,7 +60,7 @@ struct WheelCollider::Rig {
                     if (o == self || !o->hasContactResponse()) return false;
                     if (mask != -1 && physics) {
                         const engine::Collider* c = physics->ColliderOf(o);
-                        if (c && !((static_cast<unsigned>(mask) >> (c->gameObject().layer & 31)) & 1u)) return false;
+                        if (c && !((static_cast<unsigned>(mask) >> (c->entity().layer & 31)) & 1u)) return false;
                     }
                     return ClosestRayResultCallback::needsCollision(proxy);
                 }
@@ -99,11 +99,11 @@ struct WheelCollider::Rig {
     engine::PhysicsWorld* physics = nullptr;
     btDiscreteDynamicsWorld* world = nullptr;
     btRigidBody* chassis = nullptr;
-    engine::Ref<engine::Rigidbody> body;
+    engine::Ref<engine::Body> body;
     Raycaster raycaster;
     Action action;
     std::unique_ptr<btRaycastVehicle> vehicle;
-    std::vector<WheelCollider*> wheels;  // each leaves before it goes
+    std::vector<SuspensionWheel*> wheels;  // each leaves before it goes
     std::vector<const btCollisionObject*> lastHits;
     std::size_t castIndex = 0;
     bool dirty = true;
@@ -113,7 +113,7 @@ struct WheelCollider::Rig {
         return rigs;
     }
 
-    static Rig* Join(WheelCollider& w, engine::Rigidbody& rb, engine::PhysicsWorld& physics) {
+    static Rig* Join(SuspensionWheel& w, engine::Body& rb, engine::PhysicsWorld& physics) {
         Rig* rig = nullptr;
         for (auto& r : All())
             if (r->physics == &physics && r->chassis == rb.Bullet()) rig = r.get();
@@ -135,7 +135,7 @@ struct WheelCollider::Rig {
         return rig;
     }
 
-    static void Leave(WheelCollider& w, Rig* rig) {
+    static void Leave(SuspensionWheel& w, Rig* rig) {
         std::erase(rig->wheels, &w);
         rig->dirty = true;
         if (!rig->wheels.empty()) return;
@@ -151,23 +151,23 @@ struct WheelCollider::Rig {
         btRaycastVehicle::btVehicleTuning tuning;
         vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, &raycaster);
         vehicle->setCoordinateSystem(0, 1, 2);  // right +X, up +Y, forward +Z
-        for (WheelCollider* w : wheels)
+        for (SuspensionWheel* w : wheels)
             vehicle->addWheel(ToBt(w->localConnection_), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                               std::max(w->suspensionDistance, 0.01f), std::max(w->radius, 0.01f), tuning, false);
         lastHits.assign(wheels.size(), nullptr);
     }
 
     void Step(float dt) {
-        engine::Rigidbody* rb = body.Get();
+        engine::Body* rb = body.Get();
         if (!rb || !rb->IsRegistered() || rb->Bullet() != chassis) {
-            for (WheelCollider* w : wheels) w->grounded_ = false;
+            for (SuspensionWheel* w : wheels) w->grounded_ = false;
             return;
         }
         if (!chassis->isActive() || wheels.empty()) return;  // asleep: the last contacts stand
         if (dirty || !vehicle || vehicle->getNumWheels() != static_cast<int>(wheels.size())) Rebuild();
         const float mass = chassis->getInvMass() > 0 ? 1.f / chassis->getInvMass() : 0.f;
         for (std::size_t i = 0; i < wheels.size(); ++i) {
-            const WheelCollider& c = *wheels[i];
+            const SuspensionWheel& c = *wheels[i];
             btWheelInfo& w = vehicle->getWheelInfo(static_cast<int>(i));
             const float r = std::max(c.radius, 0.01f);
             const float travel = std::max(c.suspensionDistance, 0.01f);
@@ -182,11 +182,11 @@ struct WheelCollider::Rig {
             // A spring that can hold the body several times over before it gives.
             w.m_maxSuspensionForce = std::max(6000.f, mass * 9.81f * 4.f);
             const float brake = std::isfinite(c.brakeTorque) ? std::max(c.brakeTorque, 0.f) : 0.f;
-            const float motor = std::isfinite(c.motorTorque) ? c.motorTorque : 0.f;
+            const float motor = std::isfinite(c.driveTorque) ? c.driveTorque : 0.f;
             // Bullet drops the brake while the wheel is driven; a braked wheel is not driven.
             w.m_engineForce = brake > 0 ? 0.f : motor / r;
             w.m_brake = brake / r * dt;  // the brake as the largest stopping impulse this step
-            w.m_steering = std::isfinite(c.steerAngle) ? glm::radians(c.steerAngle) : 0.f;
+            w.m_steering = std::isfinite(c.steering) ? glm::radians(c.steering) : 0.f;
         }
         castIndex = 0;
         vehicle->updateVehicle(dt);
@@ -198,42 +198,42 @@ struct WheelCollider::Rig {
     }
 };
 
-WheelCollider::WheelCollider() = default;
+SuspensionWheel::SuspensionWheel() = default;
 
-WheelCollider::~WheelCollider() { Drop(); }
+SuspensionWheel::~SuspensionWheel() { Drop(); }
 
-engine::Rigidbody* WheelCollider::attachedRigidbody() const {
-    engine::Rigidbody* rb = body_.Get();
-    if (rb && rb->isActiveAndEnabled()) return rb;
-    for (const engine::GameObject* o = &gameObject(); o; o = o->transform().Parent())
-        if (auto* r = o->GetComponent<engine::Rigidbody>(); r && r->isActiveAndEnabled()) return r;
+engine::Body* SuspensionWheel::attachedBody() const {
+    engine::Body* rb = body_.Get();
+    if (rb && rb->IsRunning()) return rb;
+    for (const engine::Entity* o = &entity(); o; o = o->transform().Parent())
+        if (auto* r = o->Get<engine::Body>(); r && r->IsRunning()) return r;
     return nullptr;
 }
 
-void WheelCollider::OnEnable() {
+void SuspensionWheel::OnLive() {
     body_ = nullptr;
     grounded_ = false;
     Build();
 }
 
-void WheelCollider::OnDisable() { Drop(); }
+void SuspensionWheel::OnDormant() { Drop(); }
 
-void WheelCollider::OnDestroy() { Drop(); }
+void SuspensionWheel::OnDestroyed() { Drop(); }
 
-void WheelCollider::Build() {
-    engine::Rigidbody* rb = attachedRigidbody();
+void SuspensionWheel::Build() {
+    engine::Body* rb = attachedBody();
     auto* physics = GetEngine().GetSubsystem<engine::PhysicsWorld>();
     if (rig_ && (!rb || !physics || rig_->physics != physics || rig_->chassis != rb->Bullet())) Drop();
     body_ = rb;
     if (rig_ || !rb || !physics || !rb->Bullet() || !physics->Bullet()) return;
-    const engine::Transform& bt = rb->gameObject().transform();
+    const engine::Transform& bt = rb->entity().transform();
     localConnection_ = glm::inverse(bt.rotation()) * (transform().position() - bt.position());
     wheelVersion_ = transform().Version();
     suspensionLength_ = suspensionDistance;
     rig_ = Rig::Join(*this, *rb, *physics);
 }
 
-void WheelCollider::Drop() {
+void SuspensionWheel::Drop() {
     grounded_ = false;
     locked_ = false;
     skid_ = 1;
@@ -245,35 +245,35 @@ void WheelCollider::Drop() {
     Rig::Leave(*this, rig);
 }
 
-bool WheelCollider::IsSimulating() const {
+bool SuspensionWheel::IsSimulating() const {
     auto* physics = GetEngine().GetSubsystem<engine::PhysicsWorld>();
     return rig_ && physics && lastStep_ + 1 == physics->StepCount();
 }
 
-void WheelCollider::FixedUpdate() {
+void SuspensionWheel::OnPhysicsStep() {
     // A rotation that is no rotation (all four parts zero, say) would turn the wheel's
     // model into nonsense; the wheel's own rotation plays no part, so it becomes none.
     const engine::Quat lr = transform().localRotation();
     if (!std::isfinite(lr.w) || !std::isfinite(lr.x) || !std::isfinite(lr.y) || !std::isfinite(lr.z))
         transform().SetLocalRotation(engine::Quat(1, 0, 0, 0));
-    engine::Rigidbody* rb = body_.Get();
-    if (!rig_ || !rb || !rb->isActiveAndEnabled() || rig_->chassis != rb->Bullet()) {
+    engine::Body* rb = body_.Get();
+    if (!rig_ || !rb || !rb->IsRunning() || rig_->chassis != rb->Bullet()) {
         Build();
         rb = body_.Get();
         if (!rig_ || !rb) return;
     }
     // A wheel moved by hand (or the body's layout changed): new suspension top.
     if (transform().Version() != wheelVersion_) {
-        const engine::Transform& bt = rb->gameObject().transform();
+        const engine::Transform& bt = rb->entity().transform();
         localConnection_ = glm::inverse(bt.rotation()) * (transform().position() - bt.position());
         wheelVersion_ = transform().Version();
         rig_->dirty = true;
     }
     // Driving a sleeping body wakes it.
-    if ((motorTorque != 0 || steerAngle != 0) && rb->IsSleeping()) rb->WakeUp();
+    if ((driveTorque != 0 || steering != 0) && rb->IsSleeping()) rb->WakeUp();
 }
 
-void WheelCollider::ReadBack(const void* wheelInfo, float dt) {
+void SuspensionWheel::ReadBack(const void* wheelInfo, float dt) {
     const btWheelInfo& info = *static_cast<const btWheelInfo*>(wheelInfo);
     btRigidBody* chassis = rig_->chassis;
     const float r = std::max(radius, 0.01f);
@@ -321,40 +321,40 @@ void WheelCollider::ReadBack(const void* wheelInfo, float dt) {
         hit_ = WheelHit{};
         // In the air the wheel keeps turning, slowing down; the brake stops it.
         const float prev = rpm_ / 60.f * kTwoPi;
-        spinRate = brake > 0 ? 0.f : prev * 0.99f + motorTorque / r * 0.002f;
+        spinRate = brake > 0 ? 0.f : prev * 0.99f + driveTorque / r * 0.002f;
     }
     spin_ = std::fmod(spin_ + spinRate * dt, kTwoPi * 1000.f);
     rpm_ = spinRate * 60.f / kTwoPi;
 }
 
-bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+bool SuspensionWheel::GetGroundHit(WheelHit& hit) const {
     if (!grounded_) return false;
     hit = hit_;
     hit.collider = hitCollider_.Get();
     return true;
 }
 
-float WheelCollider::compression() const {
+float SuspensionWheel::compression() const {
     if (!grounded_ || suspensionDistance <= 0) return 0;
     return std::clamp(1.f - suspensionLength_ / suspensionDistance, 0.f, 1.f);
 }
 
-void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
-    const engine::Rigidbody* rb = body_.Get();
-    const engine::Transform& bt = rb ? rb->gameObject().transform() : transform();
+void SuspensionWheel::GetWorldPose(Vec3& position, Quat& rotation) const {
+    const engine::Body* rb = body_.Get();
+    const engine::Transform& bt = rb ? rb->entity().transform() : transform();
     const Quat bodyRot = bt.rotation();
     const Vec3 top = rb ? bt.position() + bodyRot * localConnection_ : transform().position();
     const float length = rig_ ? suspensionLength_ : suspensionDistance;
     position = top + bodyRot * Vec3(0, -length, 0);
-    rotation = bodyRot * glm::angleAxis(glm::radians(steerAngle), Vec3(0, 1, 0)) * glm::angleAxis(spin_, Vec3(1, 0, 0));
+    rotation = bodyRot * glm::angleAxis(glm::radians(steering), Vec3(0, 1, 0)) * glm::angleAxis(spin_, Vec3(1, 0, 0));
 }
 
-void WheelCollider::UpdateModel() {
-    engine::GameObject* model = wheelModel.Get();
+void SuspensionWheel::UpdateModel() {
+    engine::Entity* model = wheelModel.Get();
     if (!model) return;
     engine::Transform& mt = model->transform();
     const engine::Transform& wt = transform();
-    const engine::Rigidbody* rb = body_.Get();
+    const engine::Body* rb = body_.Get();
     // The usual build: the model hangs from this wheel's object, which hangs from the
     // body's, nothing scaled. Then the pose is worked out in the body's space and set as
     // the model's local pose: the same placement as through world space, without
@@ -363,17 +363,17 @@ void WheelCollider::UpdateModel() {
         const Vec3 d = glm::abs(t.localScale() - Vec3(1));
         return d.x < 1e-6f && d.y < 1e-6f && d.z < 1e-6f;
     };
-    if (rb && mt.Parent() == &gameObject() && wt.Parent() == &rb->gameObject() && unscaled(wt) &&
-        unscaled(rb->gameObject().transform())) {
+    if (rb && mt.Parent() == &entity() && wt.Parent() == &rb->entity() && unscaled(wt) &&
+        unscaled(rb->entity().transform())) {
         // The body's own scale counts only through its parents; none of the usual ones scale.
-        const engine::GameObject* up = rb->gameObject().transform().Parent();
+        const engine::Entity* up = rb->entity().transform().Parent();
         bool plain = true;
         for (; up && plain; up = up->transform().Parent()) plain = unscaled(up->transform());
         if (plain) {
             const float length = rig_ ? suspensionLength_ : suspensionDistance;
             const Vec3 inBody = localConnection_ + Vec3(0, -length, 0);
             const Quat turnInBody =
-                glm::angleAxis(glm::radians(steerAngle), Vec3(0, 1, 0)) * glm::angleAxis(spin_, Vec3(1, 0, 0));
+                glm::angleAxis(glm::radians(steering), Vec3(0, 1, 0)) * glm::angleAxis(spin_, Vec3(1, 0, 0));
             const Quat toWheel = glm::inverse(wt.localRotation());
             mt.SetLocalPosition(toWheel * (inBody - wt.localPosition()));
             mt.SetLocalRotation(toWheel * turnInBody);
@@ -386,15 +386,15 @@ void WheelCollider::UpdateModel() {
     mt.SetPositionAndRotation(p, q);
 }
 
-void WheelCollider::LateUpdate() {
+void SuspensionWheel::OnAfterFrame() {
     // Nothing moved since the model was last placed (a parked, sleeping car): leave it.
-    if (rig_ && lastStep_ == placedStep_ && steerAngle == placedSteer_) return;
+    if (rig_ && lastStep_ == placedStep_ && steering == placedSteer_) return;
     if (!wheelModel) return;
     // Far from every camera and outside its view nobody sees the wheel turn: the model
     // waits and is placed as soon as it can be seen (it rides on the car meanwhile).
-    if (const engine::Rigidbody* rb = body_.Get(); rb && OutOfSight(GetEngine(), rb->position(), 3.f)) return;
+    if (const engine::Body* rb = body_.Get(); rb && OutOfSight(GetEngine(), rb->position(), 3.f)) return;
     placedStep_ = lastStep_;
-    placedSteer_ = steerAngle;
+    placedSteer_ = steering;
     UpdateModel();
 }
 

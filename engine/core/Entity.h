@@ -15,24 +15,24 @@ namespace engine {
 
 class Component;
 class Engine;
-class GameObject;
+class Entity;
 class Scene;
 struct TypeInfo;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
+    explicit Transform(Entity& owner) : owner_(owner) {}
 
-    GameObject& GetObject() const { return owner_; }
-    GameObject* Parent() const { return parent_; }
-    const std::vector<GameObject*>& Children() const { return children_; }
+    Entity& GetObject() const { return owner_; }
+    Entity* Parent() const { return parent_; }
+    const std::vector<Entity*>& Children() const { return children_; }
     std::size_t ChildCount() const { return children_.size(); }
-    GameObject* Child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
-    GameObject* Find(std::string_view path) const;  // child names joined by '/'
+    Entity* Child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    Entity* Find(std::string_view path) const;  // child names joined by '/'
 
     // Reparents. With worldPositionStays the world placement is kept (local values are
     // recomputed); otherwise the local values are kept. nullptr makes it a scene root.
-    void SetParent(GameObject* parent, bool worldPositionStays = true);
+    void SetParent(Entity* parent, bool worldPositionStays = true);
 
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
@@ -71,13 +71,13 @@ public:
     std::uint64_t Version() const { return version_; }
 
 private:
-    friend class GameObject;
+    friend class Entity;
     friend class Engine;
     void Touch() { version_ = ++globalVersion_; }
 
-    GameObject& owner_;
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    Entity& owner_;
+    Entity* parent_ = nullptr;
+    std::vector<Entity*> children_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
@@ -85,23 +85,23 @@ private:
     static inline std::uint64_t globalVersion_ = 0;
 };
 
-class GameObject : public Entity {
+class Entity : public Referable {
 public:
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;
 
-    ~GameObject();
+    ~Entity();
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
     Engine& GetEngine() const { return engine_; }
     Scene* GetScene() const;
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
-    void SetActive(bool active);
-    bool CompareTag(std::string_view t) const { return tag == t; }
+    bool liveSelf() const { return liveSelf_; }
+    bool IsLive() const { return liveInTree_; }
+    void SetLive(bool active);
+    bool HasTag(std::string_view t) const { return tag == t; }
 
     bool IsTemplate() const { return isTemplate_; }
     bool IsHidden() const { return hidden_; }
@@ -111,20 +111,20 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     template <class T, class... Args>
-    T* AddComponent(Args&&... args);
-    Component* AddComponent(const TypeInfo& type);
+    T* Add(Args&&... args);
+    Component* Add(const TypeInfo& type);
 
     template <class T>
-    T* GetComponent() const;
+    T* Get() const;
     template <class T>
-    std::vector<T*> GetComponents() const;
+    std::vector<T*> GetAll() const;
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* FindInChildren(bool includeInactive = false) const;
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    std::vector<T*> FindAllInChildren(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
-    Component* GetComponent(const TypeInfo& type) const;
+    T* FindInParents() const;
+    Component* Get(const TypeInfo& type) const;
 
     // Path of names from the scene root down, joined by '/'.
     std::string Path() const;
@@ -133,19 +133,19 @@ private:
     friend class Engine;
     friend class Transform;
     friend class Component;
-    GameObject(Engine& engine, std::string name);
+    Entity(Engine& engine, std::string name);
 
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo* type);
     void UpdateActivity();
     bool ParentActive() const;
-    GameObject* Root();
+    Entity* Root();
 
     Engine& engine_;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // only set on roots; children ask their root
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
+    bool liveSelf_ = true;
+    bool liveInTree_ = false;
     bool destroyed_ = false;
     bool isTemplate_ = false;
     bool hidden_ = false;
@@ -160,14 +160,14 @@ private:
 namespace engine {
 
 template <class T, class... Args>
-T* GameObject::AddComponent(Args&&... args) {
+T* Entity::Add(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     c->handlerMask_ = Component::HandlerMaskOf<T>();  // also for types no content file names
     return static_cast<T*>(Attach(std::move(c), TypeOf<T>()));
 }
 
 template <class T>
-T* GameObject::GetComponent() const {
+T* Entity::Get() const {
     for (const auto& c : components_)
         if (!c->IsDestroyed())
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -175,7 +175,7 @@ T* GameObject::GetComponent() const {
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponents() const {
+std::vector<T*> Entity::GetAll() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (!c->IsDestroyed())
@@ -184,30 +184,30 @@ std::vector<T*> GameObject::GetComponents() const {
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
-    for (GameObject* child : transform_.children_)
+T* Entity::FindInChildren(bool includeInactive) const {
+    if (!includeInactive && !liveInTree_) return nullptr;
+    if (auto* t = Get<T>()) return t;
+    for (Entity* child : transform_.children_)
         if (!child->destroyed_)
-            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = child->FindInChildren<T>(includeInactive)) return t;
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> Entity::FindAllInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
-    for (T* t : GetComponents<T>()) out.push_back(t);
-    for (GameObject* child : transform_.children_)
+    if (!includeInactive && !liveInTree_) return out;
+    for (T* t : GetAll<T>()) out.push_back(t);
+    for (Entity* child : transform_.children_)
         if (!child->destroyed_)
-            for (T* t : child->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+            for (T* t : child->FindAllInChildren<T>(includeInactive)) out.push_back(t);
     return out;
 }
 
 template <class T>
-T* GameObject::GetComponentInParent() const {
-    for (const GameObject* o = this; o; o = o->transform_.parent_)
-        if (auto* t = o->GetComponent<T>()) return t;
+T* Entity::FindInParents() const {
+    for (const Entity* o = this; o; o = o->transform_.parent_)
+        if (auto* t = o->Get<T>()) return t;
     return nullptr;
 }
 
@@ -215,15 +215,15 @@ T* GameObject::GetComponentInParent() const {
 
 namespace engine {
 template <class T>
-T* Component::GetComponent() const {
-    return object_->GetComponent<T>();
+T* Component::Get() const {
+    return object_->Get<T>();
 }
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
-    return object_->GetComponentInChildren<T>(includeInactive);
+T* Component::FindInChildren(bool includeInactive) const {
+    return object_->FindInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const {
-    return object_->GetComponentInParent<T>();
+T* Component::FindInParents() const {
+    return object_->FindInParents<T>();
 }
 }  // namespace engine

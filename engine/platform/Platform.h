@@ -13,7 +13,7 @@ namespace engine {
 
 class Engine;
 
-class Application {
+class Platform {
 public:
     // The application identifier (a setting: QUELLWICK_APP_ID overrides the default).
     static const std::string& Identifier();

@@ -9,7 +9,7 @@ namespace engine {
 
 class Engine;
 
-class RenderSettings : public Component {
+class SceneLighting : public Component {
 public:
     Color ambientColor{0.56f, 0.62f, 0.72f, 1};        // light from the sky, on upward faces
     Color ambientGroundColor{0.40f, 0.38f, 0.36f, 1};  // bounce light, on downward faces
@@ -23,10 +23,10 @@ public:
     float sunDiscSize = 1.0f;  // 0 hides the sun in the sky
 
     // The values in force for the engine: the first live component's, or the defaults.
-    static const RenderSettings& Active(const Engine& engine);
+    static const SceneLighting& Active(const Engine& engine);
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
     int liveIndex_ = -1;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 #include <algorithm>
 
@@ -9,13 +9,13 @@ namespace engine {
 
 // ---- Transform ---------------------------------------------------------------------------
 
-GameObject* Transform::Find(std::string_view path) const {
+Entity* Transform::Find(std::string_view path) const {
     const Transform* at = this;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
-        GameObject* next = nullptr;
-        for (GameObject* child : at->children_)
+        Entity* next = nullptr;
+        for (Entity* child : at->children_)
             if (!child->IsDestroyed() && child->name == part) {
                 next = child;
                 break;
@@ -58,10 +58,10 @@ void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
     if (glm::length(dir) > 1e-6f) SetRotation(LookRotation(dir, up));
 }
 
-void Transform::SetParent(GameObject* parent, bool worldPositionStays) {
-    GameObject& self = owner_;
+void Transform::SetParent(Entity* parent, bool worldPositionStays) {
+    Entity& self = owner_;
     if (parent == parent_) return;
-    for (GameObject* p = parent; p; p = p->transform().parent_)
+    for (Entity* p = parent; p; p = p->transform().parent_)
         if (p == &self) return;  // would make a cycle
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
@@ -89,35 +89,35 @@ void Transform::SetParent(GameObject* parent, bool worldPositionStays) {
     engine.UpdateActivity(self);
 }
 
-// ---- GameObject --------------------------------------------------------------------------
+// ---- Entity --------------------------------------------------------------------------
 
-GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(engine) {}
+Entity::Entity(Engine& engine, std::string n) : name(std::move(n)), engine_(engine) {}
 
-GameObject::~GameObject() = default;
+Entity::~Entity() = default;
 
-Scene* GameObject::GetScene() const {
-    const GameObject* o = this;
+Scene* Entity::GetScene() const {
+    const Entity* o = this;
     while (o->transform_.parent_) o = o->transform_.parent_;
     return o->scene_;
 }
 
-GameObject* GameObject::Root() {
-    GameObject* o = this;
+Entity* Entity::Root() {
+    Entity* o = this;
     while (o->transform_.parent_) o = o->transform_.parent_;
     return o;
 }
 
-bool GameObject::ParentActive() const {
-    return transform_.parent_ ? transform_.parent_->activeInHierarchy_ : true;
+bool Entity::ParentActive() const {
+    return transform_.parent_ ? transform_.parent_->liveInTree_ : true;
 }
 
-void GameObject::SetActive(bool active) {
-    if (destroyed_ || activeSelf_ == active) return;
-    activeSelf_ = active;
+void Entity::SetLive(bool active) {
+    if (destroyed_ || liveSelf_ == active) return;
+    liveSelf_ = active;
     engine_.UpdateActivity(*this);
 }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
+Component* Entity::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     Component* raw = c.get();
     raw->object_ = this;
     if (type) {
@@ -125,28 +125,28 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type
         raw->handlerMask_ = type->handlerMask;
     }
     components_.push_back(std::move(c));
-    if (activeInHierarchy_) engine_.Reconcile(*raw);
+    if (liveInTree_) engine_.Reconcile(*raw);
     return raw;
 }
 
-Component* GameObject::AddComponent(const TypeInfo& type) {
+Component* Entity::Add(const TypeInfo& type) {
     if (!type.create) return nullptr;
     return Attach(type.create(), &type);
 }
 
-Component* GameObject::GetComponent(const TypeInfo& type) const {
+Component* Entity::Get(const TypeInfo& type) const {
     for (const auto& c : components_)
         if (!c->IsDestroyed() && type.isInstance(c.get())) return c.get();
     return nullptr;
 }
 
-std::string GameObject::Path() const {
+std::string Entity::Path() const {
     std::string path = name;
-    for (const GameObject* p = transform_.parent_; p; p = p->transform_.parent_) path = p->name + "/" + path;
+    for (const Entity* p = transform_.parent_; p; p = p->transform_.parent_) path = p->name + "/" + path;
     return path;
 }
 
-void GameObject::UpdateActivity() { engine_.UpdateActivity(*this); }
+void Entity::UpdateActivity() { engine_.UpdateActivity(*this); }
 
 // ---- Component ---------------------------------------------------------------------------
 
@@ -157,7 +157,7 @@ Engine& Component::GetEngine() const { return object_->GetEngine(); }
 
 std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : std::string_view("?"); }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy(); }
+bool Component::IsRunning() const { return enabled_ && !destroyed_ && object_ && object_->IsLive(); }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled || destroyed_) return;
@@ -165,12 +165,12 @@ void Component::SetEnabled(bool enabled) {
     if (object_) object_->GetEngine().Reconcile(*this);
 }
 
-void Component::Invoke(std::string_view operation, float delay) { GetEngine().ScheduleInvoke(*this, operation, delay); }
-void Component::CancelInvoke() { GetEngine().CancelInvokes(*this); }
-void Component::CancelInvoke(std::string_view operation) {
-    if (!operation.empty()) GetEngine().CancelInvokes(*this, operation);
+void Component::CallLater(std::string_view operation, float delay) { GetEngine().ScheduleCall(*this, operation, delay); }
+void Component::CancelCalls() { GetEngine().CancelCallsOf(*this); }
+void Component::CancelCalls(std::string_view operation) {
+    if (!operation.empty()) GetEngine().CancelCallsOf(*this, operation);
 }
-bool Component::IsInvoking(std::string_view operation) const { return GetEngine().HasInvoke(*this, operation); }
+bool Component::HasCallPending(std::string_view operation) const { return GetEngine().HasPendingCall(*this, operation); }
 RoutineId Component::StartRoutine(Routine routine) { return GetEngine().StartRoutine(*this, std::move(routine)); }
 void Component::StopRoutine(RoutineId id) { GetEngine().StopRoutine(*this, id); }
 void Component::StopAllRoutines() { GetEngine().StopRoutines(*this); }

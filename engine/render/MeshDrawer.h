@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class MeshRenderer : public Component {
+class MeshDrawer : public Component {
 public:
     std::string mesh = "box";  // a library shape name (see MeshLibrary)
     Vec3 size{1, 1, 1};        // the shape's full extent (see MeshLibrary::Get)
@@ -31,8 +31,8 @@ public:
     // Object-to-world placement of the drawn mesh, including the size scale.
     Mat4 MeshToWorld();
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnLive() override;
+    void OnDormant() override;
 
     int liveIndex_ = -1;  // the renderer's bookkeeping
 

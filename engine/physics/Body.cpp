@@ -1,10 +1,10 @@
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Body.h"
 
 #include <algorithm>
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -19,40 +19,40 @@ using physics_detail::ToGlm;
 namespace {
 constexpr float kMinMass = 1e-4f;
 
-bool Refuse(const Rigidbody& rb, const char* what, bool finite) {
+bool Refuse(const Body& rb, const char* what, bool finite) {
     if (finite) return false;
-    Log::Warning(std::string("Rigidbody on '") + rb.gameObject().Path() + "': " + what + " with a value that is not a number was ignored");
+    Log::Warning(std::string("Body on '") + rb.entity().Path() + "': " + what + " with a value that is not a number was ignored");
     return true;
 }
 }  // namespace
 
-Rigidbody::Rigidbody() = default;
+Body::Body() = default;
 
-Rigidbody::~Rigidbody() {
+Body::~Body() {
     if (world_) world_->RemoveBody(*this);
 }
 
-void Rigidbody::OnEnable() {
+void Body::OnLive() {
     if (PhysicsWorld* w = GetEngine().GetSubsystem<PhysicsWorld>()) w->AddBody(*this);
 }
 
-void Rigidbody::OnDisable() {
+void Body::OnDormant() {
     if (world_) world_->RemoveBody(*this);
 }
 
-Vec3 Rigidbody::LinearFactor() const {
-    const int f = static_cast<int>(constraints);
+Vec3 Body::LinearFactor() const {
+    const int f = static_cast<int>(locks);
     return Vec3(f & 1 ? 0.f : 1.f, f & 2 ? 0.f : 1.f, f & 4 ? 0.f : 1.f);
 }
 
-Vec3 Rigidbody::AngularFactor() const {
-    const int f = static_cast<int>(constraints);
+Vec3 Body::AngularFactor() const {
+    const int f = static_cast<int>(locks);
     return Vec3(f & 8 ? 0.f : 1.f, f & 16 ? 0.f : 1.f, f & 32 ? 0.f : 1.f);
 }
 
-Vec3 Rigidbody::velocity() const { return body_ ? ToGlm(body_->getLinearVelocity()) : pendingVelocity_; }
+Vec3 Body::velocity() const { return body_ ? ToGlm(body_->getLinearVelocity()) : pendingVelocity_; }
 
-void Rigidbody::SetVelocity(const Vec3& v) {
+void Body::SetVelocity(const Vec3& v) {
     if (Refuse(*this, "a velocity", Finite(v))) return;
     const Vec3 value = v * LinearFactor();
     if (!body_) {
@@ -63,9 +63,9 @@ void Rigidbody::SetVelocity(const Vec3& v) {
     if (value != Vec3(0)) WakeUp();
 }
 
-Vec3 Rigidbody::angularVelocity() const { return body_ ? ToGlm(body_->getAngularVelocity()) : pendingAngular_; }
+Vec3 Body::angularVelocity() const { return body_ ? ToGlm(body_->getAngularVelocity()) : pendingAngular_; }
 
-void Rigidbody::SetAngularVelocity(const Vec3& w) {
+void Body::SetAngularVelocity(const Vec3& w) {
     if (Refuse(*this, "an angular velocity", Finite(w))) return;
     const Vec3 value = w * AngularFactor();
     if (!body_) {
@@ -76,21 +76,21 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
     if (value != Vec3(0)) WakeUp();
 }
 
-Vec3 Rigidbody::GetPointVelocity(const Vec3& worldPoint) const {
+Vec3 Body::GetPointVelocity(const Vec3& worldPoint) const {
     return velocity() + glm::cross(angularVelocity(), worldPoint - position());
 }
 
-Vec3 Rigidbody::position() const {
+Vec3 Body::position() const {
     if (body_ && world_) return ToGlm(body_->getWorldTransform().getOrigin());
     return transform().position();
 }
 
-Quat Rigidbody::rotation() const {
+Quat Body::rotation() const {
     if (body_ && world_) return ToGlm(body_->getWorldTransform().getRotation());
     return transform().rotation();
 }
 
-void Rigidbody::ApplyImpulse(const Vec3& linear, const Vec3& angular) {
+void Body::ApplyImpulse(const Vec3& linear, const Vec3& angular) {
     const Vec3 dv = linear * LinearFactor(), dw = angular * AngularFactor();
     if (!body_) {
         pendingVelocity_ += dv;
@@ -101,7 +101,7 @@ void Rigidbody::ApplyImpulse(const Vec3& linear, const Vec3& angular) {
     body_->setAngularVelocity(body_->getAngularVelocity() + ToBt(dw));
 }
 
-void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
+void Body::AddForce(const Vec3& force, ForceMode mode) {
     if (Refuse(*this, "a force", Finite(force)) || isKinematic) return;
     switch (mode) {
         case ForceMode::Force: force_ += force; break;
@@ -112,9 +112,9 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
     if (force != Vec3(0)) WakeUp();
 }
 
-void Rigidbody::AddRelativeForce(const Vec3& localForce, ForceMode mode) { AddForce(rotation() * localForce, mode); }
+void Body::AddRelativeForce(const Vec3& localForce, ForceMode mode) { AddForce(rotation() * localForce, mode); }
 
-void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
+void Body::AddTorque(const Vec3& torque, ForceMode mode) {
     if (Refuse(*this, "a torque", Finite(torque)) || isKinematic) return;
     switch (mode) {
         case ForceMode::Force: torque_ += torque; break;
@@ -128,13 +128,13 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     if (torque != Vec3(0)) WakeUp();
 }
 
-void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& worldPosition, ForceMode mode) {
+void Body::AddForceAtPosition(const Vec3& force, const Vec3& worldPosition, ForceMode mode) {
     if (Refuse(*this, "a force", Finite(force) && Finite(worldPosition))) return;
     AddForce(force, mode);
     AddTorque(glm::cross(worldPosition - position(), force), mode);
 }
 
-void Rigidbody::AddExplosionForce(float explosionForce, const Vec3& explosionPosition, float explosionRadius,
+void Body::PushFromBlast(float explosionForce, const Vec3& explosionPosition, float explosionRadius,
                                   float upwardsModifier, ForceMode mode) {
     if (Refuse(*this, "an explosion", std::isfinite(explosionForce) && Finite(explosionPosition) &&
                                           std::isfinite(explosionRadius) && std::isfinite(upwardsModifier)))
@@ -149,17 +149,17 @@ void Rigidbody::AddExplosionForce(float explosionForce, const Vec3& explosionPos
     AddForce(direction * (explosionForce * strength), mode);
 }
 
-void Rigidbody::MovePosition(const Vec3& p) {
+void Body::MovePosition(const Vec3& p) {
     if (Refuse(*this, "MovePosition", Finite(p))) return;
     movePosition_ = p;
 }
 
-void Rigidbody::MoveRotation(const Quat& q) {
+void Body::MoveRotation(const Quat& q) {
     if (Refuse(*this, "MoveRotation", Finite(q))) return;
     moveRotation_ = glm::normalize(q);
 }
 
-void Rigidbody::Sleep() {
+void Body::Sleep() {
     if (isKinematic) return;
     if (!body_ || !world_) {
         sleepRequested_ = true;
@@ -172,31 +172,61 @@ void Rigidbody::Sleep() {
     body_->setDeactivationTime(2 * gDeactivationTime);
 }
 
-void Rigidbody::WakeUp() {
+void Body::WakeUp() {
     sleepRequested_ = false;
     if (body_ && world_ && !isKinematic) body_->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const {
+bool Body::IsSleeping() const {
     if (!body_ || !world_) return sleepRequested_;
     return !isKinematic && body_->getActivationState() == ISLAND_SLEEPING;
 }
 
-std::vector<Collider*> Rigidbody::AttachedColliders() const {
+std::vector<Collider*> Body::AttachedColliders() const {
     std::vector<Collider*> out = solids_;
     out.insert(out.end(), triggers_.begin(), triggers_.end());
     return out;
 }
 
-QW_COMPONENT(Rigidbody) {
-    type.Field("mass", &Rigidbody::mass)
-        .Field("drag", &Rigidbody::drag)
-        .Field("angularDrag", &Rigidbody::angularDrag)
-        .Field("useGravity", &Rigidbody::useGravity)
-        .Field("isKinematic", &Rigidbody::isKinematic)
-        .Field("constraints", &Rigidbody::constraints)
-        .Op("Sleep", &Rigidbody::Sleep)
-        .Op("WakeUp", &Rigidbody::WakeUp);
+namespace {
+constexpr const char* kLockNames[6] = {"moveX", "moveY", "moveZ", "rotateX", "rotateY", "rotateZ"};
+}
+
+void FieldTraits<AxisLocks>::Load(AxisLocks& m, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_array()) {
+        ctx.Error("expected a list of axis locks (moveX, moveY, moveZ, rotateX, rotateY, rotateZ), got " + JsonKindName(j));
+        return;
+    }
+    int bits = 0;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        ctx.Push(i);
+        int bit = -1;
+        if (j[i].is_string())
+            for (int k = 0; k < 6; ++k)
+                if (j[i].get<std::string>() == kLockNames[k]) bit = k;
+        if (bit < 0) ctx.Error("unknown axis lock " + j[i].dump() + " (expected moveX, moveY, moveZ, rotateX, rotateY or rotateZ)");
+        else bits |= 1 << bit;
+        ctx.Pop();
+    }
+    m = static_cast<AxisLocks>(bits);
+}
+
+nlohmann::json FieldTraits<AxisLocks>::Read(const AxisLocks& m, PathCursor& c) {
+    nlohmann::json names = nlohmann::json::array();
+    for (int k = 0; k < 6; ++k)
+        if (static_cast<int>(m) & (1 << k)) names.push_back(kLockNames[k]);
+    return detail::ReadScalarEnd(names, c);
+}
+
+QW_COMPONENT(Body) {
+    type.Field("mass", &Body::mass)
+        .Field("drag", &Body::drag)
+        .Field("angularDrag", &Body::angularDrag)
+        .Field("useGravity", &Body::useGravity)
+        .Field("isKinematic", &Body::isKinematic)
+        .Field("locks", &Body::locks)
+        .Op("Sleep", &Body::Sleep)
+        .Op("WakeUp", &Body::WakeUp);
 }
 
 }  // namespace engine

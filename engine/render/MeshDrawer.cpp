@@ -1,31 +1,31 @@
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawer.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/LiveSet.h"
 
 namespace engine {
 
-QW_COMPONENT(MeshRenderer) {
-    type.Field("mesh", &MeshRenderer::mesh)
-        .Field("size", &MeshRenderer::size)
-        .Field("rounding", &MeshRenderer::rounding)
-        .Field("color", &MeshRenderer::color)
-        .Field("emissive", &MeshRenderer::emissive)
-        .Field("castShadows", &MeshRenderer::castShadows)
-        .Field("receiveShadows", &MeshRenderer::receiveShadows);
+QW_COMPONENT(MeshDrawer) {
+    type.Field("mesh", &MeshDrawer::mesh)
+        .Field("size", &MeshDrawer::size)
+        .Field("rounding", &MeshDrawer::rounding)
+        .Field("color", &MeshDrawer::color)
+        .Field("emissive", &MeshDrawer::emissive)
+        .Field("castShadows", &MeshDrawer::castShadows)
+        .Field("receiveShadows", &MeshDrawer::receiveShadows);
 }
 
-void MeshRenderer::OnEnable() { render_detail::LiveSet<MeshRenderer>::Add(this); }
-void MeshRenderer::OnDisable() { render_detail::LiveSet<MeshRenderer>::RemoveUnordered(this); }
+void MeshDrawer::OnLive() { render_detail::LiveSet<MeshDrawer>::Add(this); }
+void MeshDrawer::OnDormant() { render_detail::LiveSet<MeshDrawer>::RemoveUnordered(this); }
 
-void MeshRenderer::SetCustomMesh(std::shared_ptr<const Mesh> custom) {
+void MeshDrawer::SetCustomMesh(std::shared_ptr<const Mesh> custom) {
     custom_ = std::move(custom);
     resolvedSize_ = Vec3(-1);  // resolve again
 }
 
-const MeshRef& MeshRenderer::Resolved() {
+const MeshRef& MeshDrawer::Resolved() {
     const bool useCustom = custom_ != nullptr;
     if (useCustom) {
         if (!resolvedCustom_ || resolved_.mesh != custom_) {
@@ -42,12 +42,12 @@ const MeshRef& MeshRenderer::Resolved() {
     resolved_ = MeshLibrary::Get(mesh, size, rounding);
     if (!resolved_ && !reportedUnknown_) {
         reportedUnknown_ = true;
-        Log::Error("MeshRenderer on '" + gameObject().Path() + "': unknown mesh '" + mesh + "'");
+        Log::Error("MeshDrawer on '" + entity().Path() + "': unknown mesh '" + mesh + "'");
     }
     return resolved_;
 }
 
-Mat4 MeshRenderer::MeshToWorld() {
+Mat4 MeshDrawer::MeshToWorld() {
     const MeshRef& r = Resolved();
     return glm::scale(transform().LocalToWorld(), r.scale);
 }
