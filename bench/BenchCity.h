@@ -9,6 +9,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
+#include "bench/BenchBlocks.h"
+#include "bench/BenchBlocks.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
 #include "packages/traffic/TrafficNavigation.h"
@@ -40,8 +42,8 @@ inline traffic::RoadNetwork* BuildNetwork(engine::Engine& e, int cars, bool scen
     n->gridRows = grid;
     n->blockSize = {74, 74};
     n->signalEvery = 2;
-    n->buildBlocks = scenery;
     n->Rebuild();
+    if (scenery) BuildBlocks(e, *n);
     return n;
 }
 

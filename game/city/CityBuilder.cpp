@@ -181,7 +181,6 @@ private:
     traffic::RoadNetwork* BuildStreets() {
         engine::Entity* o = Child("Roads");
         auto* n = o->Add<traffic::RoadNetwork>();
-        n->seed = d_.seed;
         for (int j = 0; j < Rows(); ++j)
             for (int i = 0; i < Cols(); ++i) {
                 traffic::RoadNode node;

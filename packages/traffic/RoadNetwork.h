@@ -13,12 +13,15 @@
 //     the box;
 //   - a sidewalk network: walkways along every block, corners, and zebra crossings over
 //     every road at each intersection;
-//   - optional scenery: asphalt, markings, sidewalks, traffic lights, and (for grids) the
-//     buildings and trees of the blocks, with a ground collider under everything.
+//   - optional scenery: asphalt, markings, sidewalks and traffic lights, with a ground
+//     collider under everything.
 //
 // It also keeps the traffic agents (cars, pedestrians, the player) in a grid refreshed
 // once per physics step, which the AI asks for whatever is near a path.
-#include <cstdint>
+//
+// The lane graph and the region queries are this component's own; the other concerns
+// have their own classes: SidewalkBuilder, SignalPlan, ConnectorReservations,
+// StreetScenery and AgentGrid.
 #include <string>
 #include <vector>
 
@@ -26,126 +29,21 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
-#include "packages/vehicle/SiblingCache.h"
+#include "packages/traffic/AgentGrid.h"
+#include "packages/traffic/ConnectorReservations.h"
+#include "packages/traffic/Lane.h"
+#include "packages/traffic/NodeInfo.h"
+#include "packages/traffic/Road.h"
+#include "packages/traffic/SidewalkBuilder.h"
+#include "packages/traffic/SignalPlan.h"
+#include "packages/traffic/StreetScenery.h"
 
 namespace engine {
 class Engine;
 class Entity;
-class MeshDrawer;
-class PhysicsWorld;
-class Body;
 }  // namespace engine
 
 namespace traffic {
-
-// ---- the description -------------------------------------------------------------------
-
-struct RoadNode {
-    engine::Vec3 position{0, 0, 0};  // relative to the network's object
-    bool signals = false;            // traffic lights (only where three or more roads meet)
-    static void Describe(engine::RecordBuilder<RoadNode>& r) {
-        r.Field("position", &RoadNode::position).Field("signals", &RoadNode::signals);
-    }
-};
-
-struct Road {
-    int from = 0, to = 0;      // node indices
-    int lanes = 1;             // per direction
-    float laneWidth = 3.5f;
-    float sidewalk = 3.0f;     // width of each sidewalk; 0: none
-    float speedLimit = 13.9f;  // m/s
-    bool major = false;        // has right of way at unsignalled intersections
-    static void Describe(engine::RecordBuilder<Road>& r) {
-        r.Field("from", &Road::from)
-            .Field("to", &Road::to)
-            .Field("lanes", &Road::lanes)
-            .Field("laneWidth", &Road::laneWidth)
-            .Field("sidewalk", &Road::sidewalk)
-            .Field("speedLimit", &Road::speedLimit)
-            .Field("major", &Road::major);
-    }
-};
-
-// ---- what is built ---------------------------------------------------------------------
-
-enum class Signal { Green = 0, Amber = 1, Red = 2 };
-enum class Turn { Straight = 0, Left = 1, Right = 2, UTurn = 3 };
-
-struct Lane {
-    int id = -1;
-    bool connector = false;
-    int road = -1;        // road lanes: the road; connectors: -1
-    int node = -1;        // connectors: the intersection they cross
-    int fromNode = -1, toNode = -1;
-    int index = 0;        // lane number counted from the road's centre line
-    int from = -1, to = -1;  // connectors: the lane before and after
-    int approach = -1;    // road lanes: approach number at toNode
-    Turn turn = Turn::Straight;
-    float speedLimit = 13.9f;
-    float width = 3.5f;
-    std::vector<engine::Vec3> points;  // world positions
-    std::vector<float> cumulative;     // distance along the lane at each point
-    float length = 0;
-    std::vector<int> next;       // lanes that may follow
-    std::vector<int> conflicts;  // connectors: connectors of the same node crossing or merging
-
-    engine::Vec3 PointAt(float distance) const;
-    engine::Vec3 DirectionAt(float distance) const;
-    // Distance along the lane of the point nearest `p` (in the ground plane), and how far
-    // from the lane `p` is.
-    float Project(const engine::Vec3& p, float* offset = nullptr) const;
-};
-
-struct Approach {
-    int road = -1;
-    std::vector<int> lanes;  // road lanes ending here
-    engine::Vec3 inbound{0, 0, 1};  // driving direction towards the node
-    int phase = 0;
-    bool major = false;
-};
-
-struct NodeInfo {
-    engine::Vec3 position{0, 0, 0};
-    bool signals = false;    // lights actually run here
-    float radius = 0;        // half size of the intersection box
-    float stopDistance = 0;  // from the centre to the stop lines
-    std::vector<int> roads;  // incident roads, clockwise seen from above
-    std::vector<engine::Vec3> outward;  // direction of each incident road away from the node
-    std::vector<Approach> approaches;
-    int phaseCount = 1;
-    float offset = 0;        // signal cycle offset, seconds
-    bool anyMajor = false;
-};
-
-struct WalkPoint {
-    engine::Vec3 position{0, 0, 0};
-    std::vector<int> edges;
-    int node = -1;
-};
-
-struct WalkEdge {
-    int a = -1, b = -1;
-    bool crossing = false;
-    int node = -1;  // crossings: the intersection
-    int road = -1;  // crossings: the road crossed; walkways: the road alongside
-    float length = 0;
-    float width = 3;  // of the pavement it runs along
-    int Other(int p) const { return p == a ? b : a; }
-};
-
-// Something the AI must not run into.
-enum class AgentKind { Car = 0, Pedestrian = 1, Player = 2 };
-struct AgentState {
-    const engine::Referable* key = nullptr;  // the registering component (identity only)
-    engine::Ref<engine::Entity> object;
-    const engine::Entity* self = nullptr;  // the same object, for identity tests only (never followed)
-    AgentKind kind = AgentKind::Car;
-    engine::Vec3 position{0, 0, 0};
-    engine::Vec3 heading{0, 0, 1};
-    float speed = 0;
-    float radius = 0.4f;
-    float halfLength = 0;  // along the heading, beyond the radius
-};
 
 class RoadNetwork : public engine::Component {
 public:
@@ -167,8 +65,6 @@ public:
     float crosswalkWidth = 3;
     // Scenery.
     bool buildGeometry = true;
-    bool buildBlocks = false;  // buildings and trees in grid blocks
-    int seed = 7;              // for the block scenery
     // Objects with these tags count as obstacles for the AI (the player, the car the
     // player drives).
     std::vector<std::string> obstacleTags{"Player", "PlayerCar"};
@@ -240,40 +136,21 @@ public:
     // The bounding box of everything built (ground plane), for spawning and the grid.
     engine::Vec3 BoundsMin() const { return boundsMin_; }
     engine::Vec3 BoundsMax() const { return boundsMax_; }
+    // The roads as built (those the description got right), and their half widths.
+    const std::vector<Road>& BuiltRoads() const { return builtRoads_; }
+    float HalfWidth(int road) const;
 
 private:
-    struct Registered {
-        const engine::Referable* key;
-        engine::Ref<engine::Entity> object;
-        AgentKind kind;
-        float radius, halfLength;
-        mutable vehicle::SiblingCache<engine::Body> body{};  // the object's, for its speed
-    };
-    struct SignalHead {
-        int node, approach;
-        engine::Ref<engine::MeshDrawer> lamps[3];  // red, amber, green
-        int shown = -1;
-    };
-    struct Reservation {
-        const engine::Referable* who;
-        double since;
-    };
-
     void ExpandGrid(std::vector<RoadNode>& n, std::vector<Road>& r) const;
     void BuildGraph(const std::vector<RoadNode>& n, const std::vector<Road>& r);
     void BuildLanes();
     void BuildConnectors();
-    void BuildSidewalks();
-    void BuildScenery();
-    void BuildBlocks(engine::Entity* root);
-    void UpdateSignals();
-    void RefreshNow() const;
     // Which roads, intersections and walkways lie near each cell of a coarse grid, so the
     // region tests look at a handful instead of the whole city.
     void BuildRegionIndex();
     const std::vector<int>* CellList(const std::vector<std::vector<int>>& lists, const engine::Vec3& p) const;
     engine::Vec3 NodePos(int node) const { return nodeInfo_[static_cast<std::size_t>(node)].position; }
-    float HalfWidth(int road) const;
+    SignalPlan Plan() const { return {greenTime, amberTime, allRedTime}; }
 
     bool built_ = false;
     std::vector<Road> builtRoads_;
@@ -283,25 +160,14 @@ private:
     std::vector<std::vector<int>> roadLanesOf_;  // per road: its lanes (both directions)
     std::vector<WalkPoint> walkPoints_;
     std::vector<WalkEdge> walkEdges_;
-    std::vector<std::vector<Reservation>> reservations_;  // per lane (connectors only)
-    std::vector<SignalHead> heads_;
-    engine::Ref<engine::Entity> scenery_;
+    ConnectorReservations reservations_;
+    StreetScenery scenery_;
     engine::Vec3 boundsMin_{0, 0, 0}, boundsMax_{0, 0, 0};
     float regionCell_ = 20;
     int regionX_ = 0, regionZ_ = 0;
     std::vector<std::vector<int>> roadsIn_, nodesIn_, walksIn_;
 
-    // Agents and their grid.
-    std::vector<Registered> registered_;
-    mutable std::vector<AgentState> agents_;
-    mutable std::vector<int> cellStart_, cellItems_;
-    mutable int cellsX_ = 0, cellsZ_ = 0;
-    mutable float cellSize_ = 8;
-    mutable engine::Vec3 gridOrigin_{0, 0, 0};
-    mutable std::uint64_t stamp_ = ~std::uint64_t(0);
-    mutable std::vector<engine::Ref<engine::Entity>> tagged_;
-    mutable const engine::PhysicsWorld* physics_ = nullptr;  // the engine's, once there is one
-    mutable double taggedAt_ = -1e9;
+    AgentGrid agents_;
 };
 
 }  // namespace traffic
