@@ -1,0 +1,79 @@
+#include "game/city/CityKit.h"
+
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Entity.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/MeshDrawer.h"
+
+namespace game {
+
+Vec3 CityKit::Origin() const { return root_.transform().position(); }
+
+engine::Entity* CityKit::Child(const std::string& name, engine::Entity* parent) {
+    return e_.CreateObject(name, parent ? parent : &root_);
+}
+
+engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::string& tag, bool shadows) {
+    engine::Entity* o = Child(name);
+    if (!p.look.Empty()) {
+        auto* mr = o->Add<engine::MeshDrawer>();
+        mr->SetCustomMesh(p.look.Finish());
+        mr->castShadows = shadows;
+    }
+    if (!p.solid.Empty()) {
+        // The collider puts the middle of its vertices' box at its object, so the
+        // vertices are given centred on an object placed at that middle.
+        Vec3 lo(1e30f), hi(-1e30f);
+        for (const Vec3& v : p.solid.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+        const Vec3 mid = (lo + hi) * 0.5f;
+        std::vector<Vec3> centred;
+        centred.reserve(p.solid.vertices.size());
+        for (const Vec3& v : p.solid.vertices) centred.push_back(v - mid);
+        engine::Entity* c = Child("Collider", o);
+        c->tag = tag;
+        c->transform().SetLocalPosition(mid);
+        auto* mc = c->Add<engine::MeshShape>();
+        mc->SetMesh(std::move(centred), std::move(p.solid.triangles));
+        mc->friction = 0.8f;
+    }
+    return o;
+}
+
+void CityKit::Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col) {
+    p.look.Box(c, size, yaw, col);
+    p.solid.Box(c, size, yaw);
+    AddFootprint(c, size, yaw);
+}
+
+void CityKit::AddFootprint(const Vec3& c, const Vec3& size, float yaw) {
+    const Vec3 h = size * 0.5f;
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 q = c + Rotate(Vec3(i & 1 ? h.x : -h.x, 0, i & 2 ? h.z : -h.z), yaw);
+        lo = glm::min(lo, Vec2(q.x, q.z)), hi = glm::max(hi, Vec2(q.x, q.z));
+    }
+    footprints.push_back({lo, hi, c.y + h.y});
+}
+
+void CityKit::Slab(Piece& p, Vec2 lo, Vec2 hi, Color c, float top) {
+    p.look.Box(Vec3((lo.x + hi.x) * 0.5f, top - 0.05f, (lo.y + hi.y) * 0.5f), Vec3(hi.x - lo.x, 0.1f, hi.y - lo.y), 0, c);
+}
+
+bool CityKit::NearObstacle(const Vec3& p, float range) const {
+    for (const ObstacleShape& o : obstacles)
+        if (glm::length(traffic::Flat(o.center - p)) < range + o.halfAlong) return true;
+    return false;
+}
+
+std::string CityKit::Num(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+    std::string s = buf;
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#include "game/city/FurnitureBuilder.h"
+
+#include "game/city/CityProps.h"
+#include "packages/traffic/RoadNetwork.h"
+
+namespace game {
+
+void FurnitureBuilder::BuildFurniture(traffic::RoadNetwork& n) {
+    Piece p;
+    for (std::size_t ri = 0; ri < n.roads.size(); ++ri) {
+        const traffic::Road& r = n.roads[ri];
+        const traffic::NodeInfo& a = n.Nodes()[static_cast<std::size_t>(r.from)];
+        const traffic::NodeInfo& b = n.Nodes()[static_cast<std::size_t>(r.to)];
+        const Vec3 pa = a.position - k_.Origin(), pb = b.position - k_.Origin();
+        const Vec3 dir = traffic::FlatDir(pb - pa), right(dir.z, 0, -dir.x);
+        const float len = glm::length(traffic::Flat(pb - pa));
+        const float hw = r.lanes * r.laneWidth;
+        const float yaw = traffic::YawOf(dir);
+        int k = 0;
+        for (float t = a.stopDistance + 6; t < len - b.stopDistance - 5; t += 17.f, ++k)
+            for (float side : {1.f, -1.f}) {
+                if (k_.NearObstacle(pa + dir * t, 3.5f)) continue;
+                const Vec3 curb = pa + dir * t + right * (side * (hw + 0.4f));
+                if (k % 2 == 0) {
+                    k_.Solid(p, curb + Vec3(0, 3.f, 0), Vec3(0.18f, 6.f, 0.18f), 0, Hex(0x3a3d42));
+                    p.look.Box(curb + Vec3(0, 6.f, 0) - right * (side * 0.7f), Vec3(0.1f, 0.1f, 1.5f), yaw + 1.5707963f,
+                               Hex(0x3a3d42));
+                    p.look.Box(curb + Vec3(0, 5.92f, 0) - right * (side * 1.35f), Vec3(0.32f, 0.14f, 0.6f), yaw + 1.5707963f,
+                               Hex(0xf0ead0));
+                } else {
+                    p.look.Box(curb + right * (side * 0.3f) + Vec3(0, 0.07f, 0), Vec3(1.3f, 0.04f, 1.3f), 0, Hex(0x4a3a2c));
+                    props_.Tree(p, curb + right * (side * 0.3f), 0.95f);
+                }
+                // Benches and bins by the buildings, now and then.
+                if (k % 4 == 1) {
+                    const Vec3 wall = pa + dir * (t + 4) + right * (side * (hw + k_.desc.sidewalk - 0.5f));
+                    props_.Bench(p, wall, yaw + (side > 0 ? -1.5707963f : 1.5707963f));
+                    const Vec3 bin = wall + dir * 1.7f;
+                    k_.Solid(p, bin + Vec3(0, 0.45f, 0), Vec3(0.5f, 0.9f, 0.5f), yaw, Hex(0x2f5a3a));
+                }
+            }
+    }
+    k_.Finish(p, "StreetFurniture");
+}
+
+}  // namespace game
