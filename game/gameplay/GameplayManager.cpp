@@ -116,9 +116,9 @@ void GameplayManager::OnFirstRun() {
 }
 
 Level* GameplayManager::CurrentLevel() const {
-    const int index = UserPrefs::selectedLevel - 1;
-    if (index < 0 || index >= static_cast<int>(levels.size())) return nullptr;
-    return levels[static_cast<std::size_t>(index)].Get();
+    const int number = UserPrefs::SelectedLevel();
+    if (number == 0 || number > static_cast<int>(levels.size())) return nullptr;
+    return levels[static_cast<std::size_t>(number - 1)].Get();
 }
 
 PlayerEventHandler* GameplayManager::PlayerEvents() const {
@@ -216,8 +216,8 @@ void GameplayManager::reachedAtPoint(const std::string& target) {
 
 void GameplayManager::OnFrame() {
     if (!levelComplete) return;
-    const int number = UserPrefs::selectedLevel;
-    if (number < 1 || number > 10) return;
+    const int number = UserPrefs::SelectedLevel();
+    if (number == 0) return;
     levelComplete = false;
     if (number <= 5) engine::Log::Info("Level : " + std::to_string(number));
     switch ((number - 1) % 5) {

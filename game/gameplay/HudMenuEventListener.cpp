@@ -53,10 +53,9 @@ void HudMenuEventListener::OnFirstRun() {
     AdsObj = engine::FindFirst<AdsFacade>();
     fbads = engine::FindFirst<InterstitialAdTest>();
 
-    // A level number outside the table would read past it; the nearest entry serves.
-    const int level = UserPrefs::selectedLevel;
-    const int last = static_cast<int>(Constants::timePerLevel.size()) - 1;
-    time = Constants::timePerLevel[static_cast<std::size_t>(std::clamp(level - 1, 0, last))];
+    // Without a level to play the first level's time serves.
+    const int level = UserPrefs::SelectedLevel();
+    time = Constants::timePerLevel[static_cast<std::size_t>(std::max(level, 1) - 1)];
 
     SetLive(carEnterBtn, false);
     SetLive(carExitBtn, false);
@@ -72,7 +71,7 @@ void HudMenuEventListener::OnFrame() {
     // closing the hint over the statement, would otherwise run the game and the countdown
     // behind a panel that is still up.
     if (GetEngine().TimeScale() != 0 && PanelUp()) {
-        GetEngine().SetTimeScale(0);
+        FreezeGame(GetEngine(), false);
         return;
     }
 
@@ -160,13 +159,13 @@ void HudMenuEventListener::OnClickLevelHint() {
         if (ActiveSelf(missionInfo)) return;
         SetCrosshair(true);
         RestoreModeControls();
-        GetEngine().SetTimeScale(1);
+        ThawGame(GetEngine(), false);
     } else {
         SetLive(levelHintPanel, true);
         if (Level* level = manager ? manager->missionStatement() : nullptr) SetPanelText(levelHintPanel, level->description);
         SetCrosshair(false);
         HideModeControls();
-        GetEngine().SetTimeScale(0);
+        FreezeGame(GetEngine(), false);
     }
 }
 
@@ -235,13 +234,13 @@ void HudMenuEventListener::OnClickOk() {
     if (manager) manager->UIStartOk();
     SetCrosshair(true);
     RestoreModeControls();
-    GetEngine().SetTimeScale(1);
+    ThawGame(GetEngine(), false);
 }
 
 void HudMenuEventListener::OnResume(engine::Entity* popup) {
     if (popup) popup->SetLive(false);
     entity().SetLive(true);
-    GetEngine().SetTimeScale(1);
+    ThawGame(GetEngine(), false);
 }
 
 void HudMenuEventListener::OnResumeNamed(const std::string& popup) {
@@ -276,7 +275,7 @@ void HudMenuEventListener::enableMissionStatement() {
     SetCrosshair(false);
     HideModeControls();
     SetLive(missionInfo, true);
-    GetEngine().SetTimeScale(0);
+    FreezeGame(GetEngine(), false);
     if (Level* level = manager ? manager->missionStatement() : nullptr) SetPanelText(missionInfo, level->description);
 }
 

@@ -42,7 +42,7 @@ void PlayerEventHandler::OnZoneEnter(engine::Collider& other) {
 
 void PlayerEventHandler::OnTouchStart(const engine::Collision& collision) {
     if (!collision.entity || collision.entity->tag != "Crash" || isLevelFinished) return;
-    if (UserPrefs::selectedLevel < kFirstCrashFailLevel) {
+    if (UserPrefs::SelectedLevel() < kFirstCrashFailLevel) {
         Respawn();
         return;
     }
@@ -63,7 +63,7 @@ void PlayerEventHandler::LevelComplete() {
     const int episode = UserPrefs::selectedEpisode - 1;
     if (episode >= 0 && episode < static_cast<int>(UserPrefs::UnlockedLevels.size())) {
         int& unlocked = UserPrefs::UnlockedLevels[static_cast<std::size_t>(episode)];
-        if (UserPrefs::selectedLevel >= unlocked && unlocked <= kLastLevel - 1) ++unlocked;
+        if (UserPrefs::SelectedLevel() >= unlocked && unlocked <= kLastLevel - 1) ++unlocked;
     }
     // 4.
     CallLater("LevelCompleteWithDelay", kCompletePopupDelay);

@@ -5,6 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "game/ads/AdsFacade.h"
 #include "game/shell/Constants.h"
+#include "game/shell/Show.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 
@@ -14,23 +15,21 @@ using GS = GameManager::GameStates;
 
 void LevelCompletePopupEventListener::OnLive() {
     // 1. There is no next level after the last one.
-    if (nextBtn) nextBtn->SetLive(UserPrefs::selectedLevel < Constants::levelsPerEpisode);
+    if (nextBtn) nextBtn->SetLive(UserPrefs::SelectedLevel() < Constants::levelsPerEpisode);
     manager = GetEngine().FindFirst<GameplayManager>();
     // Scheduled before anything freezes: delayed calls stand still at time scale 0.
     CallLater("MuteSound", 1.5f);
 }
 
 void LevelCompletePopupEventListener::MuteSound() {
-    // 2.
-    engine::Audio::SetPaused(true);
-    GetEngine().SetTimeScale(0.f);
+    // Freeze and silence the game under the popup.
+    FreezeGame(GetEngine());
 }
 
 void LevelCompletePopupEventListener::OnDormant() {
     // 3. Leaving before the delay is over must never freeze the next screen.
-    GetEngine().SetTimeScale(1.f);
     CancelCalls();
-    if (UserPrefs::PlaySound) engine::Audio::SetPaused(false);
+    ThawGame(GetEngine());
     UserPrefs::Save();  // the level the completion unlocked, and a rate-us answer
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/shell/Constants.h"
+#include "game/shell/Show.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 
@@ -18,16 +19,14 @@ void LevelFailEventListener::OnLive() {
 }
 
 void LevelFailEventListener::MuteSound() {
-    // 2.
-    engine::Audio::SetPaused(true);
-    GetEngine().SetTimeScale(0.f);
+    // Freeze and silence the game under the popup.
+    FreezeGame(GetEngine());
 }
 
 void LevelFailEventListener::OnDormant() {
-    // 3.
-    GetEngine().SetTimeScale(1.f);
+    // Closing runs the game again; a mute still pending must not freeze the next screen.
     CancelCalls();
-    if (UserPrefs::PlaySound) engine::Audio::SetPaused(false);
+    ThawGame(GetEngine());
 }
 
 void LevelFailEventListener::Retry() {

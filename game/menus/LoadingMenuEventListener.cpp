@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/shell/Constants.h"
+#include "game/shell/Show.h"
 #include "game/shell/UserPrefs.h"
 
 namespace game {
@@ -22,8 +23,8 @@ void LoadingMenuEventListener::OnLive() {
 }
 
 void LoadingMenuEventListener::OnFrame() {
-    // 2. A level started from a frozen popup runs at normal speed.
-    GetEngine().SetTimeScale(1.f);
+    // A level started from a frozen popup runs at normal speed.
+    ThawGame(GetEngine(), false);
     if (!isStarted || !op) return;
     if (loadingBar) loadingBar->fill = op->progress();
     if (op->progress() > 0.85f && !isSceneLoaded) {

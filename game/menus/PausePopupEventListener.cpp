@@ -22,17 +22,15 @@ void PausePopupEventListener::OnFirstRun() {
 }
 
 void PausePopupEventListener::OnLive() {
-    // 2.
-    GetEngine().SetTimeScale(0.f);
+    // Freeze the game and show the sound switch as it stands.
+    FreezeGame(GetEngine());
     SetLive(SoundOnBtn, UserPrefs::PlaySound);
     SetLive(SoundOffBtn, !UserPrefs::PlaySound);
-    engine::Audio::SetPaused(true);
 }
 
 void PausePopupEventListener::OnDormant() {
-    // 3.
-    GetEngine().SetTimeScale(1.f);
-    engine::Audio::SetPaused(!UserPrefs::PlaySound);
+    // Run the game again and keep the sound switch the player chose.
+    ThawGame(GetEngine());
     UserPrefs::Save();
 }
 

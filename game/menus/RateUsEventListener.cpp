@@ -6,15 +6,15 @@
 #include "engine/platform/Platform.h"
 #include "game/menus/Adidspack.h"
 #include "game/shell/Constants.h"
+#include "game/shell/Show.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 
 namespace game {
 
 void RateUsEventListener::OnLive() {
-    // 1.
-    engine::Audio::SetPaused(true);
-    GetEngine().SetTimeScale(0.f);
+    // Freeze and silence the game under the question.
+    FreezeGame(GetEngine());
 }
 
 void RateUsEventListener::YesRateUs() {
@@ -30,8 +30,7 @@ void RateUsEventListener::NoRateUs() { Close(); }  // 3.
 void RateUsEventListener::LaterRateUs() { Close(); }
 
 void RateUsEventListener::Close() {
-    GetEngine().SetTimeScale(1.f);
-    if (UserPrefs::PlaySound) engine::Audio::SetPaused(false);
+    ThawGame(GetEngine());
     GameManager::Instance()->ChangeState(GameManager::GameStates::LevelCompletePopup);
 }
 

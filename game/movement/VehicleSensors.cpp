@@ -7,6 +7,7 @@
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/PlayerEventHandler.h"
+#include "game/shell/Constants.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/SetCarsinParking.h"
 #include "game/shell/Show.h"
@@ -78,7 +79,7 @@ void BikeSensor::OnZoneExit(engine::Collider& other) {
 }
 
 void CarName::OnZoneEnter(engine::Collider& other) {
-    if (UserPrefs::selectedLevel != 6 || !trig) return;
+    if (UserPrefs::SelectedLevel() != Constants::parkingLevel || !trig) return;
     engine::Entity& point = other.entity();
     if (!point.HasTag("CarPoint")) return;
     engine::Log::Info("This is Car");

@@ -34,6 +34,9 @@ struct Constants {
     static constexpr int totalLevels = 10;
     // Seconds per level, indexed by level number - 1.
     static constexpr std::array<float, 10> timePerLevel = {140, 140, 120, 90, 90, 70, 70, 70, 70, 70};
+    static_assert(timePerLevel.size() == levelsPerEpisode, "a time for every level");
+    // The valet level: its delivery point takes every car and stays up.
+    static constexpr int parkingLevel = 6;
 
     // The studio's name as the stores know it (a setting).
     static std::string StudioName();

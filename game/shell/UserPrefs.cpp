@@ -1,5 +1,7 @@
 #include "game/shell/UserPrefs.h"
 
+#include "game/shell/Constants.h"
+
 #include <string>
 
 #include "engine/platform/Stores.h"
@@ -29,6 +31,10 @@ void LoadBools(const char* field, std::array<bool, N>& values) {
     for (std::size_t i = 0; i < N; ++i) values[i] = Store().GetBool(Key(field, i), values[i]);
 }
 }  // namespace
+
+int UserPrefs::SelectedLevel() {
+    return selectedLevel >= 1 && selectedLevel <= Constants::levelsPerEpisode ? selectedLevel : 0;
+}
 
 void UserPrefs::Save() {
     Store().SetInt("selectedControls", selectedControls);

@@ -17,7 +17,7 @@ struct UserPrefs {
     // Per episode (index = episode - 1): the highest level number the player may start.
     static inline std::array<int, 3> UnlockedLevels = {1, 1, 1};
     static inline int selectedEpisode = 1;
-    static inline int selectedLevel = 1;    // run time only
+    static inline int selectedLevel = 1;    // run time only; read it through SelectedLevel()
     static inline int selectedVehicle = 1;  // run time only
     static inline std::array<bool, 5> UnlockedVehicles = {true, false, false, false, false};
     static inline std::array<bool, 3> UnlockedEpisodes = {true, false, false};
@@ -32,6 +32,10 @@ struct UserPrefs {
 
     static void Load();
     static void Save();
+
+    // The level being played: selectedLevel when it names a level of the episode
+    // (1 to Constants::levelsPerEpisode), else 0, which every reader takes as no level.
+    static int SelectedLevel();
 
     // The start values of a new process (tests start every case from here).
     static void ResetToStartValues();

@@ -11,6 +11,7 @@
 #include "engine/ui/UiImage.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
+#include "game/shell/Constants.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/PlayerSensor.h"
 #include "packages/traffic/TrafficAI.h"
@@ -25,7 +26,6 @@ namespace game {
 
 namespace {
 constexpr const char* kCarPointTag = "CarPoint";
-constexpr int kParkingLevel = 6;  // its delivery point serves every car
 }  // namespace
 
 QW_COMPONENT(CarEventListener) {
@@ -181,7 +181,7 @@ void CarEventListener::OnZoneStay(engine::Collider& other) {
     reached = false;
     engine::Log::Info("PASSED");
     const std::string pointTag = point.tag;
-    if (UserPrefs::selectedLevel != kParkingLevel) point.SetLive(false);
+    if (UserPrefs::SelectedLevel() != Constants::parkingLevel) point.SetLive(false);
     img->entity().SetLive(false);
     engine::Ref<CarEventListener> self(this);
     engine::Ref<engine::Entity> car(&entity());

@@ -11,9 +11,7 @@
 namespace game {
 
 void GameplayManager::InitializeTraffic() {
-    const int index = UserPrefs::selectedLevel - 1;
-    if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return;
-    const Level* level = levels[static_cast<std::size_t>(index)].Get();
+    const Level* level = CurrentLevel();
     engine::Entity* cam = mainCam.Get();
     if (!level || !cam) return;
     auto* monitor = cam->Get<character::CameraMonitor>();

@@ -1,5 +1,6 @@
 // The flow state machine, the stored progress and the music.
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -384,3 +385,17 @@ TEST_P(DamagedProgress, LogsOneClearErrorAndLoadsTheBackup) {
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedProgress, ::testing::Values("cut", "flipped"));
 
 }  // namespace
+
+// Every reader of the level being played goes through one rule: a number outside the
+// episode is no level at all (no level record, no unlock, the first level's time).
+TEST(SelectedLevel, ANumberOutsideTheEpisodeIsNoLevel) {
+    const int saved = UserPrefs::selectedLevel;
+    const struct { int stored, read; } cases[] = {
+        {1, 1}, {6, 6}, {10, 10}, {0, 0}, {11, 0}, {-1, 0}, {std::numeric_limits<int>::min(), 0}, {std::numeric_limits<int>::max(), 0},
+    };
+    for (const auto& c : cases) {
+        UserPrefs::selectedLevel = c.stored;
+        EXPECT_EQ(UserPrefs::SelectedLevel(), c.read) << c.stored;
+    }
+    UserPrefs::selectedLevel = saved;
+}
