@@ -97,12 +97,12 @@ std::string HudMenuEventListener::FormatTime(float t) {
     // label for the rest of the level, so anything below zero reads as zero.
     if (!std::isfinite(t) || t < 0) t = 0;
     t = std::min(t, 1e9f);
-    const float minutes = std::floor(t / 60.f);
-    const float seconds = std::fmod(t, 60.f);
-    // Both are printed as whole numbers rounded half away from zero, the seconds with at
-    // least two digits. A remainder from 59.5 on therefore reads "60" (119.6 s is "1 : 60").
+    // The remainder alone would round up to "60" for its last half second (59.6 s read
+    // "0 : 60"), so the whole count of seconds is rounded first and then split: 59.6 s
+    // reads "1 : 00". Halves go away from zero; the seconds have at least two digits.
+    const long whole = std::lround(t);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%ld : %02ld", std::lround(minutes), std::lround(seconds));
+    std::snprintf(buf, sizeof buf, "%ld : %02ld", whole / 60, whole % 60);
     return buf;
 }
 

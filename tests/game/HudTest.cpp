@@ -177,14 +177,18 @@ private:
 
 // ---- countdown ------------------------------------------------------------------------
 
-TEST(HudFormat, CountdownLabelRoundsEachPartToTheNearestWholeNumber) {
+TEST(HudFormat, CountdownLabelRoundsToTheNearestWholeSecondAndNeverReads60) {
     const struct {
         float t;
         const char* label;
     } cases[] = {
         {139.98f, "2 : 20"},  // first frame of a 140 s limit
         {65.7f, "1 : 06"},
-        {119.6f, "1 : 60"},   // the remainder rounds up on its own: what the label shows
+        {119.6f, "2 : 00"},   // never ":60": the whole seconds are rounded before the split
+        {59.6f, "1 : 00"},
+        {59.5f, "1 : 00"},
+        {60.4f, "1 : 00"},
+        {60.5f, "1 : 01"},
         {59.4f, "0 : 59"},
         {0.5f, "0 : 01"},     // halves go away from zero
         {0.49f, "0 : 00"},
