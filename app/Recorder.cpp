@@ -82,6 +82,7 @@ std::string Recorder::Line(const engine::Input::Event& e) {
                    SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.code));
         case K::MouseMotion: return "mouse-motion " + Num(e.position.x) + " " + Num(e.position.y);
         case K::MouseWheel: return "wheel " + Num(e.value);
+        case K::FocusLost: return "focus-lost";
     }
     return "# unknown input";
 }
@@ -104,7 +105,8 @@ void Recorder::FrameBoundary(engine::Engine& engine) {
 bool ExecuteInputCommand(Game& game, const ScriptCommand& c, std::string* error) {
     const std::string& n = c.name;
     const bool isInput = n == "step" || n.rfind("pointer-", 0) == 0 || n.rfind("touch-", 0) == 0 ||
-                         n.rfind("gamepad-", 0) == 0 || n == "mouse-motion" || n == "wheel";
+                         n.rfind("gamepad-", 0) == 0 || n == "mouse-motion" || n == "wheel" ||
+                         n == "focus-lost";
     if (!isInput) return false;
     engine::Engine& e = game.Engine();
     if (n == "step") {
@@ -144,6 +146,8 @@ bool ExecuteInputCommand(Game& game, const ScriptCommand& c, std::string* error)
         input->QueueMouseMotion(at(0));
     } else if (n == "wheel") {
         input->QueueMouseWheel(static_cast<float>(c.Number(0)));
+    } else if (n == "focus-lost") {
+        input->QueueFocusLost();
     }
     return true;
 }

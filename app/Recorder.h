@@ -41,7 +41,7 @@ private:
     std::uint64_t lastFrame_ = 0;
 };
 
-// The input commands of a script (step, pointer-*, touch-*, gamepad-*, mouse-motion,
+// The input commands of a script (step, pointer-*, touch-*, gamepad-*, mouse-motion, focus-lost,
 // wheel). False when `c` is not one of them; otherwise true, with `error` set on failure.
 bool ExecuteInputCommand(Game& game, const ScriptCommand& c, std::string* error);
 

@@ -647,6 +647,7 @@ const std::vector<CommandSpec>& BuiltinCommands() {
             {"gamepad-up", {Arg(ArgKind::Word, "BUTTON")}, Phase::Any, "release a gamepad button"},
             {"mouse-motion", {Arg(ArgKind::Number, "DX"), Arg(ArgKind::Number, "DY")}, Phase::Any, "move the mouse by DX, DY pixels"},
             {"wheel", {Arg(ArgKind::Number, "STEPS")}, Phase::Any, "turn the mouse wheel"},
+            {"focus-lost", {}, Phase::Any, "the window loses the focus (to another window)"},
             // The player character's controls, as a player gives them.
             {"move", {Ranged(ArgKind::Number, "X", -1, 1), Ranged(ArgKind::Number, "Y", -1, 1)}, Phase::Any,
              "movement input (-1..1 each), held until changed"},

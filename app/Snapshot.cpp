@@ -7,6 +7,7 @@
 #include "engine/core/Inspect.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Stores.h"
 #include "game/ads/AdRequestLog.h"
@@ -183,6 +184,10 @@ void RegisterBuiltins() {
     });
     r["links"] = plain([](engine::Engine&) { return json(engine::Platform::OpenedLinks()); });
     r["quit"] = plain([](engine::Engine& e) { return json(e.QuitRequested()); });
+    r["pointer"] = plain([](engine::Engine&) {
+        const engine::Input* in = engine::Input::Get();
+        return json{{"captured", in && in->PointerCaptured()}};
+    });
     r["comp"] = ReadComponent;
     r["ui"] = ReadUi;
     r["ads"] = ReadAds;

@@ -43,6 +43,17 @@ SDL_Event ToPixels(const SDL_Event& in, float scaleX, float scaleY) {
     return e;
 }
 
+// The game's pointer capture, carried out: relative mode hides the pointer and reports
+// motion without end at the window's edge. Asked only when it changes.
+void ApplyPointerCapture() {
+    engine::Input* input = engine::Input::Get();
+    if (!input) return;
+    const bool want = input->PointerCaptured();
+    if (want == (SDL_GetRelativeMouseMode() == SDL_TRUE)) return;
+    if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0 && want)
+        engine::Log::Warning(std::string("the pointer cannot be captured: ") + SDL_GetError());
+}
+
 void ForwardEvent(const SDL_Event& event) {
     if (engine::Input* input = engine::Input::Get()) input->HandleSdlEvent(event);
 }
@@ -221,6 +232,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
         } else {
             SDL_Delay(30);  // hidden or in the background: no drawing, little waking
         }
+        ApplyPointerCapture();
         if (engine.QuitRequested()) break;
 
         if (pacedStep > 0) {
@@ -234,6 +246,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
         }
     }
 
+    SDL_SetRelativeMouseMode(SDL_FALSE);
     renderer->DetachWindow();
     engine.SetRenderEnabled(false);
     engine::Platform::SetLive(false);

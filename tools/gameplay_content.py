@@ -203,7 +203,7 @@ hud_children = [
 ]
 
 hud_doc = {
-    "comment": "The gameplay HUD: countdown, money, pause and hint, vehicle and jetpack buttons, the crosshair, the four control sets (on foot, car, bike, flying), the mission statement, the level hint and the three tutorial pages.",
+    "comment": "The gameplay HUD: countdown, money, pause and hint, vehicle and jetpack buttons, the mouse look capture, the crosshair, the four control sets (on foot, car, bike, flying), the mission statement, the level hint and the three tutorial pages.",
     "object": {
         "id": "hud", "name": "HUD",
         "components": [
@@ -215,6 +215,7 @@ hud_doc = {
              "bikeControls": "bikeSet", "carControls": "carSet"},
             {"type": "MobileControlListener", "hud": "hud"},
             {"type": "HudKeys", "hud": "hud"},
+            {"type": "MouseLook", "hud": "hud"},
         ],
         "children": hud_children,
     },

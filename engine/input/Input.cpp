@@ -65,7 +65,8 @@ Channel ChannelOf(const Input::Event& e) {
     switch (e.kind) {
         case K::Key: return Channel::Key;
         case K::PointerMove:
-        case K::PointerButton: return Channel::Mouse;
+        case K::PointerButton:
+        case K::FocusLost: return Channel::Mouse;
         case K::Touch: return Channel::Touch;
         case K::GamepadButton: return Channel::GamepadButton;
         default: return Channel::None;
@@ -101,6 +102,11 @@ struct Input::Impl {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID controllerId = -1;
 
+    bool captured = false;
+    bool captureManaged = false;
+    bool leftPressCaptured = false;
+    bool focusLost = false;
+
     Vec2 windowSize{0, 0};
     std::function<void(const Event&)> recorder;
 
@@ -125,6 +131,7 @@ struct Input::Impl {
         pointer.NewFrame();
         mouseDelta = {0, 0};
         wheel = 0;
+        focusLost = false;
         std::erase_if(touches, [](const Touch& t) { return t.phase == Touch::Phase::Ended; });
         for (auto& t : touches) t.phase = Touch::Phase::Stationary;
     }
@@ -211,6 +218,7 @@ struct Input::Impl {
             case K::PointerButton:
                 pointerPosition = e.position;
                 mouse[static_cast<std::size_t>(e.code)].Apply(e.down);
+                if (e.code == 0 && e.down) leftPressCaptured = captured;
                 if (e.code == 0) PressPointer(true, e.down);
                 break;
             case K::Touch: ApplyTouch(e); break;
@@ -218,6 +226,10 @@ struct Input::Impl {
             case K::GamepadButton: padButtons[static_cast<std::size_t>(e.code)].Apply(e.down); break;
             case K::MouseMotion: mouseDelta += e.position; break;
             case K::MouseWheel: wheel += e.value; break;
+            case K::FocusLost:
+                focusLost = true;
+                captured = false;
+                break;
         }
     }
 
@@ -343,6 +355,13 @@ bool Input::GetMouseButtonUp(MouseButton b) const {
     return ValidMouseButton(b) && impl_->mouse[static_cast<std::size_t>(b)].up;
 }
 Vec2 Input::MouseDelta() const { return impl_->mouseDelta; }
+
+void Input::SetPointerCaptured(bool captured) { impl_->captured = captured; }
+bool Input::PointerCaptured() const { return impl_->captured; }
+void Input::SetPointerCaptureManaged(bool managed) { impl_->captureManaged = managed; }
+bool Input::PointerCaptureManaged() const { return impl_->captureManaged; }
+bool Input::LeftPressWhileCaptured() const { return impl_->leftPressCaptured; }
+bool Input::FocusLostThisFrame() const { return impl_->focusLost; }
 float Input::MouseWheel() const { return impl_->wheel; }
 const std::vector<Touch>& Input::Touches() const { return impl_->touches; }
 
@@ -437,6 +456,12 @@ void Input::QueueMouseWheel(float steps) {
     impl_->Push(e);
 }
 
+void Input::QueueFocusLost() {
+    Event e{};
+    e.kind = Event::Kind::FocusLost;
+    impl_->Push(e);
+}
+
 void Input::SetWindowSize(int width, int height) {
     impl_->windowSize = Vec2(static_cast<float>(std::max(width, 0)), static_cast<float>(std::max(height, 0)));
 }
@@ -480,6 +505,9 @@ void Input::HandleSdlEvent(const SDL_Event& event) {
             if (steps != 0) QueueMouseWheel(steps);
             break;
         }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueueFocusLost();
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -54,6 +54,22 @@ public:
     float MouseWheel() const;  // wheel steps this frame
     const std::vector<Touch>& Touches() const;
 
+    // Pointer capture: while captured the window holds the mouse for looking around (hidden,
+    // with motion that never stops at the window's edge) and the UI takes no mouse presses.
+    // The game decides when; the window loop carries it out. Losing the window's focus lets
+    // go at once (queued like any input, so a recording replays it).
+    void SetPointerCaptured(bool captured);
+    bool PointerCaptured() const;
+    // Set once the game decides about capture at all: from then on a free pointer is the
+    // UI's (its motion turns no view, its left press fires no weapon) and only a captured
+    // one looks and shoots. Without it every mouse motion looks, as a bare engine wants.
+    void SetPointerCaptureManaged(bool managed);
+    bool PointerCaptureManaged() const;
+    // Whether the pointer was captured when the left button last went down.
+    bool LeftPressWhileCaptured() const;
+    // The window lost the focus this frame.
+    bool FocusLostThisFrame() const;
+
     // Gamepad (the first one connected): axes -1..1 with a dead zone, triggers 0..1.
     float GamepadAxis(SDL_GameControllerAxis axis) const;
     bool GamepadButton(SDL_GameControllerButton button) const;
@@ -72,6 +88,7 @@ public:
     void QueueGamepadButton(SDL_GameControllerButton button, bool down);
     void QueueMouseMotion(Vec2 delta);
     void QueueMouseWheel(float steps);
+    void QueueFocusLost();
     // Translates one SDL event into the queue (the window loop calls this). Key repeats,
     // mouse events SDL makes up from touches and touches it makes up from the mouse are
     // dropped, so one finger never counts twice.
@@ -89,7 +106,7 @@ public:
 
     // Listeners that record what the player does (for --record); called per applied event.
     struct Event {
-        enum class Kind { Key, PointerMove, PointerButton, Touch, GamepadAxis, GamepadButton, MouseMotion, MouseWheel } kind;
+        enum class Kind { Key, PointerMove, PointerButton, Touch, GamepadAxis, GamepadButton, MouseMotion, MouseWheel, FocusLost } kind;
         std::int64_t code = 0;  // key code, button, axis or touch id
         Vec2 position{0, 0};
         float value = 0;

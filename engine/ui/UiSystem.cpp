@@ -254,7 +254,10 @@ void UiSystem::OnFrameStart(Engine& engine) {
     if (!input) return;
 
     if (input->GetMouseButtonUp(MouseButton::Left)) PointerUp(kMousePointer, input->PointerPosition());
-    if (input->GetMouseButtonDown(MouseButton::Left)) PointerDown(kMousePointer, input->PointerPosition());
+    // A captured pointer is hidden and looks around: its presses are the game's, wherever
+    // the hidden position happens to lie.
+    if (input->GetMouseButtonDown(MouseButton::Left) && !input->PointerCaptured())
+        PointerDown(kMousePointer, input->PointerPosition());
     // By index: an operation may not change the touches, but stay safe if it queues input.
     const auto& touches = input->Touches();
     for (std::size_t i = 0; i < touches.size(); ++i) {

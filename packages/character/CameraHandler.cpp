@@ -80,7 +80,9 @@ void CameraHandler::OnFrame() {
     const engine::Input* input = engine::Input::Get();
     if (!input) return;
     float yaw = 0, pitch = 0;
-    if (mouseLook) {
+    // Where the game captures the pointer for looking, a free pointer belongs to the UI: a
+    // trip to a button must not turn the view.
+    if (mouseLook && (input->PointerCaptured() || !input->PointerCaptureManaged())) {
         const engine::Vec2 d = input->MouseDelta();
         yaw += d.x * mouseSensitivity;
         pitch += d.y * mouseSensitivity;

@@ -3,6 +3,7 @@
 // stick, and a finger dragged over the screen where no control is (a touch that starts on
 // a button or the joystick is theirs). Also the script driver's `look YAW PITCH`. While
 // the character's input is switched off ("OnAllowGameplayInput" false) looking stops too.
+// Where the game captures the pointer, the mouse looks only while it is captured.
 #include <cstdint>
 
 #include "engine/core/Component.h"

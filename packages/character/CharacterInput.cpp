@@ -87,8 +87,14 @@ void CharacterInput::OnFrame() {
         if (useMouse) {
             // A press on a HUD control belongs to the control for as long as it is held.
             if (input->GetMouseButtonDown(engine::MouseButton::Left)) {
-                auto* ui = GetEngine().GetSubsystem<engine::UiSystem>();
-                mouseFireBlocked_ = ui && ui->HitTest(input->PointerPosition());
+                if (input->PointerCaptureManaged()) {
+                    // A captured pointer shoots; a free one is the UI's, and the click
+                    // that takes the pointer back into the game fires nothing.
+                    mouseFireBlocked_ = !input->LeftPressWhileCaptured();
+                } else {
+                    auto* ui = GetEngine().GetSubsystem<engine::UiSystem>();
+                    mouseFireBlocked_ = ui && ui->HitTest(input->PointerPosition());
+                }
             }
             if (!input->GetMouseButton(engine::MouseButton::Left)) mouseFireBlocked_ = false;
             fire = fire || (input->GetMouseButton(engine::MouseButton::Left) && !mouseFireBlocked_);

@@ -10,7 +10,8 @@
 //             name on the object tagged "Player" (SetTouchHorizontal / SetTouchVertical,
 //             OnFireDown / OnFireUp, ToggleAim, OnAimDown / OnAimUp, OnJump,
 //             OnSwitchWeapon)
-// A mouse press that lands on a UI control is the control's, not the trigger's. While the
+// A mouse press that lands on a UI control is the control's, not the trigger's; where the
+// game captures the pointer for looking, only a press of the captured pointer fires. While the
 // character's input is switched off ("OnAllowGameplayInput" false) nothing gets through.
 // Movement and aim are passed on when they change (and again when the input comes back
 // on), so code that drives the controller directly is not overwritten every frame.
