@@ -34,13 +34,14 @@ const char* PhaseCommand(engine::Touch::Phase p) {
 
 }  // namespace
 
-Recorder::Recorder(const std::string& file, std::uint64_t seed) : out_(file, std::ios::trunc) {
+Recorder::Recorder(const std::string& file, std::uint64_t seed, int width, int height) : out_(file, std::ios::trunc) {
     if (!out_) {
         error_ = "cannot write the recording to " + file;
         return;
     }
     out_ << "# A session recorded by quellwick --record.\n"
-         << "# Replay: quellwick --headless --seed " << seed << " --script " << file << "\n";
+         << "# Replay: quellwick --headless --seed " << seed << " --size " << width << "x" << height << " --script " << file
+         << "\n";
     // The stores as they were when play began, so the replay starts from the same progress.
     if (engine::Stores::IsOpen()) {
         const auto dir = engine::Stores::DataDir();

@@ -22,7 +22,7 @@ class Game;
 class Recorder {
 public:
     // Opens `file` and writes the header and the stores' current contents.
-    Recorder(const std::string& file, std::uint64_t seed);
+    Recorder(const std::string& file, std::uint64_t seed, int width = 1280, int height = 720);
     bool Ok() const { return out_.good(); }
     const std::string& Error() const { return error_; }
 

@@ -11,6 +11,7 @@
 #include "app/ScriptDriver.h"
 #include "app/WindowLoop.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Display.h"
 #include "engine/core/Log.h"
 #include "packages/adnet/AdNetworks.h"
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
         window.height = opt.height;
         std::unique_ptr<app::Recorder> recorder;
         if (opt.record) {
-            recorder = std::make_unique<app::Recorder>(*opt.record, opt.seed);
+            recorder = std::make_unique<app::Recorder>(*opt.record, opt.seed, opt.width, opt.height);
             if (!recorder->Ok()) {
                 std::cerr << "quellwick: " << recorder->Error() << "\n";
                 return 2;
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
         return status;  // the game's destructor flushes the stores
     }
 
+    // Headless, the screen is --size too, so a session recorded in a window of that size
+    // replays with its pointer positions on the same controls.
+    engine::Display::SetSize(opt.width, opt.height);
     int status = 0;
     if (opt.script) {
         status = driver.Run();

@@ -109,7 +109,7 @@ def panel(name, oid, size, body_text, title, extra_children, color=[0.082, 0.11,
 TUTORIAL = [
     ("MOVE AND LOOK",
      "Drag the joystick at the bottom left to walk; drag anywhere else on the screen to look around.\n"
-     "Keyboard: W A S D to walk, the mouse to look, Space to jump."),
+     "Keyboard: W A S D to walk, click the game and the mouse looks, Space to jump."),
     ("FIGHT",
      "FIRE shoots the weapon in your hands, AIM steadies it, the small button switches weapons.\n"
      "Keyboard and mouse: left button fires, right button aims, Q switches weapons."),

@@ -113,6 +113,14 @@ nlohmann::json End(nlohmann::json v, PathCursor& c) { return detail::ReadScalarE
         handled = true;
         return End(first->enabled(), c);
     });
+    // Where a pointer would press it, in pixels at the UI's current screen size (for
+    // driving a real window from outside).
+    RegisterObjectProperty("center", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
+        if (!RootCanvasObject(o)) return nullptr;
+        handled = true;
+        const Vec2 p = ScreenCenter(o);
+        return End(nlohmann::json::array({p.x, p.y}), c);
+    });
     RegisterObjectProperty("shown", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
         bool any = false;
         ForEachElement(o, [&](const Component&) { any = true; });
