@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 # Writes the gameplay content: the HUD layout, the player/marker/arrow templates, the
-# motorbike with its sensor, the gameplay scene with the episode's ten levels on the city
+# gameplay scene with the episode's ten levels on the city
 # (each level in tools/levels/levelNN.py), and the small test district with its test levels
 # that the gameplay end-to-end tests play (tests/fixtures/gameplay/Gameplay.json). The
 # written files are committed; change this script or a level file and run it again rather
 # than editing them by hand:
-#   python3 tools/gameplay_content.py content
+#   python3 tools/gameplay_content.py content [FIXTURE_SCENE]
 import copy, importlib, json, sys, os
 
 root = sys.argv[1]
 here = os.path.dirname(os.path.abspath(__file__))
-fixture_scene = os.path.join(here, "..", "tests", "fixtures", "gameplay", "Gameplay.json")
+fixture_scene = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "tests", "fixtures", "gameplay", "Gameplay.json")
+SIGNATURE = " Written by tools/gameplay_content.py: change that script (or tools/levels/) and run it again rather than this file."
+
+def signed(doc):
+    doc["comment"] += SIGNATURE
+    return doc
 sys.path.insert(0, here)
 from levels import common
 os.makedirs(f"{root}/resources/Gameplay", exist_ok=True)
@@ -289,29 +294,8 @@ player_doc = {
 for path, doc in [("Gameplay/HUD", hud_doc), ("Gameplay/Arrow", arrow_doc), ("Gameplay/DestinationMarker", dest_doc),
                   ("Gameplay/Player", player_doc)]:
     with open(f"{root}/resources/{path}.json", "w") as f:
-        json.dump(doc, f, indent=1, ensure_ascii=False)
+        json.dump(signed(doc), f, indent=1, ensure_ascii=False)
         f.write("\n")
-
-# ---------------------------------------------------------------------------------------
-# The motorbike with the game's mounting sensor on its player trigger (the package's
-# template has no place for game components below its root).
-
-with open(f"{root}/resources/Vehicles/Motorbike.json") as f:
-    bike = json.load(f)
-
-def find_id(o, oid):
-    if o.get("id") == oid: return o
-    for c in o.get("children", []):
-        r = find_id(c, oid)
-        if r: return r
-    return None
-
-trig = find_id(bike["object"], "trigger")
-trig["components"].append({"type": "BikeSensor"})
-bike["comment"] = "The motorbike of the gameplay scene: the vehicles' motorbike with the game's mounting sensor (BikeSensor) on its player trigger. Made from Vehicles/Motorbike.json; change that one and make this again."
-with open(f"{root}/resources/Gameplay/Motorbike.json", "w") as f:
-    json.dump(bike, f, indent=1, ensure_ascii=False)
-    f.write("\n")
 
 # ---------------------------------------------------------------------------------------
 # The gameplay scene
@@ -423,7 +407,7 @@ if "--no-cars" not in sys.argv:
                         "components": [{"type": "BoxShape", "isTrigger": True, "size": [6, 2.5, 6.5]},
                                        {"type": "PlayerSensor", "manager": "gm"}]}]
 district["children"].append(car)
-district["children"].append({"id": "bike", "instance": "Gameplay/Motorbike", "name": "Motorbike", "transform": {"position": [8, 0.1, 10]}})
+district["children"].append({"id": "bike", "instance": "Cars/Motorbike", "name": "Motorbike", "transform": {"position": [8, 0.1, 10]}})
 
 def write_json(path, doc):
     # Written whole to a side file first, so a reader never sees half a scene.
@@ -468,7 +452,7 @@ test_scene = {
     ],
 }
 os.makedirs(os.path.dirname(fixture_scene), exist_ok=True)
-write_json(fixture_scene, test_scene)
+write_json(fixture_scene, signed(test_scene))
 
 # ---------------------------------------------------------------------------------------
 # The episode on the city
@@ -516,4 +500,4 @@ city_scene = {
         {"name": "Levels", "children": episode},
     ],
 }
-write_json(f"{root}/scenes/Gameplay.json", city_scene)
+write_json(f"{root}/scenes/Gameplay.json", signed(city_scene))

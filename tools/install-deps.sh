@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config lld
   libsdl2-dev libepoxy-dev libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev libsodium-dev
   fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3
 )
 case "${1:-}" in
   "") ;;

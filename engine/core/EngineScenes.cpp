@@ -51,7 +51,12 @@ Entity* Engine::LoadTemplate(const std::string& path, std::vector<std::string>* 
     LoadContext ctx(this, file.string());
     ctx.templateStack = stack;
     Entity* root = nullptr;
-    if (const nlohmann::json* obj = content::TemplateObject(*doc, ctx)) root = content::BuildObject(*this, *obj, nullptr, ctx);
+    if (const nlohmann::json* obj = content::TemplateObject(*doc, ctx)) {
+        // Errors inside the root read "object.components[0]...", as the file spells it.
+        ctx.Push("object");
+        root = content::BuildObject(*this, *obj, nullptr, ctx);
+        ctx.Pop();
+    }
     ctx.RunFixups();
     stack->pop_back();
     if (!ctx.Ok()) {

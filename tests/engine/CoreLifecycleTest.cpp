@@ -462,6 +462,15 @@ TEST_F(Lifecycle, EveryProblemOfAFileIsReported) {
     EXPECT_NE(E().LastLoadError().find("'x'"), std::string::npos);
 }
 
+TEST_F(Lifecycle, ATemplatesErrorsNameTheirPlaceFromTheFilesRoot) {
+    content.Template("Things/Broken", R"({"object": {"name": "A", "children": [{"name": "B", "components": [{"type": "Prob"}]}]}})");
+    content.Scene("Uses", R"({"objects": [{"instance": "Things/Broken"}]})");
+    EXPECT_FALSE(E().LoadSceneNow("Uses"));
+    const std::string& error = E().LastLoadError();
+    EXPECT_NE(error.find("Broken.json: /object/children/0/components/0/type: unknown component type 'Prob'"), std::string::npos)
+        << error;
+}
+
 TEST_F(Lifecycle, TemplateThatContainsItselfIsRefused) {
     content.Template("Loop/A", R"({"object": {"name": "A", "children": [{"instance": "Loop/A"}]}})");
     EXPECT_EQ(E().LoadTemplate("Loop/A"), nullptr);

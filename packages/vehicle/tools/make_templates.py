@@ -6,13 +6,17 @@
   content/resources/Traffic/Walker{1..4}.json
 
 Low-poly models from the engine's shapes, with the physics and the traffic and player
-components wired up. Run from anywhere: python3 packages/vehicle/tools/make_templates.py
+components wired up. Run from anywhere: python3 packages/vehicle/tools/make_templates.py [CONTENT_DIR]
 """
 import json
 import os
 
+import sys
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-OUT = os.path.join(ROOT, "content", "resources")
+# The content folder to write into (its resources/): the project's own unless one is given.
+OUT = os.path.join(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "content"), "resources")
+SIGNATURE = " Written by packages/vehicle/tools/make_templates.py: change that script and run it again rather than this file."
 
 # Suspension at rest: 35 N/m per kg of spring on four wheels sinks by about 0.07 m.
 REST_SAG = 0.07
@@ -322,6 +326,7 @@ WALKERS = [
 
 
 def write(path, data):
+    data["comment"] = data.get("comment", "") + SIGNATURE
     full = os.path.join(OUT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
