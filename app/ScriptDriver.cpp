@@ -221,7 +221,8 @@ bool ScriptDriver::Execute(const ScriptCommand& c) {
         std::string why;
         nlohmann::json value = c.Has(0) ? ReadSnapshot(e, c.PathArg(0).segments, &why) : FullSnapshot(e);
         if (!why.empty()) return Fail(c, why);
-        out_ << value.dump(2) << "\n";
+        // Flushed at once: a watcher of a long run (a kill test) reads it while the game runs.
+        out_ << value.dump(2) << std::endl;
         return true;
     }
     if (n == "screenshot") {

@@ -58,13 +58,16 @@ void PlayerEventHandler::LevelComplete() {
     // 2.
     ApplyBrakes();
     // 3. Only finishing the furthest open level opens the next one, and never past the
-    // last. Written to storage when the level-complete popup closes. An episode number
-    // outside the table unlocks nothing rather than writing past it.
-    const int episode = UserPrefs::selectedEpisode - 1;
-    if (episode >= 0 && episode < static_cast<int>(UserPrefs::UnlockedLevels.size())) {
-        int& unlocked = UserPrefs::UnlockedLevels[static_cast<std::size_t>(episode)];
+    // last. An episode number outside the table unlocks nothing rather than writing past it.
+    // (Compared before subtracting: the smallest int has no episode below it.)
+    const int episode = UserPrefs::selectedEpisode;
+    if (episode >= 1 && episode <= static_cast<int>(UserPrefs::UnlockedLevels.size())) {
+        int& unlocked = UserPrefs::UnlockedLevels[static_cast<std::size_t>(episode - 1)];
         if (UserPrefs::SelectedLevel() >= unlocked && unlocked <= kLastLevel - 1) ++unlocked;
     }
+    // The win is stored now, as money is the moment it changes: a player who swipes the
+    // game away at the level-complete popup keeps the level it opened.
+    UserPrefs::Save();
     // 4.
     CallLater("LevelCompleteWithDelay", kCompletePopupDelay);
 }

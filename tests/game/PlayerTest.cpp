@@ -188,6 +188,7 @@ TEST_F(game_Player, CompletingOnlyTheFurthestOpenLevelUnlocksTheNextUpToTheLast)
         {2, 5, 5, 6},    // the episode's own entry
         {0, 3, 3, 3},    // an episode outside the table unlocks nothing and writes nothing
         {4, 3, 3, 3},
+        {INT_MIN, 3, 3, 3},  // no episode lies below the smallest int
     };
     for (const UnlockCase& c : cases) {
         SCOPED_TRACE("episode " + std::to_string(c.episode) + " level " + std::to_string(c.level));
@@ -211,6 +212,24 @@ TEST_F(game_Player, CompletingOnlyTheFurthestOpenLevelUnlocksTheNextUpToTheLast)
         E().Destroy(player);
         E().Step(0.01f);
     }
+}
+
+// The level opened by a win is on disk the moment the level is won, long before the popup
+// that closes it: a game swiped away at the popup keeps it.
+TEST_F(game_Player, AWinIsStoredTheMomentTheLevelIsWon) {
+    gametest::TempDir dir;
+    ASSERT_TRUE(engine::Stores::Open(dir.Path()));
+    UserPrefs::UnlockedLevels = {4, 1, 1};
+    UserPrefs::selectedLevel = 4;
+    UserPrefs::totalMoney = 350;
+    Player();
+    E().Step(0.01f);
+    peh->LevelComplete();
+    engine::Stores::Close();
+    ASSERT_TRUE(engine::Stores::Open(dir.Path()));
+    EXPECT_EQ(engine::Stores::Secure().GetInt("UnlockedLevels0", -1), 5);
+    EXPECT_EQ(engine::Stores::Secure().GetInt("totalMoney", -1), 350);
+    engine::Stores::Close();
 }
 
 TEST_F(game_Player, ACrashInLevelTwoPutsThePlayerBackAndTheLevelGoesOn) {
