@@ -1,5 +1,7 @@
 #include "game/gameplay/GameplayManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -256,7 +258,10 @@ engine::Routine GameplayManager::Add5() {
 
 void GameplayManager::UpdateScore(int score) {
     engine::Log::Info("Updating Score");
-    UserPrefs::totalMoney += score;
+    // Saturates at the largest amount an int holds: a wrapped total would show, and be
+    // saved, as a debt.
+    const long long sum = static_cast<long long>(UserPrefs::totalMoney) + score;
+    UserPrefs::totalMoney = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
     const std::string total = std::to_string(UserPrefs::totalMoney);
     if (hud && hud->moneyText) hud->moneyText->text = total;
     // Money is saved the moment it changes, so a failed level cannot lose it.

@@ -9,8 +9,9 @@
 namespace game {
 
 inline int& UnlockedInCurrentEpisode() {
-    const int last = static_cast<int>(UserPrefs::UnlockedLevels.size()) - 1;
-    return UserPrefs::UnlockedLevels[static_cast<std::size_t>(std::clamp(UserPrefs::selectedEpisode - 1, 0, last))];
+    // Clamped before the step down to an index: the smallest int has nothing below it.
+    const int count = static_cast<int>(UserPrefs::UnlockedLevels.size());
+    return UserPrefs::UnlockedLevels[static_cast<std::size_t>(std::clamp(UserPrefs::selectedEpisode, 1, count) - 1)];
 }
 
 }  // namespace game

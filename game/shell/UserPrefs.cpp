@@ -1,10 +1,10 @@
 #include "game/shell/UserPrefs.h"
 
-#include "game/shell/Constants.h"
-
+#include <algorithm>
 #include <string>
 
 #include "engine/platform/Stores.h"
+#include "game/shell/Constants.h"
 
 namespace game {
 namespace {
@@ -63,6 +63,11 @@ void UserPrefs::Load() {
     selectedEpisode = Store().GetInt("selectedEpisode", selectedEpisode);
     RateUsDone = Store().GetBool("RateUsDone", RateUsDone);
     totalMoney = Store().GetInt("totalMoney", totalMoney);
+    // A stored value outside what the game can use is read as the nearest one it can: a
+    // level number past the episode, an episode with no scene, a negative amount of money.
+    for (int& level : UnlockedLevels) level = std::clamp(level, 1, Constants::levelsPerEpisode);
+    selectedEpisode = std::clamp(selectedEpisode, 1, Constants::totalEpisodes);
+    totalMoney = std::max(totalMoney, 0);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Body.h"
 #include "packages/traffic/Ground.h"
+#include "packages/traffic/GridIndex.h"
 
 namespace traffic {
 
@@ -118,16 +119,16 @@ void AgentGrid::RefreshNow(const engine::Engine& e, const std::vector<std::strin
     // Counting sort of the agents into the cells of the network's box.
     const Vec3 lo = boundsMin - Vec3(60, 0, 60), hi = boundsMax + Vec3(60, 0, 60);
     cellSize_ = 8.f;
-    cellsX_ = std::clamp(static_cast<int>(std::ceil((hi.x - lo.x) / cellSize_)), 1, 1024);
-    cellsZ_ = std::clamp(static_cast<int>(std::ceil((hi.z - lo.z) / cellSize_)), 1, 1024);
+    cellsX_ = GridIndex(std::ceil((hi.x - lo.x) / cellSize_), 1, 1024);
+    cellsZ_ = GridIndex(std::ceil((hi.z - lo.z) / cellSize_), 1, 1024);
     gridOrigin_ = lo;
     const std::size_t cells = static_cast<std::size_t>(cellsX_) * static_cast<std::size_t>(cellsZ_);
     cellStart_.assign(cells + 1, 0);
     std::vector<int> cellOf(agents_.size());
     for (std::size_t i = 0; i < agents_.size(); ++i) {
         const Vec3 p = agents_[i].position - gridOrigin_;
-        const int cx = std::clamp(static_cast<int>(p.x / cellSize_), 0, cellsX_ - 1);
-        const int cz = std::clamp(static_cast<int>(p.z / cellSize_), 0, cellsZ_ - 1);
+        const int cx = GridIndex(p.x / cellSize_, 0, cellsX_ - 1);
+        const int cz = GridIndex(p.z / cellSize_, 0, cellsZ_ - 1);
         cellOf[i] = cz * cellsX_ + cx;
         ++cellStart_[static_cast<std::size_t>(cellOf[i]) + 1];
     }
@@ -143,10 +144,10 @@ void AgentGrid::Near(const Vec3& p, float range, std::vector<const AgentState*>&
     constexpr float kLargest = 3.5f;  // the longest agent reaches this far from its centre
     const float reach = range + kLargest;
     const Vec3 q = p - gridOrigin_;
-    const int x0 = std::clamp(static_cast<int>((q.x - reach) / cellSize_), 0, cellsX_ - 1);
-    const int x1 = std::clamp(static_cast<int>((q.x + reach) / cellSize_), 0, cellsX_ - 1);
-    const int z0 = std::clamp(static_cast<int>((q.z - reach) / cellSize_), 0, cellsZ_ - 1);
-    const int z1 = std::clamp(static_cast<int>((q.z + reach) / cellSize_), 0, cellsZ_ - 1);
+    const int x0 = GridIndex((q.x - reach) / cellSize_, 0, cellsX_ - 1);
+    const int x1 = GridIndex((q.x + reach) / cellSize_, 0, cellsX_ - 1);
+    const int z0 = GridIndex((q.z - reach) / cellSize_, 0, cellsZ_ - 1);
+    const int z1 = GridIndex((q.z + reach) / cellSize_, 0, cellsZ_ - 1);
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
             const std::size_t c = static_cast<std::size_t>(z * cellsX_ + x);

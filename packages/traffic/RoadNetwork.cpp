@@ -10,6 +10,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "packages/traffic/Ground.h"
+#include "packages/traffic/GridIndex.h"
 
 namespace traffic {
 
@@ -347,17 +348,17 @@ void RoadNetwork::BuildConnectors() {
 
 void RoadNetwork::BuildRegionIndex() {
     const Vec3 size = boundsMax_ - boundsMin_;
-    regionX_ = std::clamp(static_cast<int>(std::ceil(size.x / regionCell_)), 1, 2048);
-    regionZ_ = std::clamp(static_cast<int>(std::ceil(size.z / regionCell_)), 1, 2048);
+    regionX_ = GridIndex(std::ceil(size.x / regionCell_), 1, 2048);
+    regionZ_ = GridIndex(std::ceil(size.z / regionCell_), 1, 2048);
     const std::size_t cells = static_cast<std::size_t>(regionX_) * static_cast<std::size_t>(regionZ_);
     roadsIn_.assign(cells, {});
     nodesIn_.assign(cells, {});
     walksIn_.assign(cells, {});
     auto mark = [&](std::vector<std::vector<int>>& lists, Vec3 lo, Vec3 hi, int item) {
-        const int x0 = std::clamp(static_cast<int>((lo.x - boundsMin_.x) / regionCell_), 0, regionX_ - 1);
-        const int x1 = std::clamp(static_cast<int>((hi.x - boundsMin_.x) / regionCell_), 0, regionX_ - 1);
-        const int z0 = std::clamp(static_cast<int>((lo.z - boundsMin_.z) / regionCell_), 0, regionZ_ - 1);
-        const int z1 = std::clamp(static_cast<int>((hi.z - boundsMin_.z) / regionCell_), 0, regionZ_ - 1);
+        const int x0 = GridIndex((lo.x - boundsMin_.x) / regionCell_, 0, regionX_ - 1);
+        const int x1 = GridIndex((hi.x - boundsMin_.x) / regionCell_, 0, regionX_ - 1);
+        const int z0 = GridIndex((lo.z - boundsMin_.z) / regionCell_, 0, regionZ_ - 1);
+        const int z1 = GridIndex((hi.z - boundsMin_.z) / regionCell_, 0, regionZ_ - 1);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) lists[static_cast<std::size_t>(z * regionX_ + x)].push_back(item);
     };
@@ -380,9 +381,11 @@ void RoadNetwork::BuildRegionIndex() {
 
 const std::vector<int>* RoadNetwork::CellList(const std::vector<std::vector<int>>& lists, const Vec3& p) const {
     if (lists.empty()) return nullptr;
-    const int x = static_cast<int>(std::floor((p.x - boundsMin_.x) / regionCell_));
-    const int z = static_cast<int>(std::floor((p.z - boundsMin_.z) / regionCell_));
-    if (x < 0 || z < 0 || x >= regionX_ || z >= regionZ_) return nullptr;
+    // Compared as floats: a point far outside the box must not be converted to an int.
+    const float fx = std::floor((p.x - boundsMin_.x) / regionCell_);
+    const float fz = std::floor((p.z - boundsMin_.z) / regionCell_);
+    if (!(fx >= 0.f && fz >= 0.f && fx < static_cast<float>(regionX_) && fz < static_cast<float>(regionZ_))) return nullptr;
+    const int x = static_cast<int>(fx), z = static_cast<int>(fz);
     return &lists[static_cast<std::size_t>(z * regionX_ + x)];
 }
 

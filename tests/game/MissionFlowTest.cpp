@@ -2,6 +2,7 @@
 // money, the guidance arrows over vehicles, and the car, bike and jetpack switches.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -456,6 +457,21 @@ TEST_F(MissionFlow, MoneyIsShownAndSavedAtOnce) {
     ASSERT_TRUE(engine::Stores::Open(dir.Path()));
     EXPECT_EQ(engine::Stores::Secure().GetInt("totalMoney", -1), 125);
     engine::Stores::Close();
+}
+
+// Money near the largest int stops there instead of wrapping round to a debt.
+TEST_F(MissionFlow, MoneySaturatesAtTheLargestAmount) {
+    Begin(1);
+    struct Case {
+        int before, score, after;
+    };
+    for (const Case c : {Case{INT_MAX - 20, 50, INT_MAX}, Case{INT_MAX, 50, INT_MAX}, Case{INT_MAX - 50, 50, INT_MAX},
+                         Case{100, 50, 150}}) {
+        UserPrefs::totalMoney = c.before;
+        gm->UpdateScore(c.score);
+        EXPECT_EQ(UserPrefs::totalMoney, c.after) << c.before;
+        EXPECT_EQ(hud->moneyText->text, std::to_string(c.after));
+    }
 }
 
 TEST_F(MissionFlow, StartConfirmationTutorialAndPlayerInput) {

@@ -3,11 +3,13 @@
 // player manager's spawning, input switch and hiding around vehicle rides.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Dormant.h"
+#include "GameFixture.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"

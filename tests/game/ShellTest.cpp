@@ -1,4 +1,5 @@
 // The flow state machine, the stored progress and the music.
+#include <climits>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -345,6 +346,34 @@ TEST_F(Shell, KeysAreCaseSensitive) {
     engine::Stores::Secure().Flush();
     StartMenu();
     EXPECT_EQ(UserPrefs::UnlockedLevels, (std::array<int, 3>{1, 1, 1}));
+}
+
+// Values on disk that the game cannot use (edited, or from a bug of an older version) are
+// read as the nearest usable ones; values inside the range are read as they are.
+TEST_F(Shell, StoredValuesOutsideTheirRangeAreReadAsTheNearestSoundOne) {
+    struct Stored {
+        const char* key;
+        int stored, loaded;
+        int (*field)();
+    };
+    const Stored cases[] = {
+        {"selectedEpisode", INT_MIN, 1, [] { return UserPrefs::selectedEpisode; }},
+        {"selectedEpisode", 0, 1, [] { return UserPrefs::selectedEpisode; }},
+        {"selectedEpisode", 2, 1, [] { return UserPrefs::selectedEpisode; }},  // no second episode's scene
+        {"UnlockedLevels0", 0, 1, [] { return UserPrefs::UnlockedLevels[0]; }},
+        {"UnlockedLevels0", 7, 7, [] { return UserPrefs::UnlockedLevels[0]; }},
+        {"UnlockedLevels1", INT_MAX, 10, [] { return UserPrefs::UnlockedLevels[1]; }},
+        {"UnlockedLevels2", -5, 1, [] { return UserPrefs::UnlockedLevels[2]; }},
+        {"totalMoney", -100, 0, [] { return UserPrefs::totalMoney; }},
+        {"totalMoney", INT_MAX, INT_MAX, [] { return UserPrefs::totalMoney; }},
+    };
+    for (const Stored& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        UserPrefs::ResetToStartValues();
+        engine::Stores::Secure().SetInt(c.key, c.stored);
+        UserPrefs::Load();
+        EXPECT_EQ(c.field(), c.loaded);
+    }
 }
 
 // A progress file cut short or with one byte flipped never costs the progress the backup holds.

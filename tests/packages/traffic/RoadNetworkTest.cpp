@@ -203,5 +203,27 @@ TEST_F(trafficRoads, TrafficLightLampsShowTheSignal) {
     EXPECT_EQ(heads, 4);
 }
 
+// A character thrown far off the map (or a NaN from a broken body) asks the grids about a
+// point whose cell does not fit in an int: the answer is "nothing there", never an
+// overflowed conversion (UBSan reports one).
+TEST_F(trafficRoads, PointsFarOutsideTheNetworkFindNothing) {
+    RoadNetwork* n = Grid(2, 2);
+    engine::Entity* far = E().CreateObject("Far");
+    n->Register(far, *far, traffic::AgentKind::Pedestrian, 0.3f, 0.f);
+    const float huge = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<const traffic::AgentState*> near;
+    for (const Vec3 p : {Vec3(huge, 0, 0), Vec3(-huge, 0, -huge), Vec3(0, 0, inf), Vec3(nan, 0, nan), Vec3(1e12f, 0, -1e12f)}) {
+        SCOPED_TRACE(testing::Message() << p.x << " " << p.z);
+        EXPECT_FALSE(n->IsOnRoad(p));
+        EXPECT_FALSE(n->IsOnSidewalk(p));
+        EXPECT_FALSE(n->IsOnCrossing(p));
+        far->transform().SetPosition(p);
+        E().RunFrames(2);
+        n->Near(Vec3(0, 0, 0), 5.f, near);
+        n->Near(p, 5.f, near);
+    }
+}
+
 }  // namespace
 }  // namespace traffictest
