@@ -698,6 +698,11 @@ namespace {
 
 // Included scripts may include others, but a chain this deep is a loop.
 constexpr int kMaxIncludeDepth = 8;
+// A script is a short text a person wrote or the recorder made; anything far larger (an
+// endless device, a binary file) is refused before it fills the memory. A recording of a
+// long session stays well below these.
+constexpr std::size_t kMaxScriptBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kMaxLineLength = 4096;
 
 ScriptParseResult ParseScriptAt(std::string_view source, std::string_view fileName, const ScriptParseOptions& options,
                                 int depth);
@@ -739,6 +744,11 @@ ScriptParseResult ParseScriptAt(std::string_view source, std::string_view fileNa
         auto fail = [&](const std::string& message) {
             result.errors.push_back(file + ":" + std::to_string(lineNumber) + ": " + message);
         };
+        if (line.size() > kMaxLineLength) {
+            // Nothing after it can be trusted to be a script either.
+            fail("the line is longer than " + std::to_string(kMaxLineLength) + " characters: not a script line");
+            break;
+        }
         std::vector<Token> tokens;
         const std::string tokenError = Tokenize(line, tokens);
         if (tokens.empty() && tokenError.empty()) continue;
@@ -846,15 +856,27 @@ ScriptParseResult ParseScriptFileAt(const std::string& path, const ScriptParseOp
         result.errors.push_back(path + ": cannot open the script: " + std::strerror(errno));
         return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in pieces up to the limit: the size a file reports means nothing for a device or
+    // a pipe (--script /dev/zero never ends).
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxScriptBytes) {
+            ScriptParseResult result;
+            result.program.file = path;
+            result.errors.push_back(path + ": larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+                                    " MiB: not a script");
+            return result;
+        }
+    }
     if (in.bad()) {
         ScriptParseResult result;
         result.program.file = path;
         result.errors.push_back(path + ": cannot read the script");
         return result;
     }
-    return ParseScriptAt(text.str(), path, options, depth);
+    return ParseScriptAt(text, path, options, depth);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ std::string LineColumn(const std::string& text, std::size_t byte) {
     return std::to_string(line) + ":" + std::to_string(col);
 }
 
+constexpr int kMaxObjectDepth = 256;
+
 bool IsObject(const nlohmann::json& j, LoadContext& ctx, const char* what) {
     if (j.is_object()) return true;
     ctx.Error(std::string("expected ") + what + ", got " + JsonKindName(j));
@@ -150,6 +152,18 @@ std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, st
 
 Entity* BuildObject(Engine& engine, const nlohmann::json& j, Entity* parent, LoadContext& ctx) {
     if (!IsObject(j, ctx, "an object")) return nullptr;
+    // Each level of children is a level of this recursion (and of every walk over the tree
+    // later): a chain far deeper than any scene needs is refused before it runs out of stack.
+    if (ctx.objectDepth >= kMaxObjectDepth) {
+        ctx.Error("objects are nested more than " + std::to_string(kMaxObjectDepth) +
+                  " deep (children inside children); the deeper ones are left out");
+        return nullptr;
+    }
+    struct DepthStep {
+        int& depth;
+        explicit DepthStep(int& d) : depth(++d) {}
+        ~DepthStep() { --depth; }
+    } step(ctx.objectDepth);
     Entity* o = nullptr;
     if (auto inst = j.find("instance"); inst != j.end()) {
         // A copy of a template, placed and renamed by the keys beside "instance".

@@ -55,6 +55,8 @@ public:
 
     // Templates being loaded right now, to refuse a template that contains itself.
     std::vector<std::string>* templateStack = nullptr;
+    // How deep inside `children` the object being built sits (the loader refuses deeper ones).
+    int objectDepth = 0;
 
 private:
     Engine* engine_;

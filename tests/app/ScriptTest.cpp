@@ -489,6 +489,33 @@ TEST(ScriptParse, FromFile) {
     std::filesystem::remove_all(dir);
 }
 
+// Endless or huge inputs (a device, a binary file, a line with no end) are refused with a
+// message instead of being read until the memory runs out; an include of one too.
+TEST(ScriptParse, EndlessAndOversizedInputsAreRefused) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qw-script-limits-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+    write("long-line.script", "frames 1\nwait 1" + std::string(5000, ' ') + "\nframes 1\n");
+    write("include-zero.script", "frames 1\ninclude /dev/zero\n");
+    write("fits.script", "frames 1\nwait 1" + std::string(3000, ' ') + "\n");
+    struct Case {
+        std::string file, message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: larger than 64 MiB: not a script"},
+        {(dir / "long-line.script").string(), "long-line.script:2: the line is longer than 4096 characters"},
+        {(dir / "include-zero.script").string(), "larger than 64 MiB: not a script"},
+    };
+    for (const Case& c : cases) {
+        app::ScriptParseResult r = app::ParseScriptFile(c.file);
+        EXPECT_FALSE(r.ok()) << c.file;
+        EXPECT_EQ(r.errors.size(), 1u) << r.ErrorText();
+        EXPECT_NE(r.ErrorText().find(c.message), std::string::npos) << c.file << ": " << r.ErrorText();
+    }
+    EXPECT_TRUE(app::ParseScriptFile((dir / "fits.script").string()).ok());
+    std::filesystem::remove_all(dir);
+}
+
 // One level's play is kept in a file of its own and included by the level's test and by
 // the run of the whole episode: the commands come in place, with their own file and line.
 TEST(ScriptParse, IncludeSplicesAnotherFile) {
