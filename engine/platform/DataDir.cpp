@@ -33,25 +33,41 @@ fs::path FolderOf(const fs::path& file) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
+}  // namespace
+
+std::string WhatIsNotAFile(unsigned mode) {
+    const mode_t m = static_cast<mode_t>(mode);
+    if (S_ISDIR(m)) return "a folder, not a file";
+    if (S_ISFIFO(m)) return "a named pipe, not a file";
+    if (S_ISSOCK(m)) return "a socket, not a file";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device, not a file";
+    if (S_ISLNK(m)) return "a symbolic link, not a file";
+    return "not a regular file";
+}
+
+namespace {
+
 // Reads the file; on failure `reason` says why without naming the file.
 ReadResult ReadRaw(const fs::path& file, std::string* bytes, std::string* reason) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a named pipe in the file's place is refused at once instead of
+    // waiting for a writer that never comes; regular files read the same either way.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         // ENOTDIR: a part of the path is a file, so this file cannot exist either.
         if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
         *reason = "cannot be opened: " + ErrnoText(errno);
-        return ReadResult::Failed;
+        return ReadResult::Unreadable;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         *reason = "cannot be inspected: " + ErrnoText(errno);
         ::close(fd);
-        return ReadResult::Failed;
+        return ReadResult::Unreadable;
     }
     if (!S_ISREG(st.st_mode)) {
-        *reason = "not a regular file";
+        *reason = WhatIsNotAFile(st.st_mode);
         ::close(fd);
-        return ReadResult::Failed;
+        return ReadResult::NotAFile;
     }
     if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) {
         *reason = "far too large (" + std::to_string(st.st_size) + " bytes)";
@@ -66,7 +82,7 @@ ReadResult ReadRaw(const fs::path& file, std::string* bytes, std::string* reason
             if (errno == EINTR) continue;
             *reason = "cannot be read: " + ErrnoText(errno);
             ::close(fd);
-            return ReadResult::Failed;
+            return ReadResult::Unreadable;
         }
         if (n == 0) break;
         data.append(buffer, static_cast<std::size_t>(n));
@@ -121,7 +137,23 @@ bool WriteNewFile(const fs::path& file, std::string_view bytes, std::string* err
     return true;
 }
 
+// A folder, pipe or other non-file under one of our working names (`.tmp`, `.bak`) is kept
+// aside with a warning: left there, it would make every save fail. True when the name is
+// free of it (or never held one).
+bool ClearNonFile(const fs::path& file, std::string* error) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return true;
+    std::string why;
+    if (auto aside = MoveAside(file, &why)) {
+        Log::Warning(file.string() + " is " + WhatIsNotAFile(st.st_mode) + "; kept it as " + aside->string());
+        return true;
+    }
+    *error = file.string() + " is " + WhatIsNotAFile(st.st_mode) + " and cannot be moved aside (" + why + ")";
+    return false;
+}
+
 bool RemoveStale(const fs::path& file, std::string* error) {
+    if (!ClearNonFile(file, error)) return false;
     if (::unlink(file.c_str()) == 0 || errno == ENOENT) return true;
     *error = "cannot remove the stale " + file.string() + ": " + ErrnoText(errno);
     return false;
@@ -155,8 +187,9 @@ bool MakeBackup(const fs::path& file, std::string* error) {
         }
         if (!WriteNewFile(staging, bytes, error)) return false;
     }
-    if (::rename(staging.c_str(), backup.c_str()) != 0) {
-        *error = "cannot rename " + staging.string() + " to " + backup.string() + ": " + ErrnoText(errno);
+    if (!ClearNonFile(backup, error) || ::rename(staging.c_str(), backup.c_str()) != 0) {
+        if (error->empty())
+            *error = "cannot rename " + staging.string() + " to " + backup.string() + ": " + ErrnoText(errno);
         ::unlink(staging.c_str());
         return false;
     }
@@ -168,13 +201,32 @@ FileVerdict CheckFile(const fs::path& file, const FileValidator& validate, ReadR
     *result = ReadRaw(file, &bytes, &reason);
     if (*result == ReadResult::Missing) return {};
     if (*result == ReadResult::Failed) return {FileCheck::Damaged, reason};
+    if (*result == ReadResult::NotAFile) return {FileCheck::NotAFile, reason};
+    if (*result == ReadResult::Unreadable) return {FileCheck::Unreadable, reason};
     return validate(bytes);
 }
 
-// "is damaged (reason)" / "is from a newer version of the game (reason)".
+bool MustBeKept(const FileVerdict& verdict) {
+    return verdict.check == FileCheck::Unreadable || verdict.check == FileCheck::OtherKey;
+}
+
+// "is damaged (reason)" / "is from a newer version of the game (reason)" / ...
 std::string Phrase(const FileVerdict& verdict) {
-    return (verdict.check == FileCheck::Newer ? "is from a newer version of the game (" : "is damaged (") +
-           verdict.reason + ")";
+    switch (verdict.check) {
+        case FileCheck::Newer: return "is from a newer version of the game (" + verdict.reason + ")";
+        case FileCheck::Unreadable: return "cannot be read (" + verdict.reason + ")";
+        case FileCheck::OtherKey: return "was written with another store key (" + verdict.reason + ")";
+        case FileCheck::NotAFile: return "is " + verdict.reason;
+        default: return "is damaged (" + verdict.reason + ")";
+    }
+}
+
+// What the game does about a file it must keep, for the end of the one error line.
+std::string KeptAdvice(const FileVerdict& verdict) {
+    if (verdict.check == FileCheck::OtherKey)
+        return "; it is kept as it is, and is read again once the key it was written with is back; "
+               "progress of this run is not saved over it";
+    return "; it is kept as it is and not replaced by an older copy; progress of this run is not saved over it";
 }
 
 std::string_view AsideLabel(const FileVerdict& verdict) {
@@ -219,7 +271,10 @@ fs::path BackupPathFor(const fs::path& file) { return WithSuffix(file, ".bak"); 
 ReadResult ReadWholeFile(const fs::path& file, std::string* bytes, std::string* error) {
     std::string reason;
     ReadResult result = ReadRaw(file, bytes, &reason);
-    if (result == ReadResult::Failed && error) *error = file.string() + " " + reason;
+    if (error) {
+        if (result == ReadResult::NotAFile) *error = file.string() + " is " + reason;
+        else if (result != ReadResult::Ok && result != ReadResult::Missing) *error = file.string() + " " + reason;
+    }
     return result;
 }
 
@@ -245,6 +300,10 @@ bool WriteFileAtomically(const fs::path& file, std::string_view bytes, const Fil
         if (checkCurrent) {
             ReadResult read;
             verdict = CheckFile(file, checkCurrent, &read);
+        }
+        if (MustBeKept(verdict)) {
+            ::unlink(staging.c_str());
+            return fail(file.string() + " on disk " + Phrase(verdict) + "; not overwriting it");
         }
         if (verdict.check == FileCheck::Ok) {
             if (!MakeBackup(file, &why)) {
@@ -308,11 +367,21 @@ LoadSource LoadWithBackup(const fs::path& file, std::string_view what, const Fil
     ReadResult read;
     const FileVerdict main = CheckFile(file, parse, &read);
     if (read == ReadResult::Ok && main.check == FileCheck::Ok) return LoadSource::File;
+    if (MustBeKept(main)) {
+        // The backup is older: loading it would roll back what the main file may hold.
+        Log::Error(std::string(what) + " " + file.string() + " " + Phrase(main) + KeptAdvice(main));
+        return LoadSource::Refused;
+    }
 
     if (read == ReadResult::Missing) {
         ReadResult backupRead;
         const FileVerdict fromBackup = CheckFile(backup, parse, &backupRead);
         if (backupRead == ReadResult::Missing) return LoadSource::Defaults;
+        if (MustBeKept(fromBackup)) {
+            Log::Error(std::string(what) + " " + file.string() + " is missing and its backup " + backup.string() + " " +
+                       Phrase(fromBackup) + KeptAdvice(fromBackup));
+            return LoadSource::Refused;
+        }
         if (backupRead == ReadResult::Ok && fromBackup.check == FileCheck::Ok) {
             Log::Warning(std::string(what) + " " + file.string() + " is missing; loaded the backup " +
                          backup.string());
@@ -326,6 +395,10 @@ LoadSource LoadWithBackup(const fs::path& file, std::string_view what, const Fil
     std::string message = std::string(what) + " " + file.string() + " " + Phrase(main) + KeepAside(file, main);
     ReadResult backupRead;
     const FileVerdict fromBackup = CheckFile(backup, parse, &backupRead);
+    if (MustBeKept(fromBackup)) {
+        Log::Error(message + "; the backup " + backup.string() + " " + Phrase(fromBackup) + KeptAdvice(fromBackup));
+        return LoadSource::Refused;
+    }
     if (backupRead == ReadResult::Missing) {
         Log::Error(message + "; no backup, starting from defaults");
         return LoadSource::Defaults;

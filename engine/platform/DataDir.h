@@ -23,6 +23,11 @@ enum class FileCheck {
     Ok,       // a complete file this version can read
     Damaged,  // cut short, altered, garbage, unreadable
     Newer,    // written by a newer version of the game: must never be overwritten silently
+    // The two below are left where they are, never replaced by the backup and never written
+    // over: the progress in them may be good, the game only cannot read it now.
+    Unreadable,  // there, but not readable by us (no read permission, an I/O error)
+    OtherKey,    // intact, but enciphered with another store key than the one in use
+    NotAFile,    // a folder, a named pipe, a device: kept aside like a damaged file
 };
 struct FileVerdict {
     FileCheck check = FileCheck::Ok;
@@ -30,12 +35,18 @@ struct FileVerdict {
 };
 using FileValidator = std::function<FileVerdict(const std::string& bytes)>;
 
+// What stands under a file's name when it is not a regular file, from its stat mode:
+// "a folder, not a file", "a named pipe, not a file", ...
+std::string WhatIsNotAFile(unsigned mode);
+
 // "<file>.bak": the previous good version, kept by WriteFileAtomically.
 std::filesystem::path BackupPathFor(const std::filesystem::path& file);
 
-enum class ReadResult { Ok, Missing, Failed };
-// Reads a whole regular file (at most a few MiB: store files are small). On Failed, `error`
-// says why, naming the file.
+// Failed: far too large to be one of ours. NotAFile: a folder, a named pipe, a device (the
+// message says which). Unreadable: a file that cannot be opened or read (no permission, I/O).
+enum class ReadResult { Ok, Missing, Failed, Unreadable, NotAFile };
+// Reads a whole regular file (at most a few MiB: store files are small), never blocking on
+// a named pipe or a device. On Failed or Unreadable, `error` says why, naming the file.
 ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* bytes, std::string* error);
 
 // Replaces `file` with `bytes` so that at every instant (a kill at any point) `file` holds a
@@ -44,7 +55,10 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string* bytes, 
 //   2. if the current file is good (per `checkCurrent`, when given) it becomes the backup:
 //      hard-linked (or copied) to `<file>.bak.tmp`, renamed over `<file>.bak`; a current file
 //      that is not good (changed on disk since it was loaded) is kept aside instead, with a
-//      warning, and the older backup stays;
+//      warning, and the older backup stays; a current file that is unreadable or under
+//      another key is never written over (false);
+//   a folder or other non-file in the way of `<file>.tmp` or `<file>.bak` is kept aside with
+//   a warning (so one stray folder cannot stop every save);
 //   3. rename `<file>.tmp` over `file`; 4. fsync the folder.
 // On failure returns false with a message naming the file; the existing file is untouched.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
@@ -60,10 +74,14 @@ inline constexpr std::string_view kNewerLabel = "newer";
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string* error,
                                                std::string_view label = kDamagedLabel);
 
-enum class LoadSource { Defaults, File, Backup };
+// Refused: a file is there that the game cannot read now but must keep (Unreadable or
+// OtherKey); the caller keeps its values in memory and must not write over the files.
+enum class LoadSource { Defaults, File, Backup, Refused };
 // Loads `file` through `parse` (which keeps the result only when it answers Ok). A damaged or
 // newer file is kept aside (see MoveAside) and `<file>.bak` is tried next; a damaged or newer
-// backup is kept aside too, and the caller starts from defaults. Logs exactly one error line when something
+// backup is kept aside too, and the caller starts from defaults. An unreadable file or one
+// under another key (main or backup) is left in place and the backup is not loaded over it:
+// Refused. Logs exactly one error line when something
 // was wrong, naming the file; `what` names the store in messages ("progress store").
 LoadSource LoadWithBackup(const std::filesystem::path& file, std::string_view what,
                           const FileValidator& parse);

@@ -179,6 +179,8 @@ PlainStore::PlainStore(fs::path file) : file_(std::move(file)) {
     values_ = std::move(loaded);
     // A store that came from the backup must write its main file again at the next save.
     dirty_ = source == LoadSource::Backup;
+    // A file the game cannot read now (no permission) is never written over.
+    refused_ = source == LoadSource::Refused;
 }
 
 void PlainStore::Set(const std::string& key, Value value) {
@@ -230,6 +232,13 @@ bool PlainStore::Save() {
                        ": it has no file (no data folder); the values stay in memory");
         return false;
     }
+    if (refused_) {
+        if (!std::exchange(toldRefused_, true))
+            Log::Error("not saving " + std::string(kWhat) + " " + file_.string() +
+                       ": the file on disk could not be read (said above) and is kept as it is; "
+                       "the values stay in memory");
+        return false;
+    }
     struct stat st {};
     if (!dirty_ && ::lstat(file_.c_str(), &st) == 0) return true;
     json values = json::object();
@@ -254,6 +263,8 @@ std::optional<json> PlainStore::ReadFileForInspection(const fs::path& file, std:
             if (error) *error = file.string() + " does not exist";
             return std::nullopt;
         case ReadResult::Failed:
+        case ReadResult::Unreadable:
+        case ReadResult::NotAFile:
             if (error) *error = why;
             return std::nullopt;
         case ReadResult::Ok: break;

@@ -68,6 +68,8 @@ private:
     Values values_;
     bool dirty_ = false;
     bool toldNoFile_ = false;  // the in-memory store says so once, not at every save
+    bool refused_ = false;     // the file on disk could not be read and must be kept
+    bool toldRefused_ = false;
 };
 
 }  // namespace engine

@@ -25,7 +25,11 @@ namespace {
 
 constexpr const char* kWhat = "progress store";
 constexpr unsigned char kMagic[4] = {'Q', 'W', 'P', 'S'};
-constexpr std::size_t kHeaderSize = 8;
+// Format 1: magic and format number. Format 2 adds the id of the key the file was written
+// with, so a file under another key is told apart from a damaged one.
+constexpr std::size_t kBaseHeaderSize = 8;
+constexpr std::size_t kKeyIdSize = 16;
+constexpr std::size_t kHeaderSize = kBaseHeaderSize + kKeyIdSize;
 constexpr std::size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == StoreKey::kSize);
@@ -48,15 +52,36 @@ bool IsValidUtf8(const std::string& text) {
 
 // ---- the file form -------------------------------------------------------------------
 
-std::array<unsigned char, kHeaderSize> Header(std::uint32_t format) {
-    return {kMagic[0],
-            kMagic[1],
-            kMagic[2],
-            kMagic[3],
-            static_cast<unsigned char>(format & 0xff),
-            static_cast<unsigned char>((format >> 8) & 0xff),
-            static_cast<unsigned char>((format >> 16) & 0xff),
-            static_cast<unsigned char>((format >> 24) & 0xff)};
+using KeyId = std::array<unsigned char, kKeyIdSize>;
+
+// A keyed hash of a fixed text under the store key: the same key always gives the same id,
+// and the id tells nothing about the key.
+KeyId KeyIdOf(const StoreKey& key) {
+    static constexpr char kLabel[] = "quellwick progress store key id";
+    KeyId id{};
+    crypto_generichash(id.data(), id.size(), reinterpret_cast<const unsigned char*>(kLabel), sizeof kLabel - 1,
+                       key.data(), StoreKey::kSize);
+    return id;
+}
+
+// The first bytes of a key id, enough to tell keys apart in a message.
+std::string ShortId(const unsigned char* id) {
+    char hex[9];
+    sodium_bin2hex(hex, sizeof hex, id, 4);
+    return hex;
+}
+
+std::array<unsigned char, kHeaderSize> Header(std::uint32_t format, const KeyId& keyId) {
+    std::array<unsigned char, kHeaderSize> header{kMagic[0],
+                                                  kMagic[1],
+                                                  kMagic[2],
+                                                  kMagic[3],
+                                                  static_cast<unsigned char>(format & 0xff),
+                                                  static_cast<unsigned char>((format >> 8) & 0xff),
+                                                  static_cast<unsigned char>((format >> 16) & 0xff),
+                                                  static_cast<unsigned char>((format >> 24) & 0xff)};
+    std::memcpy(header.data() + kBaseHeaderSize, keyId.data(), kKeyIdSize);
+    return header;
 }
 
 // Throws json::type_error for a key that is not valid UTF-8 (Set refuses those).
@@ -70,7 +95,7 @@ std::string Encode(const SecureValues& values, const StoreKey& key) {
     }
     const std::string plain = json{{"values", std::move(payload)}}.dump();
 
-    const auto header = Header(SecureStore::kFormat);
+    const auto header = Header(SecureStore::kFormat, KeyIdOf(key));
     std::string file(kHeaderSize + kNonceSize + plain.size() + kTagSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(file.data());
     std::memcpy(out, header.data(), kHeaderSize);
@@ -86,7 +111,8 @@ std::string Encode(const SecureValues& values, const StoreKey& key) {
 
 FileVerdict Decode(const std::string& file, const StoreKey& key, SecureValues* out) {
     if (file.empty()) return {FileCheck::Damaged, "the file is empty"};
-    if (file.size() < kHeaderSize) return {FileCheck::Damaged, "cut short: " + std::to_string(file.size()) + " bytes"};
+    if (file.size() < kBaseHeaderSize)
+        return {FileCheck::Damaged, "cut short: " + std::to_string(file.size()) + " bytes"};
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return {FileCheck::Damaged, "not a progress store file"};
     const std::uint32_t format = std::uint32_t(bytes[4]) | std::uint32_t(bytes[5]) << 8 |
@@ -95,18 +121,38 @@ FileVerdict Decode(const std::string& file, const StoreKey& key, SecureValues* o
     if (format > SecureStore::kFormat)
         return {FileCheck::Newer, "format " + std::to_string(format) + ", this version reads format " +
                                       std::to_string(SecureStore::kFormat)};
-    if (file.size() < kHeaderSize + kNonceSize + kTagSize)
+    // Files written before the key id was added (format 1) are read as they always were.
+    const std::size_t headerSize = format == 1 ? kBaseHeaderSize : kHeaderSize;
+    if (file.size() < headerSize + kNonceSize + kTagSize)
         return {FileCheck::Damaged, "cut short: " + std::to_string(file.size()) + " bytes"};
+    const KeyId ours = KeyIdOf(key);
+    const bool sameKey = format == 1 || sodium_memcmp(bytes + kBaseHeaderSize, ours.data(), kKeyIdSize) == 0;
 
-    const unsigned char* nonce = bytes + kHeaderSize;
+    const unsigned char* nonce = bytes + headerSize;
     const unsigned char* cipher = nonce + kNonceSize;
-    const std::size_t cipherSize = file.size() - kHeaderSize - kNonceSize;
+    const std::size_t cipherSize = file.size() - headerSize - kNonceSize;
     std::string plain(cipherSize - kTagSize, '\0');
     unsigned long long plainSize = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &plainSize,
-                                                   nullptr, cipher, cipherSize, bytes, kHeaderSize, nonce,
-                                                   key.data()) != 0)
-        return {FileCheck::Damaged, "authentication failed: altered, cut short or enciphered with another key"};
+                                                   nullptr, cipher, cipherSize, bytes, headerSize, nonce,
+                                                   key.data()) != 0) {
+        if (!sameKey) {
+            // Ours after all if it authenticates with our id put back: only the id was altered.
+            auto header = Header(format, ours);
+            std::string scratch(cipherSize - kTagSize, '\0');
+            if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(scratch.data()), nullptr,
+                                                           nullptr, cipher, cipherSize, header.data(), kHeaderSize,
+                                                           nonce, key.data()) == 0) {
+                sodium_memzero(scratch.data(), scratch.size());
+                return {FileCheck::Damaged, "the key id in its header is altered"};
+            }
+            return {FileCheck::OtherKey, "key id " + ShortId(bytes + kBaseHeaderSize) + ", the key in use has id " +
+                                             ShortId(ours.data())};
+        }
+        if (format == 1)
+            return {FileCheck::Damaged, "authentication failed: altered, cut short or enciphered with another key"};
+        return {FileCheck::Damaged, "authentication failed: altered or cut short"};
+    }
     plain.resize(plainSize);
 
     const json doc = json::parse(plain, nullptr, false);
@@ -135,7 +181,8 @@ FileVerdict Decode(const std::string& file, const StoreKey& key, SecureValues* o
 enum class KeyFileResult { Ok, Missing, Damaged, Failed };
 
 KeyFileResult ReadKeyFile(const fs::path& path, StoreKey* key, std::string* reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe under the key's name must not hang the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return KeyFileResult::Missing;
         *reason = ErrnoText(errno);
@@ -143,7 +190,7 @@ KeyFileResult ReadKeyFile(const fs::path& path, StoreKey* key, std::string* reas
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *reason = "not a regular file";
+        *reason = st.st_mode != 0 ? "it is " + WhatIsNotAFile(st.st_mode) : "it cannot be inspected";
         ::close(fd);
         return KeyFileResult::Failed;
     }
@@ -360,6 +407,9 @@ SecureStore::SecureStore(fs::path file, std::optional<StoreKey> key) : file_(std
     values_ = std::move(loaded);
     // Progress that came from the backup must be written to the main file at the next flush.
     dirty_ = source == LoadSource::Backup;
+    // Files the game cannot read now but that may hold the player's progress: this run
+    // keeps its progress in memory and never writes over them.
+    refused_ = source == LoadSource::Refused;
 }
 
 SecureStore SecureStore::Open(const fs::path& dataDir) {
@@ -402,6 +452,13 @@ bool SecureStore::Flush() {
                    ": no store key is available; the progress stays in memory");
         return false;
     }
+    if (refused_) {
+        if (!std::exchange(toldRefused_, true))
+            Log::Error("not saving " + std::string(kWhat) + " " + file_.string() +
+                       ": the progress on disk could not be read (said above) and is kept as it is; "
+                       "the progress of this run stays in memory");
+        return false;
+    }
     struct stat st {};
     if (!dirty_ && ::lstat(file_.c_str(), &st) == 0) return true;
     std::string error;
@@ -424,6 +481,8 @@ std::optional<SecureValues> SecureStore::ReadFile(const fs::path& file, const St
             if (error) *error = std::string(kWhat) + " " + file.string() + " does not exist";
             return std::nullopt;
         case ReadResult::Failed:
+        case ReadResult::Unreadable:
+        case ReadResult::NotAFile:
             if (error) *error = std::string(kWhat) + " " + why;
             return std::nullopt;
         case ReadResult::Ok: break;
@@ -432,9 +491,10 @@ std::optional<SecureValues> SecureStore::ReadFile(const fs::path& file, const St
     const FileVerdict verdict = Decode(bytes, key, &values);
     if (verdict.check != FileCheck::Ok) {
         if (error) {
-            *error = std::string(kWhat) + " " + file.string() +
-                     (verdict.check == FileCheck::Newer ? " is from a newer version of the game (" : " is damaged (") +
-                     verdict.reason + ")";
+            const char* phrase = verdict.check == FileCheck::Newer      ? " is from a newer version of the game ("
+                                 : verdict.check == FileCheck::OtherKey ? " was written with another store key ("
+                                                                        : " is damaged (";
+            *error = std::string(kWhat) + " " + file.string() + phrase + verdict.reason + ")";
         }
         return std::nullopt;
     }

@@ -3,10 +3,12 @@
 // ("progress.dat") so the player's progress survives restarts and cannot be edited or read
 // without the store key. Main thread only.
 //
-// File form: an 8-byte plaintext header (magic "QWPS", format version as a little-endian
-// uint32), a fresh random 24-byte nonce per write, then the XChaCha20-Poly1305 ciphertext
-// (with its 16-byte tag) of a JSON payload {"values": {"key": 5, "other": true}}. The header
-// is the additional data, so a change to any byte of the file fails authentication.
+// File form: a plaintext header (magic "QWPS", format version as a little-endian uint32, and
+// from format 2 on a 16-byte key id: a keyed hash that names the key without revealing it),
+// a fresh random 24-byte nonce per write, then the XChaCha20-Poly1305 ciphertext (with its
+// 16-byte tag) of a JSON payload {"values": {"key": 5, "other": true}}. The header is the
+// additional data, so a change to any byte of the file fails authentication. Format 1 files
+// (8-byte header, no key id) are still read; every write is format 2.
 //
 // The key is a setting: QUELLWICK_STORE_KEY (64 hex characters) when set, else the key file
 // "store.key" in the data folder, created at first run owner-only. It is never logged.
@@ -59,11 +61,13 @@ public:
     static constexpr const char* kFileName = "progress.dat";
     static constexpr const char* kKeyFileName = "store.key";
     static constexpr const char* kKeyEnvVar = "QUELLWICK_STORE_KEY";
-    static constexpr std::uint32_t kFormat = 1;
+    static constexpr std::uint32_t kFormat = 2;
 
-    // Loads `file` with `key` now. Missing file: a fresh start. Damaged, wrong key or from a
-    // newer version: one error line naming the file, the file is kept aside as
-    // "<file>.damaged-N", and "<file>.bak" is loaded if good, else every key reads as absent.
+    // Loads `file` with `key` now. Missing file: a fresh start. Damaged or from a newer
+    // version: one error line naming the file, the file is kept aside as "<file>.damaged-N"
+    // (".newer-N"), and "<file>.bak" is loaded if good, else every key reads as absent.
+    // Written with another key, or unreadable (no permission): one error line saying so, the
+    // files stay under their own names, nothing is loaded and Flush never writes over them.
     // Without a key, or with an empty path, the store lives in memory only: nothing is read
     // and Flush fails with an error.
     SecureStore(std::filesystem::path file, std::optional<StoreKey> key);
@@ -107,6 +111,8 @@ private:
     SecureValues values_;
     bool dirty_ = false;
     bool toldNoFile_ = false;  // the in-memory store says so once, not at every flush
+    bool refused_ = false;     // the files on disk must be kept: nothing is written
+    bool toldRefused_ = false;
 };
 
 }  // namespace engine

@@ -62,6 +62,25 @@ mkdir data-prefs && printf '{"format": 1, "values": {' > data-prefs/prefs.json
 run damaged-prefs 0 --headless --data-dir data-prefs --script defaults.script
 expect_one_message damaged-prefs "prefs.json"
 
+# Named pipes in place of both store files: refused at once (no hang), said what they are.
+mkdir data-pipes && mkfifo data-pipes/progress.dat data-pipes/prefs.json
+timeout 20 "$game" --headless --data-dir data-pipes --script defaults.script >pipes.out 2>pipes.err
+status=$?
+[ "$status" = 0 ] || fail "store-pipes: exit status $status (124: it hung on the pipe); stderr: $(cat pipes.err)"
+[ "$(grep -c 'a named pipe, not a file' pipes.err)" = 2 ] || fail "store-pipes: not said for both files: $(cat pipes.err)"
+
+# Progress under another store key: said so, kept under its own name, not overwritten.
+mkdir data-otherkey
+printf 'prefs UnlockedLevels0 5\nframes 2\n' > five.script
+QUELLWICK_STORE_KEY=$(printf 'ab%.0s' $(seq 32)) run otherkey-write 0 --headless --data-dir data-otherkey --script five.script
+cp data-otherkey/progress.dat otherkey-original
+run otherkey 0 --headless --data-dir data-otherkey --script defaults.script
+grep -q "another store key" otherkey.err || fail "otherkey: no message: $(cat otherkey.err)"
+grep -q "damaged" otherkey.err && fail "otherkey: called damaged: $(cat otherkey.err)"
+cmp -s otherkey-original data-otherkey/progress.dat || fail "otherkey: the progress file was changed"
+printf 'prefs-plain PrivacyPolicy 1\nuntil screens.0 == MainMenu within 10\nexpect prefs.UnlockedLevels.0 == 5\n' > still-five.script
+QUELLWICK_STORE_KEY=$(printf 'ab%.0s' $(seq 32)) run otherkey-back 0 --headless --data-dir data-otherkey --script still-five.script
+
 # A data folder that cannot be made: said once, the game plays without keeping progress.
 touch not-a-folder
 run unusable-folder 0 --headless --data-dir not-a-folder/data --script defaults.script

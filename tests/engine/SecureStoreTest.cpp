@@ -172,9 +172,21 @@ const DamageCase kDamageCases[] = {
     {"Empty", [](const std::string&, const fs::path&) { return std::string(); }},
     {"OneByte", [](const std::string& good, const fs::path&) { return good.substr(0, 1); }},
     {"HeaderCutShort", [](const std::string& good, const fs::path&) { return good.substr(0, 7); }},
-    {"HeaderOnly", [](const std::string& good, const fs::path&) { return good.substr(0, 8); }},
-    {"NonceCutShort", [](const std::string& good, const fs::path&) { return good.substr(0, 20); }},
-    {"NoCiphertext", [](const std::string& good, const fs::path&) { return good.substr(0, 8 + 24 + 15); }},
+    {"BaseHeaderOnly", [](const std::string& good, const fs::path&) { return good.substr(0, 8); }},
+    {"KeyIdCutShort", [](const std::string& good, const fs::path&) { return good.substr(0, 20); }},
+    {"HeaderOnly", [](const std::string& good, const fs::path&) { return good.substr(0, 24); }},
+    {"NonceCutShort", [](const std::string& good, const fs::path&) { return good.substr(0, 40); }},
+    {"NoCiphertext", [](const std::string& good, const fs::path&) { return good.substr(0, 24 + 24 + 15); }},
+    // Our file with a byte of its key id flipped is damage, not another key.
+    {"KeyIdAltered",
+     [](const std::string& good, const fs::path&) {
+         std::string bytes = good;
+         bytes[12] = static_cast<char>(bytes[12] ^ 0x10);
+         return bytes;
+     }},
+    // A file of the first format (no key id) that fails under our key: damaged or another key,
+    // which that format cannot tell; kept aside as it always was.
+    {"FormatOneAltered", [](const std::string& good, const fs::path&) { return WithFormat(good, 1); }},
     {"TagMissing", [](const std::string& good, const fs::path&) { return good.substr(0, good.size() - 16); }},
     {"LastByteMissing", [](const std::string& good, const fs::path&) { return good.substr(0, good.size() - 1); }},
     {"ExtraByte", [](const std::string& good, const fs::path&) { return good + '\0'; }},
@@ -187,12 +199,7 @@ const DamageCase kDamageCases[] = {
      }},
     {"TextGarbage", [](const std::string&, const fs::path&) { return std::string("totalMoney=999999\n"); }},
     {"FormatZero", [](const std::string& good, const fs::path&) { return WithFormat(good, 0); }},
-    {"WrongKey",
-     [](const std::string&, const fs::path& scratch) {
-         EXPECT_TRUE(SecureStore::WriteFile(scratch, Key(kOtherKeyHex), kSecond));
-         return ReadBytes(scratch);
-     }},
-    {"FutureFormat", [](const std::string& good, const fs::path&) { return WithFormat(good, 2); }, true},
+    {"FutureFormat", [](const std::string& good, const fs::path&) { return WithFormat(good, 3); }, true},
 };
 
 class SecureStoreDamageTest : public SecureStoreTest, public testing::WithParamInterface<DamageCase> {};
@@ -281,6 +288,188 @@ TEST_F(SecureStoreTest, EveryFlippedByteIsDetected) {
             if (HasFailure()) return;
         }
     }
+}
+
+// ---- another key, unreadable files, things that are not files ---------------------------
+
+// A file of the released game (the first format, without a key id) loads as it always did,
+// and the next flush writes the current format, which loads again.
+TEST_F(SecureStoreTest, AFileOfTheFirstFormatStillLoads) {
+    const fs::path fixture = fs::path(QW_TEST_FIXTURES) / "store" / "progress-format1.dat";
+    ASSERT_EQ(ReadBytes(fixture).substr(0, 8), std::string("QWPS\x01\0\0\0", 8));
+    WriteBytes(file_, ReadBytes(fixture));
+    SecureStore store(file_, key_);
+    EXPECT_EQ(store.GetInt("UnlockedLevels0", 0), 4);
+    EXPECT_EQ(store.GetInt("totalMoney", 0), 250);
+    EXPECT_TRUE(ErrorLines().empty()) << AllLogText();
+    store.SetInt("totalMoney", 300);
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(ReadBytes(file_)[4], '\x02');
+    EXPECT_EQ(OnDisk(backup_)->at("totalMoney"), engine::SecureValue(250));
+    EXPECT_EQ(OnDisk(file_)->at("totalMoney"), engine::SecureValue(300));
+}
+
+// Progress written under another key (a replaced or lost key file, an environment key that
+// differs) is no damage: said so, left under its own names, never overwritten and never
+// swapped for an older backup; the right key reads it again afterwards.
+TEST_F(SecureStoreTest, ProgressUnderAnotherKeyIsKeptAndReadAgainWithThatKey) {
+    const StoreKey other = Key(kOtherKeyHex);
+    struct Case {
+        const char* name;
+        bool mainOther, backupOther, mainMissing;
+    };
+    const Case cases[] = {
+        {"both files under the other key", true, true, false},
+        {"the file under the other key, the backup ours", true, false, false},
+        {"only a backup, under the other key", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file_);
+        fs::remove(backup_);
+        ASSERT_TRUE(SecureStore::WriteFile(file_, c.backupOther ? other : key_, kFirst));
+        fs::rename(file_, backup_);
+        if (!c.mainMissing) { ASSERT_TRUE(SecureStore::WriteFile(file_, c.mainOther ? other : key_, kSecond)); }
+        const std::string mainBytes = c.mainMissing ? "" : ReadBytes(file_), backupBytes = ReadBytes(backup_);
+        Log::Clear();
+
+        SecureStore store(file_, key_);
+        const auto errors = ErrorLines();
+        ASSERT_EQ(errors.size(), 1u) << AllLogText();
+        EXPECT_NE(errors[0].find("another store key"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find("damaged"), std::string::npos) << errors[0];
+        EXPECT_EQ(store.GetInt("totalMoney", 50), 50) << "an older backup was loaded over it";
+        store.SetInt("totalMoney", 999);
+        EXPECT_FALSE(store.Flush());
+        EXPECT_FALSE(store.Flush());
+        EXPECT_EQ(ErrorLines().size(), 2u) << "the refusal to save is said once: " << AllLogText();
+        EXPECT_EQ(c.mainMissing ? std::string() : ReadBytes(file_), mainBytes);
+        EXPECT_EQ(ReadBytes(backup_), backupBytes);
+        EXPECT_FALSE(fs::exists(Aside(file_, 1)));
+        EXPECT_FALSE(fs::exists(Aside(backup_, 1)));
+
+        // Back to the key it was written with: everything is there.
+        Log::Clear();
+        SecureStore right(file_, c.mainOther || c.mainMissing ? other : key_);
+        EXPECT_EQ(right.GetInt("totalMoney", 0), c.mainMissing ? 100 : 150);
+        if (c.mainOther) { EXPECT_TRUE(ErrorLines().empty()) << AllLogText(); }
+    }
+}
+
+// The same through the key's own sources: a lost key file (a new one is made), a replaced
+// one, an environment key that is not the key file's. Switching back reads the progress.
+TEST_F(SecureStoreTest, AChangedKeySourceNeverCostsTheProgress) {
+    const fs::path keyFile = tmp_.path() / SecureStore::kKeyFileName;
+    WriteBytes(keyFile, std::string(kKeyHex) + "\n");
+    ::chmod(keyFile.c_str(), 0600);
+    {
+        SecureStore store = SecureStore::Open(tmp_.path());
+        store.SetInt("UnlockedLevels0", 6);
+        ASSERT_TRUE(store.Flush());
+    }
+    const std::string saved = ReadBytes(file_);
+    const std::function<void()> changes[] = {
+        [&] { ::setenv(SecureStore::kKeyEnvVar, kOtherKeyHex, 1); },
+        [&] { WriteBytes(keyFile, std::string(kOtherKeyHex) + "\n"); },
+        [&] { fs::remove(keyFile); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE("change " + std::to_string(i));
+        changes[i]();
+        Log::Clear();
+        {
+            SecureStore store = SecureStore::Open(tmp_.path());
+            EXPECT_EQ(store.GetInt("UnlockedLevels0", 1), 1);
+            EXPECT_TRUE(Log::Contains("another store key")) << AllLogText();
+            store.SetInt("UnlockedLevels0", 2);
+            EXPECT_FALSE(store.Flush());
+        }
+        EXPECT_EQ(ReadBytes(file_), saved);
+        ::unsetenv(SecureStore::kKeyEnvVar);
+        WriteBytes(keyFile, std::string(kKeyHex) + "\n");
+        ::chmod(keyFile.c_str(), 0600);
+        SecureStore back = SecureStore::Open(tmp_.path());
+        EXPECT_EQ(back.GetInt("UnlockedLevels0", 1), 6);
+    }
+}
+
+// Something that is not a file under one of the store's names: refused at once (a named
+// pipe must not hang the start), said what it is, and saving goes on.
+TEST_F(SecureStoreTest, NonFilesUnderTheStoresNamesAreRefusedWithoutBlocking) {
+    struct Case {
+        const char* name;
+        fs::path where;
+        bool fifo;  // else a folder
+        const char* said;
+        int expectMoney;  // what the store loads
+    };
+    const fs::path staging = fs::path(file_.string() + ".tmp");
+    const Case cases[] = {
+        {"the file is a named pipe", file_, true, "a named pipe, not a file", 100},
+        {"the file is a folder", file_, false, "a folder, not a file", 100},
+        {"the backup is a named pipe", backup_, true, "", 150},
+        {"the backup is a folder", backup_, false, "", 150},
+        {"the staging file is a folder", staging, false, "", 150},
+        {"the backup's staging file is a folder", fs::path(backup_.string() + ".tmp"), false, "", 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tmp_.path());
+        fs::create_directories(tmp_.path());
+        WriteBothVersions();
+        fs::remove(c.where);
+        if (c.fifo) ASSERT_EQ(::mkfifo(c.where.c_str(), 0600), 0);
+        else fs::create_directories(c.where / "inside");
+        Log::Clear();
+
+        SecureStore store(file_, key_);  // a blocking open of the pipe would hang here
+        EXPECT_EQ(store.GetInt("totalMoney", 0), c.expectMoney);
+        if (*c.said) { EXPECT_TRUE(Log::Contains(c.said)) << AllLogText(); }
+        store.SetInt("totalMoney", 170);
+        EXPECT_TRUE(store.Flush()) << AllLogText();
+        EXPECT_EQ(OnDisk(file_)->at("totalMoney"), engine::SecureValue(170));
+        EXPECT_TRUE(store.Flush());
+        store.SetInt("totalMoney", 180);
+        EXPECT_TRUE(store.Flush()) << AllLogText();
+        EXPECT_EQ(OnDisk(backup_)->at("totalMoney"), engine::SecureValue(170));
+    }
+}
+
+// A progress file the game may not read (no read permission) is not damage: no older
+// backup is loaded over it and nothing is written over it. As root permissions do not
+// stop a read, the check runs as an unprivileged user in a child process.
+TEST_F(SecureStoreTest, AnUnreadableFileIsNeitherRolledBackNorOverwritten) {
+    WriteBothVersions();
+    const std::string bytes = ReadBytes(file_), backup = ReadBytes(backup_);
+    ::chmod(tmp_.path().c_str(), 0777);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0) {
+            if (::chown(file_.c_str(), 65534, 65534) != 0 || ::chown(backup_.c_str(), 65534, 65534) != 0 ||
+                ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        }
+        ::chmod(file_.c_str(), 0200);  // write-only: can be replaced, cannot be read
+        Log::Clear();
+        SecureStore store(file_, key_);
+        int failures = 0;
+        failures += store.GetInt("totalMoney", 50) != 50;  // not the backup's 100
+        failures += !Log::Contains("cannot be read");
+        failures += Log::Contains("damaged");
+        failures += Log::Contains("loading the backup");
+        store.SetInt("totalMoney", 60);
+        failures += store.Flush();
+        ::_exit(failures == 0 ? 0 : 10 + failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not drop privileges; 1x: x checks failed";
+    ::chmod(file_.c_str(), 0600);
+    EXPECT_EQ(ReadBytes(file_), bytes);
+    EXPECT_EQ(ReadBytes(backup_), backup);
+    EXPECT_FALSE(fs::exists(Aside(file_, 1)));
 }
 
 TEST_F(SecureStoreTest, DamagedFileAndDamagedBackupAreBothKeptAndDefaultsUsed) {
@@ -555,6 +744,7 @@ TEST_F(SecureStoreTest, TheEnvironmentKeyIsUsedAndNeverLogged) {
     EXPECT_EQ(SecureStore::ReadFile(tmp_.path() / SecureStore::kFileName, key_), (SecureValues{{"totalMoney", 90}}));
 
     // Progress enciphered with another key: the error must still not reveal either key.
+    fs::remove(tmp_.path() / SecureStore::kFileName);
     ASSERT_TRUE(SecureStore::WriteFile(tmp_.path() / SecureStore::kFileName, Key(kOtherKeyHex), kFirst));
     SecureStore other = SecureStore::Open(tmp_.path());
     EXPECT_EQ(Log::ErrorCount(), 1u);
