@@ -156,6 +156,9 @@ ParseResult ParseOptions(int argc, char** argv) {
         }
         if (std::string error = entry->apply(result.options, value); !error.empty()) fail(std::move(error));
     }
+    // A headless run has no player whose input could be written down: refused, not ignored.
+    if (result.options.record && result.options.headless)
+        fail("--record needs the window: a headless run has no player input to record (drop --headless)");
     if (result.options.help) return result;
     result.error = std::move(firstError);
     return result;

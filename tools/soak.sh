@@ -71,9 +71,14 @@ if [ -z "$lap_seconds" ] || [ "$lap_seconds" -le 0 ]; then
 fi
 laps=$(awk -v m="$minutes" -v l="$lap_seconds" 'BEGIN { n = m * 60 / l; r = int(n); if (r < n) r++; print (r < 1 ? 1 : r) }')
 
-# A sanitizer build is found by itself too, so its leak check is never skipped by mistake.
-if [ $sanitized = 0 ] && command -v ldd >/dev/null && ldd "$game" 2>/dev/null | grep -q 'libasan'; then
-  sanitized=1
+# A sanitizer build is found by itself too, so its leak check is never skipped by mistake:
+# by a shared sanitizer runtime (gcc) or by the runtime's entry points linked into the game
+# itself (clang links the runtime statically, so ldd shows nothing).
+if [ $sanitized = 0 ]; then
+  if { command -v ldd >/dev/null && ldd "$game" 2>/dev/null | grep -q -e 'libasan' -e 'libubsan'; } ||
+    grep -q -a -m 1 -e '__asan_init' -e '__ubsan_handle_' "$game"; then
+    sanitized=1
+  fi
 fi
 
 keep=1

@@ -6,6 +6,7 @@ namespace engine {
 namespace {
 struct LogState {
     std::vector<LogLine> lines;
+    std::size_t errors = 0;
     bool echo = false;
     bool echoErrors = false;
 };
@@ -29,7 +30,10 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
+    if (s.lines.size() >= 2 * kKeptLines)
+        s.lines.erase(s.lines.begin(), s.lines.begin() + static_cast<std::ptrdiff_t>(s.lines.size() - kKeptLines + 1));
     s.lines.push_back({level, std::string(text)});
+    s.errors += level == LogLevel::Error;
     if (s.echo || (s.echoErrors && level == LogLevel::Error)) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
 }
 
@@ -41,13 +45,12 @@ bool Log::Contains(std::string_view text) {
     return false;
 }
 
-std::size_t Log::ErrorCount() {
-    std::size_t n = 0;
-    for (const auto& line : State().lines) n += line.level == LogLevel::Error;
-    return n;
-}
+std::size_t Log::ErrorCount() { return State().errors; }
 
-void Log::Clear() { State().lines.clear(); }
+void Log::Clear() {
+    State().lines.clear();
+    State().errors = 0;
+}
 void Log::SetEcho(bool echo) { State().echo = echo; }
 void Log::SetEchoErrors(bool echo) { State().echoErrors = echo; }
 

@@ -114,6 +114,8 @@ TEST(Options, MistakesGiveOneLineErrors) {
         {{"--ads"}, "--ads needs a value"},
         {{"--headless=1"}, "--headless takes no value"},
         {{"--verbose=yes"}, "--verbose takes no value"},
+        {{"--record", "r.script", "--headless"}, "--record needs the window"},
+        {{"--headless", "--record=r.script"}, "--record needs the window"},
         // The first mistake is the one reported.
         {{"--seed", "x", "--foo"}, "--seed needs a whole number"},
     };

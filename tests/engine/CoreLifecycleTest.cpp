@@ -515,3 +515,28 @@ TEST_F(Lifecycle, WholeComponentReadShowsReferencedComponentsByKindAndObject) {
     PathCursor deep(deeper);
     EXPECT_EQ(InspectObject(a, deep), 3);
 }
+
+namespace {
+
+// Hours of play write far more log lines than anyone reads: memory keeps only the latest,
+// while the error count still counts every error.
+TEST(EngineLog, KeepsABoundedTailAndCountsEveryError) {
+    engine::Log::Clear();
+    const std::size_t written = 5 * engine::Log::kKeptLines + 17;
+    for (std::size_t i = 0; i < written; ++i) {
+        if (i % 1000 == 0) engine::Log::Error("error " + std::to_string(i));
+        else engine::Log::Info("line " + std::to_string(i));
+    }
+    const auto& lines = engine::Log::Lines();
+    EXPECT_GE(lines.size(), engine::Log::kKeptLines);
+    EXPECT_LE(lines.size(), 2 * engine::Log::kKeptLines);
+    EXPECT_EQ(lines.back().text, "line " + std::to_string(written - 1));
+    EXPECT_TRUE(engine::Log::Contains("line " + std::to_string(written - engine::Log::kKeptLines)));
+    EXPECT_NE(lines.front().text, "line 1");
+    EXPECT_EQ(engine::Log::ErrorCount(), written / 1000 + 1);
+    engine::Log::Clear();
+    EXPECT_EQ(engine::Log::ErrorCount(), 0u);
+    EXPECT_TRUE(engine::Log::Lines().empty());
+}
+
+}  // namespace

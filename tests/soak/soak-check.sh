@@ -63,6 +63,17 @@ for c in "${cases[@]}"; do
     echo "ok: $mode $extra"
   fi
 done
+# A sanitizer build is recognised without --sanitized (clang links the runtime into the
+# game, so only the game's own bytes show it): its leak report still fails the soak.
+{ cat "$fake"; echo "# __asan_init"; } >"$work/fake-sanitized-game"
+chmod +x "$work/fake-sanitized-game"
+out=$(SOAK_FAKE=leak "$soak" "$work/fake-sanitized-game" --minutes 3 --interval 0.05 --work-dir "$work/found" 2>&1)
+if [ $? != 1 ] || [[ $out != *"LeakSanitizer"* ]]; then
+  echo "FAIL: a sanitizer build not given as one: $out"
+  failed=1
+else
+  echo "ok: a sanitizer build found by itself"
+fi
 # A game that is not there is refused before anything runs.
 out=$("$soak" "$work/no-such-game" 2>&1)
 if [ $? != 2 ] || [[ $out != *"is not an executable game"* ]]; then
