@@ -76,7 +76,6 @@ void FlyingControl::OnFrame() {
 void FlyingControl::OnDormant() {
     // Presses made while the set was shown do not fire when it is shown again.
     pendingThrustKeys_.clear();
-    descendHeld_ = false;  // its release goes to the hidden button, if anywhere
     if (!thrustHeld_) return;
     // A thrust held while the set goes away would never see its release here (the U key is
     // read only while the set steps), leaving the hero thrusting or hovering.
@@ -131,21 +130,18 @@ void FlyingControl::ThrustButtonUp() {
     if (FlightOff()) return;
     if (engine::Body* rb = BodyOf(player.Get())) {
         rb->useGravity = true;
-        // Still holding descend, the hero drops rather than sinking slowly: letting go of
-        // thrust with descend down (or the U release landing on the step after a descend
-        // press of the same frame) would otherwise undo the held button.
-        rb->drag = descendHeld_ ? 0.f : kHoverDrag;
+        // Letting go of thrust always sinks slowly, descend held or not: the drop needs a
+        // fresh press of descend.
+        rb->drag = kHoverDrag;
     }
 }
 
 void FlyingControl::DeclineButtonDown() {
     if (FlightOff()) return;
-    descendHeld_ = true;
     if (engine::Body* rb = BodyOf(player.Get())) rb->drag = 0;
 }
 
 void FlyingControl::DeclineButtonUp() {
-    descendHeld_ = false;
     if (FlightOff()) return;  // as for the thrust: no flight drag on the hero on foot
     if (engine::Body* rb = BodyOf(player.Get())) rb->drag = kHoverDrag;
 }

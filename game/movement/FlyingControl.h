@@ -56,7 +56,6 @@ private:
     std::vector<bool> pendingThrustKeys_;  // true: pressed, false: released, in order
     std::uint64_t keyFrameRead_ = ~std::uint64_t(0);
     bool thrustHeld_ = false;  // a thrust press (button or key) not yet let go
-    bool descendHeld_ = false;  // the descend button is down
 };
 
 }  // namespace game

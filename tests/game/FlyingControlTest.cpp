@@ -195,10 +195,11 @@ TEST_F(game_Flying, ThrustAndDescendTogetherKeepClimbing) {
     EXPECT_TRUE(flying->thrust);
 }
 
-// Letting go of thrust while descend is still held drops the hero: the held button is not
-// undone, whether thrust was the on-screen button or the U key (whose release reaches the
-// flight on the physics step after a descend press of the same frame).
-TEST_F(game_Flying, LettingGoOfThrustWithDescendHeldDrops) {
+// Letting go of thrust sinks slowly even with descend still held (drag 26 on every
+// release, as the thrust button's release always sets it): whether thrust was the on-screen
+// button or the U key (whose release reaches the flight on the physics step after a descend
+// press of the same frame). The drop needs a fresh press of descend.
+TEST_F(game_Flying, LettingGoOfThrustWithDescendHeldSinksSlowly) {
     struct Case {
         const char* name;
         bool key;             // thrust by the U key, not the button
@@ -221,11 +222,14 @@ TEST_F(game_Flying, LettingGoOfThrustWithDescendHeldDrops) {
         Steps(1);
         EXPECT_FALSE(flying->thrust);
         EXPECT_TRUE(body->useGravity);
-        EXPECT_FLOAT_EQ(body->drag, 0.f);
+        EXPECT_FLOAT_EQ(body->drag, 26.f);
         Steps(25);
-        EXPECT_LT(body->velocity().y, -3.f) << "falling, not sinking slowly";
+        EXPECT_GT(body->velocity().y, -0.5f) << "sinking slowly, not falling";
         flying->DeclineButtonUp();
         EXPECT_FLOAT_EQ(body->drag, 26.f);
+        flying->DeclineButtonDown();
+        EXPECT_FLOAT_EQ(body->drag, 0.f) << "a fresh press of descend drops";
+        flying->DeclineButtonUp();
     }
 }
 
