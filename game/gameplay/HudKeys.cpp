@@ -52,29 +52,23 @@ void HudKeys::OnFrame() {
         const bool hintUp = Shown(h->levelHintPanel);
         const bool modal = statementUp || hintUp;
 
-        if (confirm) {
-            if (statementUp) h->OnClickOk();
-            else if (!modal && Shown(h->tutorialPanel)) h->OnClickNextTutorial();
-        } else if (hint) {
-            if (hintUp || !modal) h->OnClickLevelHint();
-        } else if (!modal) {
-            if (pause) {
-                h->OnClickPause();
-            } else {
-                if (car) {
-                    if (Shown(h->carExitBtn)) h->OnClickCarExit();
-                    else if (Shown(h->carEnterBtn)) h->OnClickCarEnter();
-                }
-                if (bike) {
-                    if (Shown(h->bikeExitBtn)) h->OnClickBikeExit();
-                    else if (Shown(h->bikeEnterBtn)) h->OnClickBikeEnter();
-                }
-                if (jet) {
-                    if (Shown(h->jetPackOff)) h->OnClickStopJetPack();
-                    else if (Shown(h->jetPackOn)) h->OnClickStartJetPack();
-                }
-            }
-        }
+        // One action a frame: of the keys pressed together, the first in this order whose
+        // button is shown acts, and the rest are dropped (E and F at once would otherwise
+        // put the hero in the car and on the bike).
+        const auto firstAction = [&]() {
+            if (confirm && statementUp) return h->OnClickOk();
+            if (confirm && !modal && Shown(h->tutorialPanel)) return h->OnClickNextTutorial();
+            if (hint && (hintUp || !modal)) return h->OnClickLevelHint();
+            if (modal) return;
+            if (pause) return h->OnClickPause();
+            if (car && Shown(h->carExitBtn)) return h->OnClickCarExit();
+            if (car && Shown(h->carEnterBtn)) return h->OnClickCarEnter();
+            if (bike && Shown(h->bikeExitBtn)) return h->OnClickBikeExit();
+            if (bike && Shown(h->bikeEnterBtn)) return h->OnClickBikeEnter();
+            if (jet && Shown(h->jetPackOff)) return h->OnClickStopJetPack();
+            if (jet && Shown(h->jetPackOn)) return h->OnClickStartJetPack();
+        };
+        firstAction();
     }
 
     // Pedals and steering: pressed while the car controls are shown, released as soon as

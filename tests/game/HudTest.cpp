@@ -774,6 +774,46 @@ TEST_F(HudKeysTest, JSwitchesTheJetpackThroughTheMissionController) {
     }
 }
 
+// Keys pressed in the same frame make one action: the first in the HUD's key order whose
+// button is shown (a key whose button is hidden does not hold up the next one).
+TEST_F(HudKeysTest, KeysPressedTogetherActOnce) {
+    const struct {
+        const char* name;
+        std::vector<SDL_Keycode> keys;
+        bool carShown, bikeShown;
+        bool inCar, onBike, flying;
+    } cases[] = {
+        {"E and F, both buttons shown: the car", {SDLK_e, SDLK_f}, true, true, true, false, false},
+        {"F and E, both buttons shown: still the car", {SDLK_f, SDLK_e}, true, true, true, false, false},
+        {"F and J: the bike", {SDLK_f, SDLK_j}, false, true, false, true, false},
+        {"E without its button and F: the bike", {SDLK_e, SDLK_f}, false, true, false, true, false},
+        {"E without its button and J: the jetpack", {SDLK_e, SDLK_j}, false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildWithKeys();
+        GameplayManager* m = Manager({"", ""});
+        m->player = Obj("player", nullptr);
+        m->hud = hud;
+        hud->manager = m;
+        PastStatement();
+        hud->EnableCarEnterButton(c.carShown);
+        bikeEnter->SetLive(c.bikeShown);
+        for (SDL_Keycode k : c.keys) Key(k, true);
+        Frames(1);
+        for (SDL_Keycode k : c.keys) Key(k, false);
+        Frames(1);
+        EXPECT_EQ(carExit->liveSelf(), c.inCar);
+        EXPECT_EQ(bikeExit->liveSelf(), c.onBike);
+        EXPECT_EQ(flying->liveSelf(), c.flying);
+        root->SetLive(false);
+        engine::Destroy(root);
+        engine::Destroy(&m->entity());
+        if (GameManager* gm = GameManager::Instance()) gm->hud = nullptr;
+        Frames(1);
+    }
+}
+
 TEST_F(HudKeysTest, PedalKeysDriveWhileTheCarControlsAreShown) {
     BuildWithKeys();
     vehicle::VehicleController* car = Car();
