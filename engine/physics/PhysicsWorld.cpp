@@ -1055,6 +1055,13 @@ void PhysicsWorld::Notify(Collider& self, const Ref<Entity>& bodyObject, Collide
         collision.relativeVelocity = selfIsA ? event->velocityB - event->velocityA : event->velocityA - event->velocityB;
     }
     const Ref<Collider> otherRef(&other);
+    // Restored on the way out: a handler may step or query in ways that notify again.
+    struct Scope {
+        const Collider*& slot;
+        const Collider* saved;
+        ~Scope() { slot = saved; }
+    } scope{notified_, notified_};
+    notified_ = &self;
     const bool exit = kind == Kind::Exit;  // exits may name a collider already on its way out
     const Ref<Entity> targets[2] = {Ref<Entity>(&self.entity()), bodyObject};
     for (const Ref<Entity>& target : targets) {

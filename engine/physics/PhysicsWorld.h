@@ -79,6 +79,9 @@ public:
     std::size_t ColliderCount() const { return colliders_.size(); }
     std::size_t PairCount() const { return pairs_.size(); }
     std::uint64_t StepCount() const { return steps_; }
+    // While a trigger or touch handler runs: the collider on the handler's own side of the
+    // pair (a body hears its child triggers too, and this tells them apart); null outside.
+    const Collider* NotifiedCollider() const { return notified_; }
 
 private:
     friend class Collider;
@@ -158,6 +161,7 @@ private:
     std::uint32_t nextId_ = 0;
     bool adopted_ = false;
     bool syncing_ = false;
+    const Collider* notified_ = nullptr;  // only while a handler of it runs
 
     physics_detail::PairTable<Pair> pairs_;
     std::vector<PendingExit> exits_;

@@ -197,6 +197,18 @@ void HudMenuEventListener::OnClickCarExit() {
     SetLive(carExitBtn, false);
 }
 
+void HudMenuEventListener::LetOutOfCar() {
+    SetLive(carExitBtn, false);
+    if (!PanelUp()) {
+        SetCrosshair(true);
+        return;
+    }
+    // Under a panel the on-foot set stays out of sight until the panel closes, as the
+    // panel would have hidden it.
+    SetCrosshair(false);
+    HideModeControls();
+}
+
 void HudMenuEventListener::OnClickBikeEnter() {
     if (PanelUp()) return;
     if (manager) manager->PutPlayerInBike();

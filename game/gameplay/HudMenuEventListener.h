@@ -72,6 +72,9 @@ public:
     void OnClickStopJetPack();
     void OnClickCarEnter();
     void OnClickCarExit();
+    // After the mission controller let the hero out of a car without the exit button (a
+    // delivery): the exit button goes, and the crosshair comes back unless a panel is up.
+    void LetOutOfCar();
     void OnClickBikeEnter();
     void OnClickBikeExit();
     void OnClickNextTutorial();

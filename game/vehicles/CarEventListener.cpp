@@ -1,5 +1,6 @@
 #include "game/vehicles/CarEventListener.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -55,6 +56,7 @@ void CarEventListener::OnDormant() {
     if (!entity().IsLive()) {
         parentPending_ = false;
         pointOverlaps_ = 0;
+        fill_ = 0.f;
     }
 }
 
@@ -157,14 +159,24 @@ engine::Routine CarEventListener::SetCarParent() {
 
 // ---- delivery -----------------------------------------------------------------------------
 
+// The car's body is what must stand on a delivery point: the entry sensor, a sphere well
+// beyond the body, reports the point too, and would take a car stopped short of the pad.
+bool CarEventListener::ReportedByBody() {
+    const engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
+    const engine::Collider* own = world ? world->NotifiedCollider() : nullptr;
+    return !own || !own->isTrigger;
+}
+
 void CarEventListener::OnZoneEnter(engine::Collider& other) {
-    if (other.entity().HasTag(kCarPointTag)) ++pointOverlaps_;
+    if (!other.entity().HasTag(kCarPointTag) || !ReportedByBody()) return;
+    // Each car fills the bar from empty, whatever another car left in the shared image.
+    if (pointOverlaps_++ == 0) fill_ = 0.f;
 }
 
 void CarEventListener::OnZoneStay(engine::Collider& other) {
     engine::Entity& point = other.entity();
-    if (!point.HasTag(kCarPointTag)) return;
-    // Both the body and the entry sensor of the car report the point: one fill per step.
+    if (!point.HasTag(kCarPointTag) || !ReportedByBody()) return;
+    // One fill per step, however many of the body's colliders are inside.
     const engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
     const std::uint64_t step = world ? world->StepCount() : 0;
     if (world && filledOnce_ && step == lastFillStep_) return;
@@ -174,9 +186,14 @@ void CarEventListener::OnZoneStay(engine::Collider& other) {
     GameplayManager* gm = Manager();
     engine::UiImage* img = gm ? gm->fill_img.Get() : nullptr;
     if (!img) return;
-    if (img->fill != 1.f) img->entity().SetLive(true);
-    img->fill += kFillPerSecond * GetEngine().FixedDeltaTime();
-    if (img->fill != 1.f || !reached) return;
+    // The shared image shows this car's own fill; a car already full leaves it to the
+    // others (a delivered car still on the point must not fill the next one's bar).
+    if (fill_ != 1.f) {
+        img->entity().SetLive(true);
+        fill_ = std::min(1.f, fill_ + kFillPerSecond * GetEngine().FixedDeltaTime());
+        img->fill = fill_;
+    }
+    if (fill_ != 1.f || !reached) return;
 
     reached = false;
     engine::Log::Info("PASSED");
@@ -200,13 +217,14 @@ void CarEventListener::OnZoneStay(engine::Collider& other) {
 }
 
 void CarEventListener::OnZoneExit(engine::Collider& other) {
-    if (!other.entity().HasTag(kCarPointTag)) return;
+    if (!other.entity().HasTag(kCarPointTag) || !ReportedByBody()) return;
     if (pointOverlaps_ > 0) --pointOverlaps_;
     if (pointOverlaps_ > 0) return;  // another of the car's colliders is still inside
     ResetFill();
 }
 
 void CarEventListener::ResetFill() {
+    fill_ = 0.f;
     GameplayManager* gm = Manager();
     engine::UiImage* img = gm ? gm->fill_img.Get() : nullptr;
     if (!img) return;
@@ -216,13 +234,11 @@ void CarEventListener::ResetFill() {
 
 engine::Routine CarEventListener::HideCar(engine::Ref<engine::Entity> car) {
     co_await engine::Wait(1.f);
-    // Let out as the exit button lets out, so the crosshair comes back with the on-foot set.
+    // The hero is let out whatever is on screen: a panel that opened in this very frame
+    // must not leave the hero in a car that is about to vanish.
     if (GameplayManager* m = SensorManager()) {
-        HudMenuEventListener* hud = m->hud.Get();
-        if (hud && hud->manager == m)
-            hud->OnClickCarExit();
-        else
-            m->PutPlayerOutOfCar();
+        m->PutPlayerOutOfCar();
+        if (HudMenuEventListener* hud = m->hud.Get()) hud->LetOutOfCar();
     }
     if (engine::Entity* c = car.Get())
         if (auto* rb = c->Get<engine::Body>()) rb->locks = engine::AxisLocks::All;

@@ -8,9 +8,10 @@
 // the tag "PlayerCar". Given back, the values are restored and the car returns to its
 // parent 3 s later, parked: the traffic components stay off.
 //
-// Inside a trigger volume tagged "CarPoint" any car fills the mission controller's
-// `fill_img` (a full image takes 3 s of stay); only the car the player took completes the
-// delivery, which then ends the ride and hides the car.
+// While its body stands inside a trigger volume tagged "CarPoint" any car fills the mission
+// controller's `fill_img` from empty (a full image takes 3 s of stay); only the car the
+// player took completes the delivery, which then ends the ride and hides the car.
+
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
     // The one the sensor took from the player, else the one found at start.
     GameplayManager* SensorManager() const;
     void ResetFill();
+    // Whether the trigger report in progress comes from the car's body, not its sensor.
+    static bool ReportedByBody();
 
     float originalEngineTorque = 0;
     float originalMaxAcceleration = 0;
@@ -87,12 +90,12 @@ private:
     // A delivered car can no longer be taken: its entry sensor is off from the delivery
     // until the car is next switched on (a pooled traffic car comes back takeable).
     bool sensorOffForDelivery_ = false;
-    // The car's colliders (its body and its entry sensor) each report a delivery point:
-    // the fill advances once per physics step, and the image resets when the last of
-    // them has left.
+    // The body's colliders each report a delivery point: the fill advances once per
+    // physics step, and the image resets when the last of them has left.
     std::uint64_t lastFillStep_ = 0;
     bool filledOnce_ = false;
     int pointOverlaps_ = 0;
+    float fill_ = 0.f;  // this car's own progress on the point, 0..1
 };
 
 }  // namespace game

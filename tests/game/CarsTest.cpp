@@ -304,7 +304,7 @@ TEST_F(game_CarsDelivery, AnyCarFillsTheImageInThreeSecondsButOnlyATakenOneCompl
     DriveIn();
     Seconds(1.5f);
     EXPECT_TRUE(Fill()->entity().liveSelf());
-    EXPECT_NEAR(Fill()->fill, 0.5f, 0.02f) << "the body and the sensor fill once per step between them";
+    EXPECT_NEAR(Fill()->fill, 0.5f, 0.02f);
     Seconds(1.4f);
     EXPECT_LT(Fill()->fill, 1.f);
     Seconds(0.2f);
@@ -382,6 +382,124 @@ TEST_F(game_CarsDelivery, ADeliveredCarCannotBeTakenAgainAndTheHeroGetsTheCrossh
     DriveOut();
     car.object->SetLive(true);
     EXPECT_TRUE(car.sensor->entity().liveSelf());
+}
+
+// The one-second wait after a delivery can end in the very frame a panel (the level hint,
+// the mission statement) opens: the hero is let out all the same, and the car goes back to
+// its traffic role before it vanishes.
+TEST_F(game_CarsDelivery, TheHeroIsLetOutWhateverPanelIsUp) {
+    const struct {
+        const char* name;
+        bool hint, statement;
+    } cases[] = {{"no panel", false, false}, {"the level hint", true, false}, {"the mission statement", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Log::Clear();
+        TestCar taken = Car(std::string("Taken-") + c.name, {0, 0, -30});
+        taken.sensor->manager = Manager();
+        engine::Entity* hudHolder = E().CreateObject("HudHolder");
+        hudHolder->SetLive(false);
+        auto* hud = E().CreateObject("HUD", hudHolder)->Add<game::HudMenuEventListener>();
+        auto* crosshair = E().CreateObject("Crosshair")->Add<engine::UiImage>();
+        crosshair->SetEnabled(false);  // off while driving
+        engine::Entity* hint = E().CreateObject("Hint");
+        engine::Entity* statement = E().CreateObject("Statement");
+        hint->SetLive(false);
+        statement->SetLive(false);
+        hud->crosshair = crosshair;
+        hud->levelHintPanel = hint;
+        hud->missionInfo = statement;
+        hud->manager = Manager();
+        Manager()->hud = hud;
+        Manager()->playerVehicle = taken.object;
+        game::UserPrefs::selectedLevel = 6;  // the point serves every case
+        game::GameplayManager::mode = 2;
+        Frames(1);
+
+        taken.listener->PlayerEnteredCar();
+        taken.object->transform().SetPosition({30, 0, 0});
+        Seconds(3.1f);
+        ASSERT_EQ(LogCount("PASSED"), 1);
+        Seconds(0.8f);
+        hint->SetLive(c.hint);
+        statement->SetLive(c.statement);
+        Seconds(0.3f);
+        EXPECT_EQ(game::GameplayManager::mode, 0) << "on foot";
+        EXPECT_FALSE(taken.listener->isPlayerDriving);
+        EXPECT_EQ(taken.object->tag, "TrafficCar");
+        EXPECT_FLOAT_EQ(taken.body->mass, 1250) << "the driving mass taken off again";
+        EXPECT_FLOAT_EQ(taken.traffic->engineTorque, 1500) << "the traffic torque restored";
+        EXPECT_EQ(Manager()->playerVehicle.Get(), nullptr);
+        EXPECT_EQ(crosshair->enabled(), !c.hint && !c.statement) << "the crosshair waits for the panel to close";
+        taken.object->SetLive(false);
+        engine::Destroy(taken.object);
+        engine::Destroy(hudHolder);
+        Manager()->hud = nullptr;
+        Frames(1);
+    }
+    game::GameplayManager::mode = 0;
+}
+
+// The car's body must stand on the point: its entry sensor reaches 3.5 m around it and would
+// otherwise take a car stopped short of the pad or beside it.
+TEST_F(game_CarsDelivery, OnlyTheBodyOnThePointFillsTheBar) {
+    const struct {
+        const char* name;
+        engine::Vec3 at;  // the point spans x 25..35, z -6..6; the body is 1.8 x 4.5
+        bool fills;
+    } cases[] = {
+        {"on the pad", {30, 0, 0}, true},
+        {"1.1 m short of the pad", {30, 0, -6.f - 2.25f - 1.1f}, false},
+        {"2.4 m beside it", {25.f - 0.9f - 2.4f, 0, 0}, false},
+        {"just touching it", {30, 0, -6.f - 2.25f + 0.2f}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Log::Clear();
+        DriveOut();
+        Frames(2);
+        car.listener->PlayerEnteredCar();
+        car.object->transform().SetPosition(c.at);
+        Seconds(3.5f);
+        EXPECT_EQ(LogCount("PASSED"), c.fills ? 1 : 0);
+        if (!c.fills) {
+            EXPECT_FLOAT_EQ(Fill()->fill, 0.f);
+            EXPECT_FALSE(Fill()->entity().liveSelf());
+        }
+        car.listener->PlayerLeftCar();
+        if (c.fills) {  // the point serves once: a fresh one for the next case
+            point->SetLive(false);
+            engine::Destroy(point);
+            point = DeliveryPoint({30, 0, 0});
+            car.object->SetLive(false);
+            car.object->SetLive(true);
+        }
+    }
+}
+
+// In level 6 a delivered car stands on the point until it is hidden; the next car driven on
+// meanwhile fills its own bar from empty instead of completing at once.
+TEST_F(game_CarsDelivery, EachCarFillsTheBarFromEmpty) {
+    game::UserPrefs::selectedLevel = 6;
+    TestCar second = Car("Second", {0, 0, -30});
+    second.sensor->manager = Manager();
+    Frames(1);
+    car.listener->PlayerEnteredCar();
+    car.object->transform().SetPosition({27, 0, 0});
+    Seconds(3.1f);
+    ASSERT_EQ(LogCount("PASSED"), 1);
+    Seconds(1.5f);  // the first car still stands there, waiting to be hidden
+    ASSERT_TRUE(car.object->liveSelf());
+    second.listener->PlayerEnteredCar();
+    second.object->transform().SetPosition({33, 0, 0});
+    Seconds(1.f);
+    EXPECT_EQ(LogCount("PASSED"), 1) << "not at once";
+    EXPECT_NEAR(Fill()->fill, 1.f / 3.f, 0.02f);
+    EXPECT_TRUE(Fill()->entity().liveSelf());
+    Seconds(1.9f);
+    EXPECT_EQ(LogCount("PASSED"), 1);
+    Seconds(0.2f);
+    EXPECT_EQ(LogCount("PASSED"), 2);
 }
 
 TEST_F(game_CarsDelivery, InLevelSixThePointServesEveryCar) {
