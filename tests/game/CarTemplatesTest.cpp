@@ -108,7 +108,7 @@ TEST_F(game_CarTemplates, TrafficCarsCarryTheGameComponentsWiredToTheirOwnParts)
             EXPECT_NE((*e)->Get<engine::ParticleEffect>(), nullptr) << (*e)->name;
         }
         ASSERT_TRUE(damage->DestroyedModel);
-        EXPECT_EQ(damage->DestroyedModel.Get(), E().LoadTemplate("Vehicles/Wrecks/CarWreck"));
+        EXPECT_EQ(damage->DestroyedModel.Get(), E().LoadTemplate("Cars/Wreck"));
 
         auto* lights = t->Get<game::CarLights>();
         ASSERT_NE(lights, nullptr);
@@ -197,6 +197,25 @@ TEST_F(game_CarTemplates, ATrafficCarShotToDestructionSmokesBurnsAndBecomesAWrec
     EXPECT_LT(glm::length(wreck->transform().position() - Vec3(0, 0.2f, 10)), 1e-3f);
     EXPECT_FALSE(smoke->liveSelf());
     EXPECT_EQ(engine::Log::ErrorCount(), 0u);
+
+    // The wreck burns, then its fire goes out and its smoke clears within half a minute;
+    // the wreck itself stays where it is, solid.
+    const engine::Ref<Entity> wreckRef(wreck);
+    auto burning = [&](const char* effect) {
+        Entity* w = wreckRef.Get();
+        Entity* part = w ? w->transform().Find(effect) : nullptr;
+        return part && part->IsLive() && part->Get<engine::ParticleEffect>();
+    };
+    EXPECT_TRUE(burning("Fire"));
+    EXPECT_TRUE(burning("Smoke"));
+    Frames(60 * 15);
+    EXPECT_TRUE(burning("Fire")) << "still burning after 15 s";
+    EXPECT_TRUE(burning("Smoke"));
+    Frames(60 * 15);
+    EXPECT_FALSE(burning("Fire")) << "out within 30 s";
+    EXPECT_FALSE(burning("Smoke")) << "cleared within 30 s";
+    ASSERT_TRUE(wreckRef);
+    EXPECT_NE(wreckRef->Get<engine::BoxShape>(), nullptr);
 }
 
 TEST_F(game_CarTemplates, ThePoliceCarBlowsUpOnAnExplosionAndSwitchesOffSixSecondsLater) {
