@@ -5,6 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/movement/VehicleSensors.h"
+#include "game/vehicles/CarEventListener.h"
+#include "game/vehicles/PlayerSensor.h"
 
 namespace game {
 
@@ -25,6 +27,18 @@ int ColourIndex(const std::string& name) {
 }
 }  // namespace
 
+// The copies are the full car templates; parked on the lot they are for show. Nobody can get
+// in (their entry sensors go), and they count for nothing: no delivery fill or completion,
+// no further copies from their colour names.
+void SetCarsinParking::KeepForShow(engine::Entity& copy) {
+    for (PlayerSensor* sensor : copy.FindAllInChildren<PlayerSensor>(true)) {
+        sensor->entity().SetLive(false);
+        GetEngine().Destroy(sensor);
+    }
+    for (CarEventListener* car : copy.FindAllInChildren<CarEventListener>(true)) GetEngine().Destroy(car);
+    for (CarName* name : copy.FindAllInChildren<CarName>(true)) GetEngine().Destroy(name);
+}
+
 engine::Routine SetCarsinParking::SpwanCars(engine::Ref<engine::Entity> other) {
     // The routine runs on the arriving car; the parking lot may go meanwhile.
     engine::Ref<SetCarsinParking> self(this);
@@ -39,7 +53,8 @@ engine::Routine SetCarsinParking::SpwanCars(engine::Ref<engine::Entity> other) {
         engine::Entity* tmpl = colour < cars.size() ? cars[colour].Get() : nullptr;
         engine::Entity* point = bay < carParkingPoints.size() ? carParkingPoints[bay].Get() : nullptr;
         if (tmpl && point)
-            GetEngine().Copy(tmpl, point->transform().position(), point->transform().rotation());
+            if (engine::Entity* copy = GetEngine().Copy(tmpl, point->transform().position(), point->transform().rotation()))
+                KeepForShow(*copy);
         if (!self) co_return;
     }
     ++count;

@@ -1,6 +1,7 @@
 #pragma once
 // Level 6's parking lot: after a delivered car has waited, a parked copy of its colour is
-// placed on the next free bay.
+// placed on the next free bay. The copies are for show: nobody can enter them and they count
+// for nothing.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -25,6 +26,7 @@ public:
     int lastColourIndex() const { return indexofCAr; }
 
 private:
+    void KeepForShow(engine::Entity& copy);
     int indexofCAr = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "game/vehicles/CarEventListener.h"
 #include "game/vehicles/CarLights.h"
 #include "game/vehicles/PlayerSensor.h"
+#include "game/vehicles/SetCarsinParking.h"
 #include "packages/bike/BikeController.h"
 #include "packages/character/Explosion.h"
 #include "packages/character/ShootableWeapon.h"
@@ -216,6 +217,47 @@ TEST_F(game_CarTemplates, ATrafficCarShotToDestructionSmokesBurnsAndBecomesAWrec
     EXPECT_FALSE(burning("Smoke")) << "cleared within 30 s";
     ASSERT_TRUE(wreckRef);
     EXPECT_NE(wreckRef->Get<engine::BoxShape>(), nullptr);
+}
+
+// Level 6's lot parks a copy of the full car template: the copy is for show. Nobody can get
+// in, and standing on the delivery point it fills no bar and counts nothing.
+TEST_F(game_CarTemplates, LevelSixParkedCopiesAreForShowOnly) {
+    game::UserPrefs::selectedLevel = 6;
+    engine::Entity* point = DeliveryPoint({30, 0, 0});
+    auto* lot = point->Add<game::SetCarsinParking>();
+    for (int i = 0; i < 4; ++i) lot->cars.emplace_back(Load("Cars/BlueSedan"));
+    engine::Entity* bay = E().CreateObject("Bay0");
+    bay->transform().SetPosition({30, 0, 0});  // on the point itself
+    lot->carParkingPoints.emplace_back(bay);
+    engine::Entity* delivered = E().CreateObject("Delivered");
+    auto* name = delivered->Add<game::CarName>();
+    name->name = "blue";
+    name->StartRoutine(lot->SpwanCars(delivered));
+    Seconds(9.1f);
+    ASSERT_EQ(lot->count, 1);
+    Entity* copy = nullptr;
+    E().ForEachObject([&](Entity& o) {
+        if (o.name == "BlueSedan" && o.IsLive() && o.transform().Parent() == nullptr) copy = &o;
+        return copy == nullptr;
+    });
+    ASSERT_NE(copy, nullptr);
+    if (auto* rb = copy->Get<engine::Body>()) {
+        rb->isKinematic = true;  // no ground under it here
+        rb->useGravity = false;
+    }
+    copy->transform().SetPosition({30, 0, 0});
+    Frames(1);
+    EXPECT_EQ(copy->FindInChildren<game::CarEventListener>(true), nullptr);
+    EXPECT_EQ(copy->FindInChildren<game::CarName>(true), nullptr);
+
+    Player({30, 0, 3});  // walks up to it
+    Seconds(4.f);
+    EXPECT_EQ(Manager()->playerVehicle.Get(), nullptr) << "no enter button beside a parked copy";
+    EXPECT_FLOAT_EQ(Fill()->fill, 0.f);
+    EXPECT_FALSE(Fill()->entity().liveSelf());
+    Seconds(9.f);
+    EXPECT_EQ(lot->count, 1) << "a copy on the point starts no copy of its own";
+    EXPECT_EQ(engine::Log::ErrorCount(), 0u);
 }
 
 TEST_F(game_CarTemplates, ThePoliceCarBlowsUpOnAnExplosionAndSwitchesOffSixSecondsLater) {
