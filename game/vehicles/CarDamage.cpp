@@ -6,6 +6,7 @@
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/vehicles/CarDestroy.h"
 #include "game/shell/Show.h"
+#include "packages/character/Explosion.h"
 
 namespace game {
 
@@ -55,17 +56,32 @@ void CarDamage::ProceedForBlast() {
     SetLive(smoke, false);
     SetLive(spark, false);
     SetLive(fire, false);
+    Blast();
+    if (!self || !carRef) return;
     car.transform().SetPosition({kParkedAway, kParkedAway, kParkedAway});
     health = GetEngine().Rng().Range(kMinHealth, kMaxHealth);
     car.SetLive(false);
 }
 
 void CarDamage::ImmediateBlast() {
+    // A car already blowing up (a blast of its own chain coming back to it) or already
+    // switched off blows up only once.
+    if (blowingUp_ || !entity().IsLive()) return;
     health -= health;
     ProceedForBlast();
 }
 
+void CarDamage::Blast() {
+    auto* blast = entity().Get<character::Explosion>();
+    if (!blast) return;
+    engine::Ref<CarDamage> self(this);
+    blowingUp_ = true;
+    blast->Explode();
+    if (self) blowingUp_ = false;
+}
+
 void CarDamage::ImmediateBlastPoliceCars() {
+    if (!entity().IsLive()) return;  // it would blow up as it comes back
     if (auto* d = entity().Get<CarDestroy>()) d->SetEnabled(true);
 }
 

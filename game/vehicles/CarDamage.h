@@ -2,7 +2,9 @@
 // A car that can be shot to a wreck. Its health is drawn when it starts; smoke, sparks and
 // fire come on as the health falls below 75 %, 50 % and 25 % of that; at zero a wreck is
 // put in its place and the car itself is switched off far outside the city, with a fresh
-// health for when the traffic brings it back.
+// health for when the traffic brings it back. Its final blast is the car's own explosion
+// (the character package's, with its radius and force set in the car's template): it
+// reaches the people and cars around it, and each car in a chain blows up once.
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
 
@@ -39,7 +41,11 @@ public:
     void SetFullHealth(float value) { health = HealthSaved = value; }
 
 private:
+    // The car's explosion, if its template gives it one, at the car's place.
+    void Blast();
+
     float HealthSaved = 0;
+    bool blowingUp_ = false;
     engine::Ref<GameplayManager> manager;
 };
 

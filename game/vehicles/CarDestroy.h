@@ -1,8 +1,9 @@
 #pragma once
 // The blow-up of a police car, authored disabled and enabled by an explosion: flames and
-// the explosion effect come on, the detachable parts fly off (and go 4 s later), and the
-// car switches off 6 s later. It runs once: a component starts only the first time it is
-// enabled.
+// the explosion effect come on, the detachable parts fly off (and go 4 s later), the car's
+// own explosion goes off, and the car switches off 6 s later. A second explosion meanwhile
+// does nothing more. Switched on again later (its spawner taking it back), the car comes
+// back whole: no flames, every part in its place, ready to blow up again.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,8 +20,19 @@ public:
     static constexpr float kPartsLifetime = 4, kOffDelay = 6;
 
     void OnFirstRun() override;
+    void OnLive() override;
     void DestroyCar();
     void OffCar();
+
+private:
+    void BlowUp();
+    void KeepSpareParts();
+    void Restore();
+
+    bool started_ = false;
+    bool blownUp_ = false;
+    std::vector<engine::Ref<engine::Entity>> spares_;  // by index of DetachableObjects
+    std::vector<bool> spareShown_;
 };
 
 }  // namespace game

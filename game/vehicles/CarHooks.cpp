@@ -24,7 +24,8 @@ void OnHitscanHit(const character::HitscanHitEvent& e) {
 
 void OnExplosionReach(const character::ExplosionReachEvent& e) {
     engine::Entity* object = e.object;
-    if (!object) return;
+    // A car already switched off (blown up earlier in the same chain) is out of play.
+    if (!object || !object->IsLive()) return;
     const bool traffic = object->HasTag("TrafficCar");
     const bool police = object->HasTag("PoliceCar");
     if (!traffic && !police) return;

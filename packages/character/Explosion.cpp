@@ -58,6 +58,9 @@ int Explosion::ExplodeAt(const Vec3& centre, engine::Entity* by) {
         for (engine::Collider* c : OverlapSphere(centre, r, layers)) {
             if (!c || &c->entity() == &entity()) continue;
             engine::Entity* key = OwnerObject(*c);
+            // The object that carries the explosion (a car blowing up, with the sensors and
+            // parts of its own body) is not among those it reaches.
+            if (key == &entity()) continue;
             const engine::Bounds b = c->bounds();
             const float d = glm::length(glm::clamp(centre, b.min(), b.max()) - centre);
             auto it = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.object.Get() == key; });

@@ -4,7 +4,8 @@
 // reached, in order: the hook Hooks::ExplosionReach with the collider that stands for it
 // (the one on the object itself when it has one), then the damage to its health component
 // (which pushes its body) or, without one, the push to its rigid body. Damage and push
-// fall off linearly from the centre to the rim.
+// fall off linearly from the centre to the rim. The object carrying the explosion (and the
+// colliders of its own body) is never reached.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 

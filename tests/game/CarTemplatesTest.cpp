@@ -303,6 +303,100 @@ TEST_F(game_CarTemplates, ThePoliceCarBlowsUpOnAnExplosionAndSwitchesOffSixSecon
     for (const auto& p : parts) EXPECT_FALSE(p) << "parts go 4 s after the blow-up";
 }
 
+// A car's final blast is its own explosion (radius and force set in its template): it kills
+// a pedestrian beside it, blows up the traffic cars and the police car around it, and the
+// chain stays bounded, each car blowing up once (two cars in reach of each other would
+// otherwise blow each other up without end).
+TEST_F(game_CarTemplates, ACarsFinalBlastReachesThePeopleAndCarsAroundIt) {
+    game::InstallGameHooks();
+    for (const TrafficCase& c : kTraffic) {
+        Entity* t = Load(c.path);
+        ASSERT_NE(t, nullptr);
+        auto* blast = t->Get<character::Explosion>();
+        ASSERT_NE(blast, nullptr) << c.path << ": its blast is in the template";
+        EXPECT_GT(blast->radius, 4.f) << c.path;
+        EXPECT_GT(blast->impactForce, 0.f) << c.path;
+    }
+    Entity* first = Place("Cars/BlueSedan", {0, 0.5f, 10});
+    Entity* second = Place("Cars/SUV", {4, 0.5f, 10});     // in reach of the first
+    Entity* third = Place("Cars/GreyHatchback", {8, 0.5f, 10});  // only in reach of the second
+    Entity* police = Place("Cars/PoliceCar", {-3.5f, 0.2f, 10});
+    Entity* walker = Place("Characters/Pedestrians/Innocent", {0, 0, 13});
+    Entity* farWalker = Place("Characters/Pedestrians/Innocent", {0, 0, 40});
+    ASSERT_TRUE(first && second && third && police && walker && farWalker);
+    Frames(2);
+    engine::Log::Clear();
+
+    first->Get<game::CarDamage>()->ImmediateBlast();
+    for (Entity* car : {first, second, third}) EXPECT_FALSE(car->liveSelf()) << car->name << " blown up";
+    int wrecks = 0;
+    E().ForEachObject([&](Entity& o) {
+        if (o.name == "CarWreck" && o.IsLive()) ++wrecks;
+        return true;
+    });
+    EXPECT_EQ(wrecks, 3) << "one wreck a car: each blows up once";
+    EXPECT_FALSE(walker->liveSelf()) << "the pedestrian beside the car dies";
+    EXPECT_TRUE(farWalker->liveSelf());
+    auto* destroy = police->Get<game::CarDestroy>();
+    EXPECT_TRUE(destroy->enabled()) << "the police car blows up";
+    Frames(1);
+    EXPECT_TRUE(destroy->fire->liveSelf());
+    EXPECT_EQ(engine::Log::ErrorCount(), 0u);
+}
+
+// A police car switched off after its blow-up and taken back by its spawner (switched on
+// again) comes back whole: no flames, every part in its place; and it can blow up again.
+TEST_F(game_CarTemplates, APoliceCarTakenBackAfterItsBlastComesBackWhole) {
+    game::InstallGameHooks();
+    Entity* police = Place("Cars/PoliceCar", {0, 0.2f, 20});
+    ASSERT_NE(police, nullptr);
+    Frames(1);
+    auto* destroy = police->Get<game::CarDestroy>();
+    std::vector<std::string> partPaths;
+    std::vector<Vec3> partPlaces;
+    for (const auto& p : destroy->DetachableObjects) {
+        std::string path;
+        for (const Entity* o = p.Get(); o && o != police; o = o->transform().Parent())
+            path = o->name + (path.empty() ? "" : "/" + path);
+        partPaths.push_back(path);
+        partPlaces.push_back(p->transform().localPosition());
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first blast" : "after coming back");
+        auto* bomb = E().CreateObject("Bomb")->Add<character::Explosion>();
+        bomb->transform().SetPosition({2, 0, 20});
+        bomb->radius = 6;
+        bomb->Explode();
+        Frames(1);
+        ASSERT_TRUE(destroy->enabled());
+        EXPECT_TRUE(destroy->fire->liveSelf());
+        for (std::size_t i = 0; i < partPaths.size(); ++i) {
+            const Entity* left = police->transform().Find(partPaths[i]);
+            EXPECT_TRUE(!left || !left->IsLive()) << partPaths[i] << " flew off";
+        }
+        Seconds(6.1f);
+        ASSERT_FALSE(police->liveSelf());
+
+        police->transform().SetPosition({0, 0.2f, 20});
+        police->SetLive(true);  // the spawner takes it back
+        Frames(1);
+        EXPECT_FALSE(destroy->enabled()) << "waits for the next explosion";
+        EXPECT_FALSE(destroy->fire->liveSelf());
+        EXPECT_FALSE(destroy->Explosion->liveSelf());
+        for (std::size_t i = 0; i < partPaths.size(); ++i) {
+            Entity* part = police->transform().Find(partPaths[i]);
+            ASSERT_NE(part, nullptr) << partPaths[i] << " back in its place";
+            EXPECT_TRUE(part->IsLive()) << partPaths[i];
+            EXPECT_LT(glm::length(part->transform().localPosition() - partPlaces[i]), 1e-4f) << partPaths[i];
+            EXPECT_EQ(part->Get<engine::Body>(), nullptr) << partPaths[i];
+        }
+        Seconds(7.f);
+        EXPECT_TRUE(police->liveSelf()) << "no switch-off left over from the blast";
+        engine::Destroy(&bomb->entity());
+    }
+    EXPECT_EQ(engine::Log::ErrorCount(), 0u);
+}
+
 TEST_F(game_CarTemplates, TheBikeSensorSitsOnThePlayerTriggerAndFindsItsBike) {
     Entity* t = Load("Cars/Motorbike");
     ASSERT_NE(t, nullptr);
