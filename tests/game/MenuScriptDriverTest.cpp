@@ -9,6 +9,8 @@
 #include "app/Script.h"
 #include "app/ScriptDriver.h"
 #include "engine/platform/Stores.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
 
 namespace {
 
@@ -64,6 +66,48 @@ TEST_F(MenuScript, PointerTargetsThatNoPlayerCouldReachFailWithTheReason) {
         Boot();
         EXPECT_EQ(Run(c.script), 1);
         EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
+    }
+}
+
+// The main menu's three advertisement buttons, bound to the MainMenu component's play,
+// restRT and Exit, lie on the screen at every supported aspect ratio, each taking the
+// pointer at its centre and covering none of the menu's other buttons. The rate button is
+// shown too (level 3 open), the crowded case.
+TEST_F(MenuScript, TheMainMenuAdButtonsFitBesideTheOthersAtEverySupportedAspect) {
+    engine::Stores::Plain().SetInt("PrivacyPolicy", 1);
+    ASSERT_EQ(Run("prefs UnlockedLevels0 3\nuntil screens.0 == MainMenu within 10\nexpect ui.MainMenu/Buttons/Rate.shown == true\n"), 0)
+        << Errors();
+    engine::UiSystem* ui = E().GetSubsystem<engine::UiSystem>();
+    ASSERT_NE(ui, nullptr);
+    const struct {
+        int width, height;
+    } sizes[] = {{1920, 1080}, {2400, 1080}, {1280, 720}, {2340, 1080}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        ui->SetScreenSize(size.width, size.height);
+        std::vector<engine::Button*> all;
+        for (engine::Button* b : ui->Layout().Buttons())
+            if (b->IsRunning()) all.push_back(b);
+        int found = 0;
+        for (const char* op : {"play", "restRT", "Exit"}) {
+            SCOPED_TRACE(op);
+            const std::vector<engine::Button*> bound = engine::FindButtonsBoundTo(E(), "MainMenu", op, nullptr);
+            ASSERT_EQ(bound.size(), 1u);
+            ++found;
+            const engine::ScreenRect r = *engine::ScreenRectOf(bound[0]->entity());
+            EXPECT_GE(r.Left(), 0.f);
+            EXPECT_GE(r.Top(), 0.f);
+            EXPECT_LE(r.Right(), float(size.width));
+            EXPECT_LE(r.Bottom(), float(size.height));
+            EXPECT_EQ(ui->HitTest(r.Center()).button, bound[0]) << "takes the pointer at its centre";
+            for (engine::Button* other : all) {
+                if (other == bound[0]) continue;
+                const engine::ScreenRect o = *engine::ScreenRectOf(other->entity());
+                const bool apart = r.Right() <= o.Left() || o.Right() <= r.Left() || r.Bottom() <= o.Top() || o.Bottom() <= r.Top();
+                EXPECT_TRUE(apart) << "overlaps " << other->entity().Path();
+            }
+        }
+        EXPECT_EQ(found, 3);
     }
 }
 
