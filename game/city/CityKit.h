@@ -33,8 +33,10 @@ using engine::Vec3;
 // depth buffer keeps them apart from a camera high above the district.
 inline constexpr float kSlabTop = 0.05f;  // courtyards, grass, parking asphalt, plaza, quay
 inline constexpr float kMarkTop = 0.10f;  // paths, bay lines, paving bands
-// How far the seabed lies below the street ground.
-inline constexpr float kSeabedTop = 6.f;
+// The water's surface and the seabed below the street ground. The sea is shallow, less
+// than a car's height deep: a car that goes in never sinks out of sight below the world.
+inline constexpr float kWaterTop = 1.6f;
+inline constexpr float kSeabedTop = 2.9f;
 // How close an obstacle may come to a lane's centre line: half a car and a margin.
 inline constexpr float kLaneClearance = 1.2f;
 

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshDrawer.h"
 #include "game/city/CityProps.h"
+#include "game/city/SeaWater.h"
 
 namespace game {
 
@@ -49,9 +50,12 @@ void DocksBuilder::BuildDocks() {
     const float lip = 0.15f;
     p.look.Box(s.At(0.5f, 0, kSlabTop - 0.05f) + s.out * ((s.depth + lip) * 0.5f), Vec3(s.length, 0.1f, s.depth + lip), yaw,
                Hex(0xa8a59c));
-    p.look.Box(s.At(0.5f, 1, kMarkTop - 0.04f) - s.out * 0.5f, Vec3(s.length, 0.08f, 0.3f), yaw, Hex(0xe0b43a));
+    p.look.Box(s.At(0.5f, 1, kMarkTop - 0.04f) - s.out * (kKerbWidth + 0.15f), Vec3(s.length, 0.08f, 0.3f), yaw, Hex(0xe0b43a));
     p.look.Box(s.At(0.5f, 1, -1.8f) - s.out * 0.6f, Vec3(s.length, 3.6f, 1.2f), yaw, Hex(0x6d6a62));
     p.solid.Box(mid + Vec3(0, -kSeabedTop * 0.5f, 0), Vec3(s.length, kSeabedTop, s.depth), yaw);
+    // The kerb along the whole edge: a car that rolls up to it stops against its sloped
+    // face; only one driven at it with speed rides up and over into the sea.
+    Kerb(p, s.At(0.5f, 1) - s.out * (kKerbWidth * 0.5f), s.length, yaw);
     // Bollards along the edge.
     for (float u = 0.04f; u < 0.97f; u += 8.f / s.length) {
         const Vec3 q = s.At(u, 1) - s.out * 1.1f;
@@ -114,16 +118,77 @@ void DocksBuilder::BuildDocks() {
     k_.Finish(p, "Docks");
     // Water, and a bed under it so nothing falls for ever.
     engine::Entity* water = k_.Child("Water");
-    water->transform().SetLocalPosition(s.At(0.5f, 1, -1.6f) + s.out * 300.f);
+    water->transform().SetLocalPosition(s.At(0.5f, 1, -kWaterTop) + s.out * 300.f);
     auto* mr = water->Add<engine::MeshDrawer>();
     mr->mesh = "plane";
     mr->size = std::abs(s.out.z) > 0.5f ? Vec3(4000, 1, 601.2f) : Vec3(601.2f, 1, 4000);
     mr->color = Hex(0x2f6f8a);
     mr->castShadows = false;
+    // The bed and the deadly water reach as far along the shore as the countryside does,
+    // so the sea off the land beyond the quay's ends is the same sea.
+    const bool alongX = std::abs(s.out.z) > 0.5f;
     engine::Entity* bed = k_.Child("Seabed");
     bed->transform().SetLocalPosition(s.At(0.5f, 1, -kSeabedTop - 1.f) + s.out * 300.f);
     auto* bc = bed->Add<engine::BoxShape>();
-    bc->size = std::abs(s.out.z) > 0.5f ? Vec3(2000, 2, 600) : Vec3(600, 2, 2000);
+    bc->size = alongX ? Vec3(4000, 2, 600) : Vec3(600, 2, 4000);
+    // The sea itself: from the surface down into the bed, out from the quay's edge.
+    engine::Entity* sea = k_.Child("Sea", water);
+    const float deep = kSeabedTop + 2.f - kWaterTop;
+    sea->transform().SetLocalPosition(Vec3(0, -deep * 0.5f, 0));
+    auto* zone = sea->Add<engine::BoxShape>();
+    zone->isTrigger = true;
+    zone->size = alongX ? Vec3(4000, deep, 600) : Vec3(600, deep, 4000);
+    sea->Add<SeaWater>();
+}
+
+namespace {
+
+// A unit prism along x: flat bottom, a vertical face at +z, a flat top over the outer
+// part and a slope down to the bottom's -z edge; centred on the origin.
+const engine::Mesh& KerbMesh() {
+    static const std::shared_ptr<engine::Mesh> mesh = [] {
+        auto m = std::make_shared<engine::Mesh>();
+        const float t = DocksBuilder::kKerbTop;  // where the top begins, across z
+        const Vec3 a(0, -0.5f, -0.5f), b(0, -0.5f, 0.5f), c(0, 0.5f, 0.5f), d(0, 0.5f, t);
+        const Vec3 x(0.5f, 0, 0);
+        auto quad = [&](Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3) {
+            Vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+            const Vec3 centre = (p0 + p1 + p2 + p3) * 0.25f;
+            if (glm::dot(n, centre) < 0) std::swap(p1, p3), n = -n;  // counter-clockwise from outside
+            const auto base = static_cast<std::uint32_t>(m->vertices.size());
+            for (const Vec3& q : {p0, p1, p2, p3}) m->vertices.push_back({q, n, {1, 1, 1, 1}});
+            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + i);
+        };
+        quad(a - x, b - x, b + x, a + x);  // bottom
+        quad(b - x, c - x, c + x, b + x);  // the face over the water
+        quad(c - x, d - x, d + x, c + x);  // top
+        quad(d - x, a - x, a + x, d + x);  // slope
+        // The two ends: the quadrilateral a b c d at either end.
+        quad(a - x, b - x, c - x, d - x);
+        quad(a + x, d + x, c + x, b + x);
+        m->RecomputeBounds();
+        return m;
+    }();
+    return *mesh;
+}
+
+}  // namespace
+
+void DocksBuilder::Kerb(Piece& p, const Vec3& centre, float length, float yaw) {
+    const Vec3 size(length, kKerbHeight, kKerbWidth);
+    const Vec3 at = centre + Vec3(0, kKerbHeight * 0.5f, 0);
+    p.look.Add(KerbMesh(), at, size, yaw, Hex(0xb4b0a4));
+    // The same prism as a solid: corners of the unit shape, stretched and turned.
+    const int base = static_cast<int>(p.solid.vertices.size());
+    const float t = kKerbTop;
+    const Vec3 unit[8] = {{-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, t},
+                          {0.5f, -0.5f, -0.5f},  {0.5f, -0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, t}};
+    for (const Vec3& u : unit) p.solid.vertices.push_back(at + Rotate(u * size, yaw));
+    static const int faces[12][3] = {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
+                                     {3, 0, 4}, {3, 4, 7}, {0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {4, 6, 7}};
+    for (const auto& f : faces)
+        for (int k : f) p.solid.triangles.push_back(base + k);
+    k_.AddFootprint(at, size, yaw);
 }
 
 }  // namespace game

@@ -19,7 +19,12 @@ public:
     void CheckDocks();
     void BuildDocks();
 
+    // The quay's kerb: how high, how wide across, and where its flat top begins (across
+    // the unit prism, -0.5 inland to 0.5 at the edge): a slope of about 40 degrees.
+    static constexpr float kKerbHeight = 0.6f, kKerbWidth = 0.9f, kKerbTop = -0.1f;
+
 private:
+    void Kerb(Piece& p, const Vec3& centre, float length, float yaw);
     CityKit& k_;
     CityProps& props_;
 };
