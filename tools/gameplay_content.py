@@ -147,6 +147,8 @@ hud_children = [
           "children": [{"name": "Sign", "components": [stretch(), text("$", 40, "#8a5a00", outline=False)]}]},
          {"id": "money", "name": "Value", "components": [rect([0, 0.5], [190, 0], [200, 70]), text("", 46, "#ffffff", "MiddleLeft")]},
      ]},
+    # The minimap under the money, clear of every control set's buttons.
+    {"name": "Minimap", "components": [rect([0, 1], [190, -290], [300, 300]), {"type": "Minimap", "takesPointer": False}]},
     {"name": "Timer", "components": [rect([0.5, 1], [0, -64], [340, 96]), {"type": "UiImage", "color": DARK, "cornerRadius": 48, "takesPointer": False}],
      "children": [{"id": "timer", "name": "Label", "components": [stretch(), text("0 : 00", 62, "#ffffff")]}]},
     button("Pause", [1, 1], [-90, -74], [120, 120], "II", 56, GREY, GREY_F, click=hud("OnClickPause")),
@@ -208,7 +210,7 @@ hud_children = [
 ]
 
 hud_doc = {
-    "comment": "The gameplay HUD: countdown, money, pause and hint, vehicle and jetpack buttons, the mouse look capture, the crosshair, the four control sets (on foot, car, bike, flying), the mission statement, the level hint and the three tutorial pages.",
+    "comment": "The gameplay HUD: countdown, money, the minimap, pause and hint, vehicle and jetpack buttons, the mouse look capture, the crosshair, the four control sets (on foot, car, bike, flying), the mission statement, the level hint and the three tutorial pages.",
     "object": {
         "id": "hud", "name": "HUD",
         "components": [

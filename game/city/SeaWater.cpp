@@ -26,9 +26,9 @@ bool SeaWater::CarriesHero(const engine::Entity& o) const {
     if (!gm) return false;
     if (IsOrIsUnder(&o, gm->player.Get())) return true;
     // Hidden in a vehicle, the hero goes where it goes.
-    const engine::Entity* ride = GameplayManager::mode == 2 ? gm->playerVehicle.Get()
-                               : GameplayManager::mode == 1 ? gm->playerBike.Get()
-                                                            : nullptr;
+    const engine::Entity* ride = GameplayManager::mode == 2   ? gm->playerVehicle.Get()
+                                 : GameplayManager::mode == 1 ? gm->playerBike.Get()
+                                                              : nullptr;
     return ride && IsOrIsUnder(&o, ride);
 }
 
