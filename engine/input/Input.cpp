@@ -546,6 +546,37 @@ void Input::HandleSdlEvent(const SDL_Event& event) {
     }
 }
 
+// A tap that began before a change of screen must not land on the new one: the left
+// button's presses and the touches that begin, still waiting to be applied, go, together
+// with the rest of the same tap (its moves and its release). Releases of presses already
+// applied stay, so nothing is left held.
+void Input::ForgetPendingTaps() {
+    Impl& m = *impl_;
+    bool leftDropped = false;
+    std::vector<std::int64_t> fingers;
+    auto dropped = [&](const Event& e) {
+        using K = Event::Kind;
+        if (e.kind == K::PointerButton && e.code == static_cast<std::int64_t>(MouseButton::Left)) {
+            if (e.down) return leftDropped = true;
+            if (!leftDropped) return false;
+            leftDropped = false;
+            return true;
+        }
+        if (e.kind != K::Touch) return false;
+        const auto it = std::find(fingers.begin(), fingers.end(), e.code);
+        if (e.phase == Touch::Phase::Began) {
+            if (it == fingers.end()) fingers.push_back(e.code);
+            return true;
+        }
+        if (it == fingers.end()) return false;
+        if (e.phase == Touch::Phase::Ended) fingers.erase(it);
+        return true;
+    };
+    // The events held back from the last frame come before the queue.
+    std::erase_if(m.waiting, dropped);
+    std::erase_if(m.queue, dropped);
+}
+
 // ---- the frame -------------------------------------------------------------------------
 
 void Input::OnFrameStart(Engine&) {

@@ -89,6 +89,11 @@ public:
     void QueueMouseMotion(Vec2 delta);
     void QueueMouseWheel(float steps);
     void QueueFocusLost();
+    // Drops the taps still waiting to be applied: left-button presses and touches that
+    // begin, each with the rest of its tap. The UI calls it when a new screen shows, so a
+    // tap made before it (a quick double tap, or one made during a long frame) never
+    // acts on the new screen.
+    void ForgetPendingTaps();
     // Translates one SDL event into the queue (the window loop calls this). Key repeats,
     // mouse events SDL makes up from touches and touches it makes up from the mouse are
     // dropped, so one finger never counts twice.

@@ -261,18 +261,39 @@ void UiSystem::OnFrameStart(Engine& engine) {
     }
     if (!input) return;
 
+    // A click below may show a new screen: the presses of this frame that come after it
+    // began before it, on the old one.
+    const std::uint64_t shown = screensShown_;
     if (input->GetMouseButtonUp(MouseButton::Left)) PointerUp(kMousePointer, input->PointerPosition());
     // A captured pointer is hidden and looks around: its presses are the game's, wherever
     // the hidden position happens to lie.
-    if (input->GetMouseButtonDown(MouseButton::Left) && !input->PointerCaptured())
+    if (input->GetMouseButtonDown(MouseButton::Left) && !input->PointerCaptured() && screensShown_ == shown)
         PointerDown(kMousePointer, input->PointerPosition());
     // By index: an operation may not change the touches, but stay safe if it queues input.
     const auto& touches = input->Touches();
     for (std::size_t i = 0; i < touches.size(); ++i) {
         const Touch t = touches[i];
         if (t.phase == Touch::Phase::Ended) PointerUp(t.id, t.position);
-        else if (t.phase == Touch::Phase::Began) PointerDown(t.id, t.position);
+        else if (t.phase == Touch::Phase::Began && screensShown_ == shown) PointerDown(t.id, t.position);
     }
+}
+
+void UiSystem::NewScreenShown() {
+    ++screensShown_;
+    Engine* e = GetEngine();
+    if (Input* input = e ? e->GetSubsystem<Input>() : nullptr) input->ForgetPendingTaps();
+    std::vector<Press> held;
+    held.swap(presses_);
+    for (const Press& p : held)
+        if (Button* b = p.button.Get()) {
+            --b->pressCount_;
+            Button::Fire(b->onRelease);
+        }
+}
+
+void UiSystem::OnSceneUnloaded(Engine& engine) {
+    engine_ = &engine;
+    NewScreenShown();
 }
 
 void UiSystem::PointerDown(std::int64_t pointer, Vec2 at) {

@@ -14,7 +14,9 @@
 //   - each touch is a pointer of its own (pedals and steering held at once), the mouse is
 //     one more;
 //   - a held button that is hidden, disabled or made non-interactable is released at the
-//     start of the next frame, without a click, so no control stays held behind a panel.
+//     start of the next frame, without a click, so no control stays held behind a panel;
+//   - a tap begun before a new screen shows (NewScreenShown, and every scene switch) never
+//     acts on the new screen.
 // Sizes: pointer routing and the script helpers use SetScreenSize when it was called,
 // else the engine's Display size (1280x720 headless); BuildOverlay draws at the size given.
 #include <cstdint>
@@ -86,6 +88,12 @@ public:
     // A fresh layout at the current screen size.
     const UiLayout& Layout();
 
+    // A new screen is shown (or a scene is switched): taps that began before now never act
+    // on it. Buttons held now are let go without a click, presses of this frame not yet
+    // routed are dropped, and so are the taps still waiting in the input.
+    void NewScreenShown();
+    void OnSceneUnloaded(Engine& engine) override;
+
     // Pointers holding a button right now.
     std::size_t HeldPointers() const { return presses_.size(); }
 
@@ -108,6 +116,7 @@ private:
     UiLayout layout_;
     OverlayWriter writer_;
     std::vector<Press> presses_;
+    std::uint64_t screensShown_ = 0;  // counts NewScreenShown calls
     std::uint64_t buildStamp_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Stores.h"
+#include "engine/ui/UiSystem.h"
 #include "game/shell/SoundManager.h"
 #include "game/shell/UserPrefs.h"
 
@@ -120,7 +121,10 @@ void GameManager::ChangeState(GameStates state) {
     }
     // 4.
     if (SoundManager* sm = SoundManager::Instance()) sm->ChangeSound(currentGameState);
-    // 5.
+    // 5. A tap begun on the screen being left never acts on the next one (the second tap
+    // of a quick double tap on a popup's button would land on the menu under it).
+    if (currentGameState != previousGameState)
+        if (auto* ui = GetEngine().GetSubsystem<engine::UiSystem>()) ui->NewScreenShown();
     ShowPopup(currentGameState);
 }
 

@@ -1,5 +1,7 @@
 // UI layout, pointer routing, button bindings and the script driver's view of the UI.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -35,6 +37,21 @@ public:
 QW_COMPONENT(UiTestListener) {
     type.Op("Record", &UiTestListener::Record).Op("Ping", &UiTestListener::Ping).Op("Level", &UiTestListener::Level);
 }
+
+// Swaps two screens the way the game's screen manager does on a click: the first goes, the
+// second shows, and the UI hears that a new screen is shown.
+class UiTestScreenSwitch : public Component {
+public:
+    Ref<Entity> from, to;
+    void Switch() {
+        g_calls.push_back("switch");
+        if (from) from->SetLive(false);
+        if (to) to->SetLive(true);
+        if (auto* ui = GetEngine().GetSubsystem<UiSystem>()) ui->NewScreenShown();
+    }
+};
+
+QW_COMPONENT(UiTestScreenSwitch) { type.Op("Switch", &UiTestScreenSwitch::Switch); }
 
 std::vector<std::string> Take() {
     auto out = g_calls;
@@ -408,6 +425,86 @@ TEST_F(UiTest, AHeldButtonThatGoesAwayIsReleasedWithoutAClick) {
     EXPECT_EQ(ui->HeldPointers(), 0u);
     Mouse({150, 150}, false);
     EXPECT_TRUE(Take().empty());
+}
+
+// A quick double tap on a popup's button whose click shows another screen with a button
+// under the same spot: the second tap began before the new screen showed and never acts on
+// it, however the taps were split over the frames; a tap made after it does.
+TEST_F(UiTest, ATapBegunBeforeANewScreenNeverActsOnIt) {
+    Entity* menu = MakeCanvas("Menu", 0);
+    MakeButton(menu, "Rate", 100, 100, 200, 100);
+    Entity* popup = MakeCanvas("Popup", 1);
+    Button* home = MakeButton(popup, "Home", 100, 100, 200, 100);
+    auto* switcher = listenerObject->Add<UiTestScreenSwitch>();
+    switcher->from = popup;
+    switcher->to = menu;
+    home->onClick.push_back({listenerObject, "UiTestScreenSwitch", "Switch", ""});
+    const Vec2 at(200, 150);
+    using P = Touch::Phase;
+    struct Case {
+        const char* what;
+        std::function<void()> taps;
+    };
+    const Case cases[] = {
+        {"mouse, both taps queued in one frame",
+         [&] {
+             input->QueuePointerButton(at, true);
+             input->QueuePointerButton(at, false);
+             input->QueuePointerButton(at, true);
+             input->QueuePointerButton(at, false);
+         }},
+        {"one finger, both taps queued in one frame",
+         [&] {
+             input->QueueTouch(1, at, P::Began);
+             input->QueueTouch(1, at, P::Ended);
+             input->QueueTouch(1, at, P::Began);
+             input->QueueTouch(1, at, P::Ended);
+         }},
+        {"mouse, the second press in the frame of the first release",
+         [&] {
+             input->QueuePointerButton(at, true);
+             Frames(1);
+             input->QueuePointerButton(at, false);
+             input->QueuePointerButton(at, true);
+             Frames(1);
+             input->QueuePointerButton(at, false);
+         }},
+        {"a second finger down in the frame the first lifts",
+         [&] {
+             input->QueueTouch(1, at, P::Began);
+             Frames(1);
+             input->QueueTouch(1, at, P::Ended);
+             input->QueueTouch(2, at, P::Began);
+             Frames(1);
+             input->QueueTouch(2, at, P::Ended);
+         }},
+        {"a second finger held on the button as the first lifts",
+         [&] {
+             input->QueueTouch(1, at, P::Began);
+             input->QueueTouch(2, at, P::Began);
+             Frames(1);
+             input->QueueTouch(1, at, P::Ended);
+             Frames(1);
+             input->QueueTouch(2, at, P::Ended);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        popup->SetLive(true);
+        menu->SetLive(false);
+        Take();
+        c.taps();
+        Frames(4);
+        const Calls calls = Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Home click"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "switch"), 1);
+        for (const std::string& call : calls) EXPECT_EQ(call.rfind("Rate", 0), std::string::npos) << call;
+        EXPECT_EQ(ui->HeldPointers(), 0u);
+        EXPECT_FALSE(input->PointerHeld()) << "nothing left held";
+        // A tap made once the menu is up clicks it.
+        Click(at);
+        EXPECT_EQ(Take(), (Calls{"Rate press", "Rate release", "Rate click"}));
+    }
 }
 
 TEST_F(UiTest, TwoTouchesHoldTwoButtonsAtOnce) {
