@@ -133,6 +133,39 @@ TEST_F(PhysicsTriggers, BodyOwnerHearsAboutItsChildColliders) {
     EXPECT_EQ(got, (Events{"Car enter Zone", "Zone enter Hull"}));
 }
 
+// Records, for each report it hears, which of its own colliders the report is about.
+class OwnSideRecorder : public Component {
+public:
+    std::vector<std::string> heard;
+    void OnZoneEnter(Collider& other) override { Note("enter", other); }
+    void OnZoneExit(Collider& other) override { Note("exit", other); }
+
+private:
+    void Note(const char* what, Collider& other) {
+        const PhysicsWorld* world = PhysicsWorld::Get();
+        const Collider* own = world ? world->NotifiedCollider() : nullptr;
+        heard.push_back(std::string(what) + " " + other.entity().name + " by " + (own ? own->entity().name : "?"));
+    }
+};
+
+TEST_F(PhysicsTriggers, ABodyTellsWhichOfItsCollidersAReportIsAbout) {
+    // A car whose hull and wide sensor (a trigger) both reach the zone: the body hears both,
+    // and can tell them apart. Outside a handler there is no such collider.
+    Entity* car = Object("Car", Vec3(0, 20, 0));
+    AddBody(car, false);
+    auto* recorder = car->Add<OwnSideRecorder>();
+    AddBox(Object("Hull", Vec3(0, 20, 0), car));
+    AddBall(Object("Sensor", Vec3(0, 20, 0), car), 3.5f, true);
+    Step();
+    EXPECT_EQ(world->NotifiedCollider(), nullptr);
+    car->transform().SetPosition(Vec3(0.5f, 0, 0));
+    Step();
+    std::vector<std::string> got = recorder->heard;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (Events{"enter Zone by Hull", "enter Zone by Sensor"}));
+    EXPECT_EQ(world->NotifiedCollider(), nullptr);
+}
+
 TEST_F(PhysicsTriggers, AHandlerMayDestroyOrDeactivateWhatItHears) {
     // Three balls enter at once; the zone's listener destroys one, deactivates another and
     // switches the zone off on the way.
