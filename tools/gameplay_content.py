@@ -248,13 +248,13 @@ arrow_doc = {
 }
 
 dest_doc = {
-    "comment": "The destination marker: a glowing ring and beacon; entering its volume hides it and the player's arrow.",
+    "comment": "The destination marker: a glowing ring and beacon; entering its volume hides it and the player's arrow. The volume is the briefcase pickup's own sphere, so the guidance holds until the case is taken (a finish line marked by it is crossed before its volume is reached). The ring stands 0.2 m tall, above every paving it may stand on.",
     "object": {
         "name": "DestinationMarker", "tag": "Destination",
-        "components": [{"type": "BoxShape", "isTrigger": True, "size": [3, 3, 3], "center": [0, 1.5, 0]}],
+        "components": [{"type": "SphereShape", "isTrigger": True, "radius": 0.8, "center": [0, 0.6, 0]}],
         "children": [
-            {"name": "Ring", "transform": {"position": [0, 0.03, 0]},
-             "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [3, 0.05, 3], "color": "#2fd3c4",
+            {"name": "Ring", "transform": {"position": [0, 0.1, 0]},
+             "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [3, 0.2, 3], "color": "#2fd3c4",
                              "emissive": [0.1, 0.5, 0.45, 1], "castShadows": False}]},
             {"name": "Beacon", "transform": {"position": [0, 2.5, 0]},
              "components": [{"type": "MeshDrawer", "mesh": "cylinder", "size": [0.3, 5, 0.3], "color": "#2fd3c4",
