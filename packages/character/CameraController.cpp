@@ -160,6 +160,32 @@ float CameraController::FreeLength(const Vec3& from, const Vec3& dir, float leng
     return std::clamp(nearest - r, 0.f, length);
 }
 
+bool CameraController::SightClear(const Vec3& from, const Vec3& to) const {
+    const Vec3 d = to - from;
+    const float length = glm::length(d);
+    if (length < 1e-3f) return true;
+    const engine::Entity* own = character.Get();
+    engine::RayHit first;
+    if (!CastRay(from, d / length, length, obstructionLayers, &first)) return true;
+    if (first.collider && BlocksCamera(*first.collider, own)) return false;
+    for (const engine::RayHit& h : CastRayAll(from, d / length, length, obstructionLayers))
+        if (h.collider && BlocksCamera(*h.collider, own)) return false;
+    return true;
+}
+
+float CameraController::ClearSightLength(const Vec3& head, const Vec3& shoulder, const Vec3& back, float length) const {
+    if (length <= 0 || SightClear(head, shoulder + back * length)) return length;
+    // Something thin stands between the character and the camera's place without crossing
+    // the line back from the shoulder (a lamp post, a trunk): come closer until the head is
+    // in sight again, or all the way to the shoulder.
+    constexpr int kSteps = 12;
+    for (int i = 1; i < kSteps; ++i) {
+        const float d = length * (1.f - static_cast<float>(i) / kSteps);
+        if (SightClear(head, shoulder + back * d)) return d;
+    }
+    return 0;
+}
+
 Vec3 CameraController::ResolveOverlap(const Vec3& anchor, const Vec3& camera) const {
     const engine::Entity* own = character.Get();
     const float r = std::max(collisionRadius * 0.9f, 0.01f);
@@ -215,7 +241,7 @@ void CameraController::UpdateCamera(float dt, bool immediate) {
     const Vec3 side = right * offset.x + up * offset.y;
     if (const float sideLen = glm::length(side); sideLen > 1e-4f)
         shoulder = pivot_ + side / sideLen * FreeLength(pivot_, side / sideLen, sideLen, view);
-    const float free = FreeLength(shoulder, back, std::max(wanted, 0.f), view);
+    const float free = ClearSightLength(target, shoulder, back, FreeLength(shoulder, back, std::max(wanted, 0.f), view));
     // Pulled in at once when something is in the way; eased back out once it is gone.
     if (immediate || free < currentDistance_) currentDistance_ = free;
     else currentDistance_ += (free - currentDistance_) * Approach(dt, zoomSmoothing);

@@ -2,7 +2,9 @@
 // The third-person camera: follows the character from behind and over its shoulder, orbits
 // by yaw and pitch (the camera handler feeds the look input), closes in while aiming, and
 // never sits inside a wall: rays from the pivot to the camera's place pull it in front of
-// whatever is in the way, and a last check moves it out of anything it would still touch.
+// whatever is in the way, a line of sight from the camera to the head brings it in past thin
+// things (poles, trunks) the rays miss, and a last check moves it out of anything it would
+// still touch.
 //
 // The game sets the character (and with it the death anchor and the fade transform, the
 // head and chest bones), asks for an immediate placement after moving the character, and
@@ -97,6 +99,10 @@ private:
     // Free length along a segment from `from` (nearest obstruction minus the radius).
     float FreeLength(const engine::Vec3& from, const engine::Vec3& dir, float length, const engine::Quat& view) const;
     engine::Vec3 ResolveOverlap(const engine::Vec3& anchor, const engine::Vec3& camera) const;
+    // Whether nothing solid of the world lies on the straight line between two points.
+    bool SightClear(const engine::Vec3& from, const engine::Vec3& to) const;
+    // How far back from the shoulder (at most `length`) the camera still sees the head.
+    float ClearSightLength(const engine::Vec3& head, const engine::Vec3& shoulder, const engine::Vec3& back, float length) const;
     void UpdateAimPoint();
     void ApplyFade();
     void RestoreFade();

@@ -68,6 +68,27 @@ TEST_F(character_CameraRig, FollowsFromBehindAndOverTheShoulder) {
     EXPECT_FLOAT_EQ(cam->pitch, cam->minPitch);
 }
 
+// Looking as far up or down as the limits allow never puts the view through the hero: the
+// camera stays clear of the character's body (it would fade, fill the screen, or look out of
+// its head) and above the floor, walking or aiming.
+TEST_F(character_CameraRig, PitchLimitsNeverLookThroughTheHero) {
+    for (const bool aiming : {false, true}) {
+        Controller(hero)->SetAim(aiming);
+        for (float pitch = -90; pitch <= 90; pitch += 5) {
+            cam->SetLook(0, pitch);
+            Seconds(0.5f);
+            const Vec3 c = CameraAt(), feet = hero->transform().position();
+            // Distance from the camera to the body's axis, feet to head.
+            const float h = std::clamp(c.y - feet.y, 0.f, 1.8f);
+            const float fromBody = glm::length(c - (feet + Vec3(0, h, 0)));
+            EXPECT_GT(fromBody, cam->fadeDistance + 0.2f) << "pitch " << pitch << (aiming ? ", aiming" : "") << ": the camera is "
+                                                          << fromBody << " m from the body";
+            EXPECT_GT(c.y, 0.3f) << "pitch " << pitch << (aiming ? ", aiming" : "") << ": below the floor's reach";
+        }
+    }
+    Controller(hero)->SetAim(false);
+}
+
 struct WallCase {
     const char* name;
     Vec3 position, size, euler;
@@ -110,13 +131,63 @@ INSTANTIATE_TEST_SUITE_P(
                       WallCase{"at an angle", {0, 1.5f, -1.6f}, {12, 5, 0.3f}, {0, 35, 0}, 20, 25, true},
                       WallCase{"beside the shoulder", {0.8f, 1.5f, -1.5f}, {0.3f, 5, 8}, {0, 0, 0}, 0, 10, false},
                       WallCase{"corner behind the shoulder", {1.2f, 1.5f, -2.5f}, {2, 5, 2}, {0, 0, 0}, 0, 10, true},
-                      WallCase{"low ceiling looking down", {0, 2.6f, -1.5f}, {12, 0.3f, 12}, {0, 0, 0}, 0, 60, true}),
+                      WallCase{"low ceiling looking down", {0, 2.6f, -1.5f}, {12, 0.3f, 12}, {0, 0, 0}, 0, 60, true},
+                      // Thin things that miss the rays from the shoulder but hide the head.
+                      WallCase{"lamp post before the head", {0.15f, 3, -1.2f}, {0.15f, 6, 0.15f}, {0, 0, 0}, 0, 12, true},
+                      WallCase{"tree trunk near the camera", {0.35f, 1.2f, -2.3f}, {0.3f, 2.4f, 0.3f}, {0, 0, 0}, 0, 12, true},
+                      WallCase{"pole turned to from the side", {-0.9f, 3, -0.6f}, {0.18f, 6, 0.18f}, {0, 0, 0}, 60, 12, true}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
             if (ch == ' ') ch = '_';
         return n;
     });
+
+// The city's blocks are closed triangle meshes: nothing inside them reports an overlap, so
+// only the rays keep the camera out. Walking along a block, with the shoulder towards it or
+// away, the camera is never inside its volume and always sees the head.
+struct BlockCase {
+    const char* name;
+    Vec3 lo, hi;  // the block's corners
+    float yaw, pitch;
+    engine::Vec2 walk;
+};
+void PrintTo(const BlockCase& b, std::ostream* os) { *os << b.name; }
+
+class character_CameraBlocks : public character_CameraRig, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(character_CameraBlocks, NeverRestsInsideAMeshBlockWalkingBesideIt) {
+    const BlockCase& b = GetParam();
+    engine::Entity* block = E().CreateObject("Block");
+    const Vec3 lo = b.lo, hi = b.hi, mid = (lo + hi) * 0.5f;
+    // The collider centres its vertices' box on its object, so the object stands there.
+    block->transform().SetPosition(mid);
+    std::vector<Vec3> v;
+    for (int i = 0; i < 8; ++i) v.push_back(Vec3((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z) - mid);
+    const std::vector<int> t = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    ASSERT_TRUE(block->Add<engine::MeshShape>()->SetMesh(v, t));
+    cam->SetLook(b.yaw, b.pitch);
+    character::SetMoveInput(b.walk);
+    auto inside = [&](const Vec3& p) {
+        return p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y && p.z > lo.z && p.z < hi.z;
+    };
+    for (int i = 0; i < 150 && !HasFailure(); ++i) {
+        Frames(1);
+        EXPECT_FALSE(inside(CameraAt())) << b.name << ": frame " << i << ", the camera is inside the block at " << CameraAt().x << " " << CameraAt().y << " " << CameraAt().z << " hero " << hero->transform().position().x << " " << hero->transform().position().z;
+        ExpectClearView(b.name);
+    }
+    character::SetMoveInput({0, 0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, character_CameraBlocks,
+    ::testing::Values(BlockCase{"shoulder_side", {0.75f, 0, -30}, {12, 20, 30}, 0, 12, {0, 1}},
+                      BlockCase{"shoulder_side_looking_back", {0.75f, 0, -30}, {12, 20, 30}, 150, 12, {0, 1}},
+                      BlockCase{"other_side", {-12, 0, -30}, {-0.6f, 20, 30}, 0, 12, {0, 1}},
+                      BlockCase{"turned_towards_it", {0.7f, 0, -30}, {12, 20, 30}, 60, 20, {0, 1}},
+                      BlockCase{"sidestepping_into_it", {1.2f, 0, -30}, {12, 20, 30}, 0, 12, {1, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Climbing or dropping fast (a jetpack has no ceiling, a long fall no limit) the character
 // stays in the picture, head and feet, instead of leaving it through the top or bottom.
