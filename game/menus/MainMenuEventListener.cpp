@@ -41,8 +41,18 @@ void MainMenuEventListener::OnFirstRun() {
 
 void MainMenuEventListener::OnFrame() {
     // 3. The platform's back key arrives as the escape key (or, on Android, as AC Back).
+    //    A new press while the exit panel is already up closes it instead, as players
+    //    expect of the key that opened it; that press opens nothing until it is let go.
     const engine::Input* input = engine::Input::Get();
-    if (input && (input->GetKey(SDLK_ESCAPE) || input->GetKey(SDLK_AC_BACK))) Exit();
+    if (!input) return;
+    const bool held = input->GetKey(SDLK_ESCAPE) || input->GetKey(SDLK_AC_BACK);
+    const bool pressed = input->GetKeyDown(SDLK_ESCAPE) || input->GetKeyDown(SDLK_AC_BACK);
+    if (!held) closingHold_ = false;
+    if (pressed && exitPanel && exitPanel->liveSelf()) {
+        NoExit();
+        closingHold_ = true;
+    }
+    if (held && !closingHold_) Exit();
 }
 
 void MainMenuEventListener::Exit() {

@@ -36,6 +36,8 @@ public:
     static std::string VideoChannelLink();
 
 private:
+    // The back key went down to close the exit panel: until it comes up it opens nothing.
+    bool closingHold_ = false;
     void PlayClick();
 };
 
