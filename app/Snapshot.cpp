@@ -183,6 +183,7 @@ void RegisterBuiltins() {
         return out;
     });
     r["links"] = plain([](engine::Engine&) { return json(engine::Platform::OpenedLinks()); });
+    r["browserLinks"] = plain([](engine::Engine&) { return json(engine::Platform::BrowserLinks()); });
     r["quit"] = plain([](engine::Engine& e) { return json(e.QuitRequested()); });
     r["pointer"] = plain([](engine::Engine&) {
         const engine::Input* in = engine::Input::Get();

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Settings.h"
 
 #ifdef __ANDROID__
 #include "engine/platform/ShareAndroid.h"
@@ -24,6 +26,7 @@ bool OpenWithSdl(const std::string& url) {
 struct AppState {
     std::string identifier;
     std::vector<std::string> links;
+    std::vector<std::string> browserLinks;
     std::vector<Platform::SharedText> shares;
     bool quit = false;
     int sleepTimeout = -2;  // the platform's default
@@ -103,13 +106,42 @@ void Platform::OpenURL(const std::string& url) {
     auto& s = State();
     s.links.push_back(url);
     Log::Info("open link " + url);
-    if (!s.live) return;
     if (!PlausibleLink(url)) {
         Log::Warning("the link is empty or has control characters; not opened");
         return;
     }
-    if (s.opener) s.opener(url);
+    const std::string handed = LinkForThisPlatform(url);
+    if (handed != url) Log::Info("open link " + url + " as " + handed);
+    s.browserLinks.push_back(handed);
+    if (!s.live) return;
+    if (s.opener) s.opener(handed);
 }
+
+bool Platform::IsPhone() {
+#ifdef __ANDROID__
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string Platform::LinkForThisPlatform(const std::string& url) {
+    if (IsPhone()) return url;
+    // What follows the key of the first query entry, up to the next entry.
+    auto valueOf = [&url](std::string_view prefix) -> std::optional<std::string> {
+        if (url.rfind(prefix, 0) != 0) return std::nullopt;
+        std::string value = url.substr(prefix.size());
+        if (const auto amp = value.find('&'); amp != std::string::npos) value.resize(amp);
+        return value;
+    };
+    if (auto id = valueOf("market://details?id="))
+        return Setting("STORE_APPS_URL", "https://play.google.com/store/apps/details") + "?id=" + PercentEncode(*id);
+    if (auto q = valueOf("market://search?q="))
+        return Setting("STORE_SEARCH_URL", "https://play.google.com/store/search") + "?q=" + PercentEncode(*q);
+    return url;
+}
+
+const std::vector<std::string>& Platform::BrowserLinks() { return State().browserLinks; }
 
 const std::vector<std::string>& Platform::OpenedLinks() { return State().links; }
 

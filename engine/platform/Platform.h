@@ -22,6 +22,16 @@ public:
     // Opens a link through the platform (recorded always; opened only in a live window).
     static void OpenURL(const std::string& url);
     static const std::vector<std::string>& OpenedLinks();
+    // A phone has a store app that takes store links in their phone form; anywhere else
+    // (the desktop, a browser) they have no handler, so OpenURL hands the store's web page
+    // of the same thing to the browser instead: "market://details?id=ID" becomes the
+    // setting STORE_APPS_URL + "?id=ID", "market://search?q=Q" the setting
+    // STORE_SEARCH_URL + "?q=Q" (percent-encoded). Other links pass unchanged.
+    static bool IsPhone();
+    static std::string LinkForThisPlatform(const std::string& url);
+    // Every link handed (or, headless, that would be handed) to the browser, in the form
+    // this platform uses, in order.
+    static const std::vector<std::string>& BrowserLinks();
 
     // Ends the game at the end of the current frame, with the stores flushed.
     static void Quit();

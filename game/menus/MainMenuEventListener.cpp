@@ -97,9 +97,18 @@ void MainMenuEventListener::RateUs() {
 
 void MainMenuEventListener::MoreGames() { engine::Platform::OpenURL(Adidspack::MORE_APPS_URL); }
 
-void MainMenuEventListener::Facebook() { PlayClick(); }
+// 10. On a phone the social buttons only click. Anywhere else a button that does nothing
+//     visible looks broken, so there they open the game's page in the store, in the
+//     browser (the platform turns the store link into its web page).
+void MainMenuEventListener::Facebook() {
+    PlayClick();
+    if (!engine::Platform::IsPhone()) engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
+}
 
-void MainMenuEventListener::Twitter() { PlayClick(); }
+void MainMenuEventListener::Twitter() {
+    PlayClick();
+    if (!engine::Platform::IsPhone()) engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
+}
 
 void MainMenuEventListener::Youtube() {
     PlayClick();

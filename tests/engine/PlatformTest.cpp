@@ -148,6 +148,40 @@ TEST_F(PlatformTest, LinksAreRecordedInOrderAndLeaveOnlyALiveWindow) {
     EXPECT_TRUE(Platform::OpenedLinks().empty());
 }
 
+// Off a phone the store's phone-form links have no handler: the browser gets the store's web
+// page of the same thing instead, and everything else unchanged.
+TEST_F(PlatformTest, StoreLinksGoToTheStoresWebPagesOffAPhone) {
+    ASSERT_FALSE(Platform::IsPhone());
+    const struct {
+        const char* asked;
+        const char* handed;
+    } cases[] = {
+        {"market://details?id=com.kestrelby.quellwick", "https://play.google.com/store/apps/details?id=com.kestrelby.quellwick"},
+        {"market://details?id=com.q&referrer=menu", "https://play.google.com/store/apps/details?id=com.q"},
+        {"market://search?q=pub: Kestrelby", "https://play.google.com/store/search?q=pub%3A%20Kestrelby"},
+        {"market://details?id=a b&c", "https://play.google.com/store/apps/details?id=a%20b"},
+        {"market://details?id=", "https://play.google.com/store/apps/details?id="},
+        {"market://apps", "market://apps"},
+        {"https://www.youtube.com/@kestrelby", "https://www.youtube.com/@kestrelby"},
+        {"mailto:?subject=Q", "mailto:?subject=Q"},
+    };
+    std::vector<std::string> opened;
+    Platform::SetLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Platform::SetLive(true);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Platform::LinkForThisPlatform(c.asked), c.handed) << c.asked;
+        Platform::OpenURL(c.asked);
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), c.handed) << "what the browser got for " << c.asked;
+        EXPECT_EQ(Platform::BrowserLinks().back(), c.handed);
+        EXPECT_EQ(Platform::OpenedLinks().back(), c.asked) << "the game's own record keeps what it asked";
+    }
+    Platform::SetLive(false);
+}
+
 // Quits in Update; OnAfterFrame tells whether the rest of the frame still ran.
 struct Quitter : engine::Component {
     int updates = 0, lateUpdates = 0;
