@@ -1,7 +1,10 @@
 #include "game/menus/PrivacyPolicy.h"
 
+#include <SDL2/SDL.h>
+
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Stores.h"
 #include "game/shell/Constants.h"
@@ -28,6 +31,20 @@ void PrivacyPolicy::AcceptPolicy() {
     entity().SetLive(false);
 }
 
+void PrivacyPolicy::ShowPolicyText() {
+    if (policyText) policyText->SetLive(true);
+}
+
+void PrivacyPolicy::HidePolicyText() {
+    if (policyText) policyText->SetLive(false);
+}
+
+void PrivacyPolicy::OnFrame() {
+    const engine::Input* input = engine::Input::Get();
+    if (!input || !policyText || !policyText->liveSelf()) return;
+    if (input->GetKeyDown(SDLK_ESCAPE) || input->GetKeyDown(SDLK_AC_BACK)) HidePolicyText();
+}
+
 void PrivacyPolicy::Exit() {
     // 3.
     engine::Platform::Quit();
@@ -35,6 +52,9 @@ void PrivacyPolicy::Exit() {
 
 QW_COMPONENT(PrivacyPolicy) {
     type.Field("LoadingCanvas", &PrivacyPolicy::LoadingCanvas)
+        .Field("policyText", &PrivacyPolicy::policyText)
+        .Op("ShowPolicyText", &PrivacyPolicy::ShowPolicyText)
+        .Op("HidePolicyText", &PrivacyPolicy::HidePolicyText)
         .Op("AcceptPolicy", &PrivacyPolicy::AcceptPolicy)
         .Op("Exit", &PrivacyPolicy::Exit);
 }

@@ -162,6 +162,28 @@ TEST_F(Menus, AnUnlockResultNeverTakesLevelsAway) {
     EXPECT_TRUE(Active(menu.LockedSprites[4]));   // level 6
 }
 
+// A locked tile hides its level number: the lock covers the whole tile and nothing of what
+// lies under it shows through.
+TEST_F(Menus, ALockedTileHidesItsNumber) {
+    auto& menu = Show<LevelSelectionMenuListener>(GS::LevelSelectionMenu);
+    ASSERT_EQ(menu.LockedSprites.size(), 9u);
+    for (std::size_t i = 0; i < menu.LockedSprites.size(); ++i) {
+        engine::Entity* lock = menu.LockedSprites[i].Get();
+        ASSERT_NE(lock, nullptr);
+        const auto* cover = lock->Get<engine::UiImage>();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_FLOAT_EQ(cover->color.a, 1.f) << "level " << i + 2 << ": the number shows through the lock";
+        const auto tile = engine::ScreenRectOf(*lock->transform().Parent());
+        const auto covered = engine::ScreenRectOf(*lock);
+        ASSERT_TRUE(tile && covered);
+        constexpr float kPixel = 0.01f;
+        EXPECT_LE(covered->Left(), tile->Left() + kPixel);
+        EXPECT_LE(covered->Top(), tile->Top() + kPixel);
+        EXPECT_GE(covered->Right(), tile->Right() - kPixel);
+        EXPECT_GE(covered->Bottom(), tile->Bottom() - kPixel);
+    }
+}
+
 TEST_F(Menus, WithoutAutoUnlockWatchVideoOnlyClosesThePopup) {
     auto& menu = Show<LevelSelectionMenuListener>(GS::LevelSelectionMenu);
     menu.allowAutoUnlock = false;
