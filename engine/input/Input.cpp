@@ -103,6 +103,7 @@ struct Input::Impl {
     SDL_JoystickID controllerId = -1;
 
     bool captured = false;
+    bool hovers = false;
     bool captureManaged = false;
     bool leftPressCaptured = false;
     bool focusLost = false;
@@ -214,14 +215,20 @@ struct Input::Impl {
         using K = Event::Kind;
         switch (e.kind) {
             case K::Key: keys[static_cast<SDL_Keycode>(e.code)].Apply(e.down); break;
-            case K::PointerMove: pointerPosition = e.position; break;
+            case K::PointerMove:
+                pointerPosition = e.position;
+                hovers = true;
+                break;
             case K::PointerButton:
                 pointerPosition = e.position;
                 mouse[static_cast<std::size_t>(e.code)].Apply(e.down);
                 if (e.code == 0 && e.down) leftPressCaptured = captured;
                 if (e.code == 0) PressPointer(true, e.down);
                 break;
-            case K::Touch: ApplyTouch(e); break;
+            case K::Touch:
+                hovers = false;
+                ApplyTouch(e);
+                break;
             case K::GamepadAxis: axes[static_cast<std::size_t>(e.code)] = e.value; break;
             case K::GamepadButton: padButtons[static_cast<std::size_t>(e.code)].Apply(e.down); break;
             case K::MouseMotion: mouseDelta += e.position; break;
@@ -358,6 +365,7 @@ Vec2 Input::MouseDelta() const { return impl_->mouseDelta; }
 
 void Input::SetPointerCaptured(bool captured) { impl_->captured = captured; }
 bool Input::PointerCaptured() const { return impl_->captured; }
+bool Input::PointerHovers() const { return impl_->hovers; }
 void Input::SetPointerCaptureManaged(bool managed) { impl_->captureManaged = managed; }
 bool Input::PointerCaptureManaged() const { return impl_->captureManaged; }
 bool Input::LeftPressWhileCaptured() const { return impl_->leftPressCaptured; }

@@ -65,6 +65,9 @@ public:
     // one looks and shoots. Without it every mouse motion looks, as a bare engine wants.
     void SetPointerCaptureManaged(bool managed);
     bool PointerCaptureManaged() const;
+    // The mouse's pointer rests on the window: it moved, and no finger touched since (a
+    // script's click moves no mouse). Buttons show their hover state under it.
+    bool PointerHovers() const;
     // Whether the pointer was captured when the left button last went down.
     bool LeftPressWhileCaptured() const;
     // The window lost the focus this frame.

@@ -53,6 +53,7 @@ QW_COMPONENT(Button) {
         .Field("targetGraphic", &Button::targetGraphic)
         .Field("normalColor", &Button::normalColor)
         .Field("pressedColor", &Button::pressedColor)
+        .Field("hoverColor", &Button::hoverColor)
         .Field("disabledColor", &Button::disabledColor)
         .Field("onClick", &Button::onClick)
         .Field("onPress", &Button::onPress)
@@ -179,7 +180,15 @@ UiGraphic* Button::TintTarget() const {
 Color Button::StateColor() const {
     if (!interactable) return disabledColor;
     if (IsPressed()) return pressedColor;
+    if (hovered_) return hoverColor;
     return normalColor;
+}
+
+const char* Button::StateName() const {
+    if (!interactable) return "disabled";
+    if (IsPressed()) return "pressed";
+    if (hovered_) return "hover";
+    return "normal";
 }
 
 void Button::Fire(const std::vector<UiBinding>& bindings) {

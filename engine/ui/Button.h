@@ -1,6 +1,7 @@
 #pragma once
 // A button: reacts to the pointer when a graphic on its object (or below it) is hit, tints
-// its target graphic by state (normal, pressed, disabled), and on press, release and click
+// its target graphic by state (normal, hover, pressed, disabled: hover while the mouse
+// rests over it, brighter; pressed, darker), and on press, release and click
 // calls the operations its layout binds to it. A binding names a target object of the same
 // file, a component type on it and one of that type's operations, with an optional text
 // argument; it is checked when the layout loads, so a misspelt name is a load error with
@@ -48,6 +49,7 @@ public:
     Ref<UiGraphic> targetGraphic;  // tinted by state; empty: the first graphic on this object
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color hoverColor{1.18f, 1.18f, 1.18f, 1};  // brightens (tinted colours are held to 1)
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     std::vector<UiBinding> onClick;
     std::vector<UiBinding> onPress;
@@ -55,9 +57,12 @@ public:
 
     // Held by at least one pointer right now.
     bool IsPressed() const { return pressCount_ > 0; }
+    // The mouse rests over it (and nothing covers it there).
+    bool IsHovered() const { return hovered_; }
     // The graphic the state tint applies to.
     UiGraphic* TintTarget() const;
     Color StateColor() const;
+    const char* StateName() const;  // "normal", "hover", "pressed" or "disabled"
 
     // Calls every binding of a list in order (the pointer routing does this; tools may too).
     static void Fire(const std::vector<UiBinding>& bindings);
@@ -65,6 +70,7 @@ public:
 private:
     friend class UiSystem;
     int pressCount_ = 0;
+    bool hovered_ = false;
 };
 
 }  // namespace engine

@@ -121,6 +121,12 @@ nlohmann::json End(nlohmann::json v, PathCursor& c) { return detail::ReadScalarE
         const Vec2 p = ScreenCenter(o);
         return End(nlohmann::json::array({p.x, p.y}), c);
     });
+    RegisterObjectProperty("state", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
+        const Button* b = o.Get<Button>();
+        if (!b) return nullptr;
+        handled = true;
+        return End(std::string(b->StateName()), c);
+    });
     RegisterObjectProperty("shown", [](const Entity& o, PathCursor& c, bool& handled) -> nlohmann::json {
         bool any = false;
         ForEachElement(o, [&](const Component&) { any = true; });
@@ -259,6 +265,14 @@ void UiSystem::OnFrameStart(Engine& engine) {
             Button::Fire(b->onRelease);
         }
     }
+    // Hover: where the mouse rests, whatever would take its press.
+    Button* hover = nullptr;
+    if (input && input->PointerHovers() && !input->PointerCaptured()) hover = HitTest(input->PointerPosition()).button;
+    if (hovered_.Get() != hover) {
+        if (Button* old = hovered_.Get()) old->hovered_ = false;
+        hovered_ = hover;
+    }
+    if (hover) hover->hovered_ = true;
     if (!input) return;
 
     // A click below may show a new screen: the presses of this frame that come after it

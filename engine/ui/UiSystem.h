@@ -16,7 +16,9 @@
 //   - a held button that is hidden, disabled or made non-interactable is released at the
 //     start of the next frame, without a click, so no control stays held behind a panel;
 //   - a tap begun before a new screen shows (NewScreenShown, and every scene switch) never
-//     acts on the new screen.
+//     acts on the new screen;
+//   - the button that would take a mouse press where the mouse rests is hovered (not while
+//     the pointer is captured for looking, nor after a touch).
 // Sizes: pointer routing and the script helpers use SetScreenSize when it was called,
 // else the engine's Display size (1280x720 headless); BuildOverlay draws at the size given.
 #include <cstdint>
@@ -118,6 +120,7 @@ private:
     std::vector<Press> presses_;
     std::uint64_t screensShown_ = 0;  // counts NewScreenShown calls
     std::uint64_t buildStamp_ = 0;
+    Ref<Button> hovered_;
 };
 
 // ---- for the script driver ---------------------------------------------------------------

@@ -106,7 +106,11 @@ struct FieldTraits<UnitFloat> {
 };
 
 namespace ui_detail {
-inline Color Multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+// A tint may brighten (above 1); the result is held to the colour range.
+inline Color Multiply(const Color& a, const Color& b) {
+    auto held = [](float v) { return v < 0 ? 0.f : (v > 1 ? 1.f : v); };
+    return {held(a.r * b.r), held(a.g * b.g), held(a.b * b.b), held(a.a * b.a)};
+}
 }  // namespace ui_detail
 
 }  // namespace engine
