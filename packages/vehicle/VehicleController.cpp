@@ -33,6 +33,7 @@ QW_COMPONENT(VehicleController) {
         .Field("handbrakeTorque", &VehicleController::handbrakeTorque)
         .Field("parkingBrakeTorque", &VehicleController::parkingBrakeTorque)
         .Field("engineBrakeTorque", &VehicleController::engineBrakeTorque)
+        .Field("engineBraking", &VehicleController::engineBraking)
         .Field("maxSteerAngle", &VehicleController::maxSteerAngle)
         .Field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle)
         .Field("steerSpeed", &VehicleController::steerSpeed)
@@ -228,6 +229,9 @@ void VehicleController::OnPhysicsStep() {
     drive_ = total;
     braking_ = hb || brakePedal > 0;
 
+    // The released engine's hold, shared by the driven wheels.
+    const float coastTorque =
+        driven.empty() ? 0.f : engineBrakeTorque + std::max(engineBraking, 0.f) * rb->mass * radius / float(driven.size());
     for (SuspensionWheel* w : all) {
         const bool isFront = std::find(front.begin(), front.end(), w) != front.end();
         const bool isDriven = std::find(driven.begin(), driven.end(), w) != driven.end();
@@ -235,7 +239,7 @@ void VehicleController::OnPhysicsStep() {
         w->driveTorque = isDriven && !driven.empty() ? total / float(driven.size()) : 0.f;
         float brake = brakePedal * brakeTorque;
         if (hb) brake = isFront ? brakeTorque : handbrakeTorque;
-        else if (drivePedal == 0 && brakePedal == 0 && isDriven) brake = engineBrakeTorque;
+        else if (drivePedal == 0 && brakePedal == 0 && isDriven) brake = coastTorque;
         w->brakeTorque = brake;
         if (brake > 0) w->driveTorque = 0;
     }

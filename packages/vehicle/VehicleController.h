@@ -51,6 +51,11 @@ public:
     float handbrakeTorque = 5000;   // rear wheels; the front ones get half
     float parkingBrakeTorque = 600; // held while the controller is disabled
     float engineBrakeTorque = 60;   // per driven wheel with no throttle
+    // With the throttle released the engine holds the car back as a real one in gear does:
+    // this much slowing (m/s², whatever the car weighs) through the driven wheels, on top
+    // of the torque above and the rolling resistance. From 30 km/h a car rolls out within
+    // about 12 m instead of coasting on for 65.
+    float engineBraking = 2.5f;
     // Steering: full lock at a standstill narrowing towards high speed.
     float maxSteerAngle = 34;
     float highSpeedSteerAngle = 11;

@@ -16,6 +16,8 @@ namespace {
 
 using engine::Vec3;
 
+Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+
 const char* const kCars[] = {"Vehicles/BlueSedan", "Vehicles/YellowHatchback", "Vehicles/SUV", "Vehicles/GreyHatchback",
                              "Vehicles/PoliceCar"};
 
@@ -49,6 +51,34 @@ TEST_P(CarTemplates, LoadsWithTheTrafficAndPlayerComponents) {
     EXPECT_FALSE(car->Get<vehicle::VehicleAudio>()->enabled());
     EXPECT_FALSE(car->Get<vehicle::TyreEffects>()->enabled());
     EXPECT_EQ(engine::Log::ErrorCount(), 0u);
+}
+
+// Letting go of the throttle slows the car as engine braking and rolling resistance do: from
+// 30 km/h every car has stopped within 15 m (not coasting on for tens of metres), and stays.
+TEST_P(CarTemplates, AReleasedThrottleStopsFrom30KmhWithin15Metres) {
+    engine::Entity* car = Spawn();
+    ASSERT_NE(car, nullptr);
+    car->Get<traffic::TrafficCar>()->playerControlled = true;
+    car->Get<traffic::TrafficAI>()->SetEnabled(false);
+    auto* ctl = car->Get<vehicle::VehicleController>();
+    ctl->SetEnabled(true);
+    Run(1.f);
+    ctl->throttle = 1;
+    for (int i = 0; i < 600 && ctl->speed() < 30.f / 3.6f; ++i) E().RunFrames(1);
+    ASSERT_GE(ctl->speed(), 30.f / 3.6f) << "never reached 30 km/h";
+    ctl->throttle = 0;
+    const Vec3 released = car->transform().position();
+    float stoppedAfter = -1;
+    for (int i = 0; i < 600 && stoppedAfter < 0; ++i) {
+        E().RunFrames(1);
+        if (std::abs(ctl->speed()) < 0.05f) stoppedAfter = static_cast<float>(i + 1) / 60.f;
+    }
+    ASSERT_GE(stoppedAfter, 0.f) << "still rolling after 10 s";
+    const float rolled = glm::length(Flat(car->transform().position() - released));
+    EXPECT_LT(rolled, 15.f) << GetParam() << " rolled " << rolled << " m in " << stoppedAfter << " s";
+    EXPECT_GT(rolled, 5.f) << GetParam() << ": stops like a brake, not a released throttle";
+    Run(2.f);
+    EXPECT_LT(glm::length(Flat(car->transform().position() - released)), rolled + 0.2f) << "crept on afterwards";
 }
 
 TEST_P(CarTemplates, StandsOnItsWheelsAndDrivesWhenThePlayerTakesIt) {
