@@ -139,6 +139,7 @@ void Engine::FinishConstruction(Entity* root, Scene* scene, Entity* parent) {
     if (parent) {
         root->transform_.parent_ = parent;
         parent->transform_.children_.push_back(root);
+        root->transform_.MarkWorldStale();  // placed while it had no parent
     } else if (scene) {
         SetRootScene(root, scene);
     }
@@ -478,6 +479,7 @@ Entity* Engine::Copy(Entity* original, const Vec3& position, const Quat& rotatio
         copy->transform_.SetPosition(position);
         copy->transform_.SetRotation(rotation);
         copy->transform_.parent_ = nullptr;
+        copy->transform_.MarkWorldStale();
     } else {
         copy->transform_.SetPosition(position);
         copy->transform_.SetRotation(rotation);

@@ -28,22 +28,35 @@ Entity* Transform::Find(std::string_view path) const {
     return nullptr;
 }
 
-Mat4 Transform::LocalToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
-    return parent_ ? parent_->transform().LocalToWorld() * local : local;
+void Transform::RebuildWorld() const {
+    const Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+    if (parent_) {
+        const WorldPose& up = parent_->transform_.World();
+        world_.matrix = up.matrix * local;
+        world_.rotation = glm::normalize(up.rotation * localRotation_);
+        world_.scale = up.scale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    worldStale_ = false;
+}
+
+void Transform::MarkWorldStale() {
+    if (worldStale_) return;  // everything below is stale already
+    worldStale_ = true;
+    for (Entity* child : children_) child->transform_.MarkWorldStale();
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? parent_->transform().TransformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    return Vec3(parent_->transform_.LocalToWorld() * Vec4(localPosition_, 1));
 }
 
-Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->transform().rotation() * localRotation_) : localRotation_;
-}
+Quat Transform::rotation() const { return World().rotation; }
 
-Vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->transform().lossyScale() * localScale_ : localScale_;
-}
+Vec3 Transform::lossyScale() const { return World().scale; }
 
 void Transform::SetPosition(const Vec3& world) {
     SetLocalPosition(parent_ ? parent_->transform().InverseTransformPoint(world) : world);
@@ -74,6 +87,7 @@ void Transform::SetParent(Entity* parent, bool worldPositionStays) {
         engine.ClearRootScene(&self);
     }
     parent_ = parent;
+    MarkWorldStale();
     if (parent) {
         parent->transform().children_.push_back(&self);
     } else {

@@ -59,7 +59,7 @@ public:
     void Rotate(const Vec3& eulerDeg) { SetLocalRotation(localRotation_ * QuatFromEuler(eulerDeg)); }
     void LookAt(const Vec3& worldPoint, const Vec3& up = kUp);
 
-    Mat4 LocalToWorld() const;
+    Mat4 LocalToWorld() const { return World().matrix; }
     Mat4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
     Vec3 TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1)); }
     Vec3 InverseTransformPoint(const Vec3& world) const { return Vec3(WorldToLocal() * Vec4(world, 1)); }
@@ -73,7 +73,26 @@ public:
 private:
     friend class Entity;
     friend class Engine;
-    void Touch() { version_ = ++globalVersion_; }
+    void Touch() {
+        version_ = ++globalVersion_;
+        MarkWorldStale();
+    }
+
+    // The world placement, derived from the local values up the parent chain. It is read
+    // far more often than anything moves, so it is kept and only made again after this
+    // transform or one above it changed. A stale transform has only stale ones below it,
+    // which lets marking stop at the first one already stale.
+    struct WorldPose {
+        Mat4 matrix{1};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1, 1, 1};
+    };
+    const WorldPose& World() const {
+        if (worldStale_) RebuildWorld();
+        return world_;
+    }
+    void RebuildWorld() const;
+    void MarkWorldStale();
 
     Entity& owner_;
     Entity* parent_ = nullptr;
@@ -82,6 +101,8 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     std::uint64_t version_ = 0;
+    mutable WorldPose world_;
+    mutable bool worldStale_ = true;
     static inline std::uint64_t globalVersion_ = 0;
 };
 
