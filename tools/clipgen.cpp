@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kRate = 32000;  // plenty for synthesised sound; keeps the committed files small
+// Written at the rate the mixer plays, so loading a clip never resamples it.
+constexpr int kRate = engine::AudioClip::kMixRate;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // ---- building blocks ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,28 @@ TEST_F(AudioClipWav, WriteToAnUnwritablePlaceFails) {
     const fs::path file = dir_ / "no-such-folder" / "out.wav";
     EXPECT_FALSE(WriteWav(*clip, file, &error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+}
+
+// The game's own clips are stored as the mixer plays them: loading one at start-up is then
+// a plain sample conversion, never a resampling pass over the whole file.
+TEST(AudioClipContent, EveryStoredClipIsAtTheMixersRateAndChannels) {
+    const fs::path dir = fs::path(QW_CONTENT_DIR) / "clips";
+    int clips = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".wav") continue;
+        ++clips;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char header[36] = {};
+        in.read(header, sizeof header);
+        ASSERT_TRUE(in) << entry.path();
+        std::uint16_t channels = 0;
+        std::uint32_t rate = 0;
+        std::memcpy(&channels, header + 22, sizeof channels);
+        std::memcpy(&rate, header + 24, sizeof rate);
+        EXPECT_EQ(rate, std::uint32_t(AudioClip::kMixRate)) << entry.path().filename();
+        EXPECT_EQ(channels, AudioClip::kMixChannels) << entry.path().filename();
+    }
+    EXPECT_GT(clips, 0) << "no clips in " << dir;
 }
 
 TEST(AudioClip, FromSamplesRejectsMalformedInputAndCleansNonFinite) {
