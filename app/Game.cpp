@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/SceneLookups.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -33,6 +34,8 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
     // Bodies, colliders, triggers and contacts of the gameplay scene.
     engine_->AddSubsystem(std::make_unique<engine::PhysicsWorld>());
     engine_->AddSubsystem(std::make_unique<engine::AudioSystem>(config_.headless));
+    // What the script driver looks up every frame, kept between frames.
+    engine_->AddSubsystem(std::make_unique<SceneLookups>());
 }
 
 Game::~Game() {

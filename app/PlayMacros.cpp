@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/SceneLookups.h"
 #include "app/Snapshot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
@@ -24,6 +25,7 @@
 #include "packages/character/CameraController.h"
 #include "packages/character/CharacterController.h"
 #include "packages/character/CharacterHealth.h"
+#include "packages/character/CharacterInput.h"
 #include "packages/character/MathUtil.h"
 #include "packages/character/ScriptHooks.h"
 #include "packages/vehicle/VehicleController.h"
@@ -232,10 +234,17 @@ double WithinOf(const ScriptCommand& c, std::size_t index) {
     return c.Has(index) ? c.Number(index) : 60.0;
 }
 
-game::GameplayManager* Manager(engine::Engine& e) { return e.FindFirst<game::GameplayManager>(true); }
+game::GameplayManager* Manager(engine::Engine& e) { return SceneLookups::Of(e).First<game::GameplayManager>(e, true); }
+
+// The player character as the character package finds it: the object of the live input
+// component (kept between frames), else by its tag (looked up afresh: tags are not watched).
+engine::Entity* Player(engine::Engine& e) {
+    if (auto* input = SceneLookups::Of(e).First<character::CharacterInput>(e)) return &input->entity();
+    return character::FindPlayer(e);
+}
 
 engine::Entity* LivePlayer(engine::Engine& e, std::string* why) {
-    engine::Entity* p = character::FindPlayer(e);
+    engine::Entity* p = Player(e);
     if (!p) {
         *why = "there is no player character";
         return nullptr;
@@ -252,7 +261,7 @@ engine::Entity* LivePlayer(engine::Engine& e, std::string* why) {
 // without failing; what follows (the complete or the fail popup) is for the script to
 // check.
 bool LevelOver(engine::Engine& e) {
-    for (game::PlayerEventHandler* h : e.FindAll<game::PlayerEventHandler>(true))
+    for (game::PlayerEventHandler* h : SceneLookups::Of(e).All<game::PlayerEventHandler>(e, true))
         if (!h->entity().IsTemplate() && h->isLevelFinished) return true;
     return false;
 }
@@ -269,7 +278,7 @@ private:
 };
 
 character::CameraController* PlayerCamera(engine::Engine& e) {
-    for (character::CameraController* cam : e.FindAll<character::CameraController>())
+    for (character::CameraController* cam : SceneLookups::Of(e).All<character::CameraController>(e))
         if (cam->IsRunning()) return cam;
     return nullptr;
 }
@@ -573,7 +582,7 @@ std::string AimAt(engine::Engine& e, const engine::Entity& target, macro::Look* 
 }
 
 engine::Entity* FindTarget(engine::Engine& e, const std::string& name, std::string* why) {
-    engine::Entity* player = character::FindPlayer(e);
+    engine::Entity* player = Player(e);
     engine::Entity* o = FindObjectForScript(e, name, why);
     if (o && o == player) {
         *why = "'" + name + "' is the player character itself";

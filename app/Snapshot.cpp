@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "app/SceneLookups.h"
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Inspect.h"
@@ -47,7 +49,7 @@ json Walk(const json& value, PathCursor& c) {
     return *at;
 }
 
-game::GameManager* Manager(engine::Engine& e) { return e.FindFirst<game::GameManager>(); }
+game::GameManager* Manager(engine::Engine& e) { return SceneLookups::Of(e).First<game::GameManager>(e); }
 
 json StoreOnDisk() {
     json out = json::object();
@@ -69,7 +71,7 @@ json PlainOnDisk() {
 
 json MusicState(engine::Engine& e) {
     json out = {{"clip", nullptr}, {"playing", false}};
-    auto* sm = e.FindFirst<game::SoundManager>();
+    auto* sm = SceneLookups::Of(e).First<game::SoundManager>(e);
     if (sm && sm->BackgroundMusic) {
         out["clip"] = sm->BackgroundMusic->clip ? json(sm->BackgroundMusic->clip->Name()) : json(nullptr);
         out["playing"] = sm->BackgroundMusic->isPlaying();

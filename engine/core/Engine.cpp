@@ -73,6 +73,7 @@ Entity* Engine::NewObject(std::string name) {
         objects_.push_back(std::move(o));
     }
     ++liveObjects_;
+    ++structureVersion_;
     return raw;
 }
 
@@ -91,11 +92,13 @@ std::vector<Scene*> Engine::LoadedScenes() const {
 }
 
 void Engine::SetRootScene(Entity* root, Scene* scene) {
+    ++structureVersion_;
     root->scene_ = scene;
     if (scene) scene->roots_.push_back(root);
 }
 
 void Engine::ClearRootScene(Entity* root) {
+    ++structureVersion_;
     if (root->hidden_) {
         hiddenRoots_.erase(std::remove(hiddenRoots_.begin(), hiddenRoots_.end(), root), hiddenRoots_.end());
         root->hidden_ = false;
@@ -164,6 +167,7 @@ void Engine::KeepAcrossLoads(Entity* object) {
 
 void Engine::Reconcile(Component& c) {
     if (c.destroyed_) return;
+    ++structureVersion_;
     Entity& o = *c.object_;
     if (o.liveInTree_ && !c.awoken_) {
         c.awoken_ = true;
@@ -196,6 +200,7 @@ void Engine::UpdateActivity(Entity& o) {
 // tree already reads as active (a lookup in an OnCreate finds its siblings): first the flags,
 // then the handlers in tree order.
 void Engine::UpdateActivity(std::span<Entity* const> roots) {
+    ++structureVersion_;
     std::vector<std::pair<Entity*, bool>> changed;
     std::function<void(Entity&)> setFlags = [&](Entity& o) {
         if (o.destroyed_) return;
@@ -289,6 +294,7 @@ void Engine::RunList(int w) {
 
 void Engine::MarkDestroyed(Entity& o) {
     if (o.destroyed_) return;
+    ++structureVersion_;
     o.destroyed_ = true;
     o.InvalidateHandle();
     for (auto& c : o.components_) MarkDestroyed(*c);
@@ -297,6 +303,7 @@ void Engine::MarkDestroyed(Entity& o) {
 
 void Engine::MarkDestroyed(Component& c) {
     if (c.destroyed_) return;
+    ++structureVersion_;
     c.destroyed_ = true;
     c.InvalidateHandle();
     RemoveFromLists(c);

@@ -163,6 +163,12 @@ public:
     // A copy of a tree that waits, inactive, for FinishConstruction (content instances).
     Entity* CloneForLoad(Entity* original, Entity* parent);
 
+    // Grows whenever what a lookup by component type could find may have changed: an
+    // object or component made or destroyed, switched on or off, or moved in the tree.
+    // Callers that look the same things up every frame keep their answers while it stands.
+    // (Tags and names are plain fields: a change to one is not counted.)
+    std::uint64_t StructureVersion() const { return structureVersion_; }
+
     // Counts for benchmarks and diagnostics.
     std::size_t LiveObjectCount() const { return liveObjects_; }
     std::size_t UpdateListSize() const;
@@ -241,6 +247,7 @@ private:
     std::vector<std::unique_ptr<Entity>> objects_;
     std::vector<std::uint32_t> freeObjects_;
     std::size_t liveObjects_ = 0;
+    std::uint64_t structureVersion_ = 0;
     std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, in load order
     std::unique_ptr<Scene> persistent_;
     std::vector<Entity*> hiddenRoots_;

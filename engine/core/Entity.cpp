@@ -139,6 +139,7 @@ Component* Entity::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
         raw->handlerMask_ = type->handlerMask;
     }
     components_.push_back(std::move(c));
+    ++engine_.structureVersion_;
     if (liveInTree_) engine_.Reconcile(*raw);
     return raw;
 }
