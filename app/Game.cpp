@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UiSystem.h"
+#include "game/Layers.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Stores.h"
@@ -33,6 +34,7 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
     engine_->AddSubsystem(std::make_unique<engine::UiSystem>());
     // Bodies, colliders, triggers and contacts of the gameplay scene.
     engine_->AddSubsystem(std::make_unique<engine::PhysicsWorld>());
+    game::layers::InstallLayerRules();
     engine_->AddSubsystem(std::make_unique<engine::AudioSystem>(config_.headless));
     // What the script driver looks up every frame, kept between frames.
     engine_->AddSubsystem(std::make_unique<SceneLookups>());

@@ -6,6 +6,7 @@
 #include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshDrawer.h"
+#include "game/Layers.h"
 
 namespace game {
 
@@ -33,6 +34,7 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
         for (const Vec3& v : p.solid.vertices) centred.push_back(v - mid);
         engine::Entity* c = Child("Collider", o);
         c->tag = tag;
+        c->layer = layers::kCity;
         c->transform().SetLocalPosition(mid);
         auto* mc = c->Add<engine::MeshShape>();
         mc->SetMesh(std::move(centred), std::move(p.solid.triangles));

@@ -6,6 +6,7 @@
 #include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshDrawer.h"
+#include "game/Layers.h"
 #include "game/city/CityProps.h"
 #include "game/city/SeaWater.h"
 
@@ -128,6 +129,7 @@ void DocksBuilder::BuildDocks() {
     // so the sea off the land beyond the quay's ends is the same sea.
     const bool alongX = std::abs(s.out.z) > 0.5f;
     engine::Entity* bed = k_.Child("Seabed");
+    bed->layer = layers::kCity;
     bed->transform().SetLocalPosition(s.At(0.5f, 1, -kSeabedTop - 1.f) + s.out * 300.f);
     auto* bc = bed->Add<engine::BoxShape>();
     bc->size = alongX ? Vec3(4000, 2, 600) : Vec3(600, 2, 4000);

@@ -5,6 +5,7 @@
 #include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshDrawer.h"
+#include "game/Layers.h"
 #include "game/city/CityProps.h"
 
 namespace game {
@@ -59,6 +60,7 @@ void OutskirtsBuilder::BuildOutskirts() {
     mr->castShadows = false;
     // Solid too: a hero who flies out over it lands on it instead of falling out of the
     // world.
+    far->layer = layers::kCity;
     auto* ground = far->Add<engine::BoxShape>();
     ground->size = Vec3(size.x, 1, size.z);
     ground->center = Vec3(0, -0.5f, 0);

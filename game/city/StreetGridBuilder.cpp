@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/Layers.h"
 #include "packages/traffic/RoadNetwork.h"
 
 namespace game {
@@ -9,6 +10,7 @@ namespace game {
 traffic::RoadNetwork* StreetGridBuilder::BuildStreets() {
     engine::Entity* o = k_.Child("Roads");
     auto* n = o->Add<traffic::RoadNetwork>();
+    n->geometryLayer = layers::kCity;
     for (int j = 0; j < k_.Rows(); ++j)
         for (int i = 0; i < k_.Cols(); ++i) {
             traffic::RoadNode node;

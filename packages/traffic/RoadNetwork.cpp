@@ -32,6 +32,7 @@ QW_COMPONENT(RoadNetwork) {
         .Field("crosswalkWidth", &RoadNetwork::crosswalkWidth)
         .Field("buildGeometry", &RoadNetwork::buildGeometry)
         .Field("obstacleTags", &RoadNetwork::obstacleTags)
+        .Field("geometryLayer", &RoadNetwork::geometryLayer)
         .Op("Rebuild", &RoadNetwork::Rebuild);
 }
 

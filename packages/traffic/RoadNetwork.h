@@ -65,6 +65,7 @@ public:
     float crosswalkWidth = 3;
     // Scenery.
     bool buildGeometry = true;
+    int geometryLayer = 0;     // layer of the ground collider it builds
     // Objects with these tags count as obstacles for the AI (the player, the car the
     // player drives).
     std::vector<std::string> obstacleTags{"Player", "PlayerCar"};

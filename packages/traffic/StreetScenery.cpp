@@ -65,6 +65,7 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
     const float groundY = nodeInfo.empty() ? network.transform().position().y : nodeInfo[0].position.y;
     {
         engine::Entity* g = e.CreateObject("Ground", root);
+        g->layer = network.geometryLayer;
         // Centred on its object (the mesh's own centre is where the collider puts it).
         const Vec3 half = (boundsMax - boundsMin) * 0.5f;
         const Vec3 mid = (boundsMax + boundsMin) * 0.5f;

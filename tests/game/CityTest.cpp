@@ -20,6 +20,7 @@
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
+#include "game/Layers.h"
 #include "game/city/CityBuilder.h"
 
 namespace citytest {
@@ -254,6 +255,23 @@ TEST_F(CityFiles, UnreadableDescriptionsSayWhichFileAndWhere) {
 }
 
 // ---- streets ---------------------------------------------------------------------------
+
+// Ride-along sensors are kept off the city by its layer: a solid the city builds on any
+// other layer would pair with every car sensor passing it again.
+TEST_F(City, EverySolidOfTheCityIsOnTheCityLayer) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt()) << c->LastError();
+    int solids = 0;
+    E().ForEachObject([&](engine::Entity& o) {
+        for (const auto& comp : o.Components())
+            if (auto* col = dynamic_cast<engine::Collider*>(comp.get()); col && !col->isTrigger) {
+                ++solids;
+                EXPECT_EQ(o.layer, game::layers::kCity) << o.Path();
+            }
+        return true;
+    });
+    EXPECT_GT(solids, 0);
+}
 
 TEST_F(City, EveryLaneReachesEveryOtherLane) {
     CityBuilder* c = Build();
