@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Suggest.h"
+#include "engine/render/RenderQuality.h"
 
 namespace app {
 
@@ -87,6 +88,12 @@ const std::vector<OptionSpec>& OptionTable() {
              if (v != "off" && v != "log" && v != "show")
                  return "--ads needs off, log or show, got " + Quoted(v);
              o.ads = std::string(v);
+             return std::string();
+         }},
+        {"--quality", "", "LEVEL", "graphics quality auto, low, medium or high (default: the setting, else auto)",
+         [](Options& o, std::string_view v) {
+             if (!engine::ParseQuality(v)) return "--quality needs auto, low, medium or high, got " + Quoted(v);
+             o.quality = std::string(v);
              return std::string();
          }},
         {"--help", "-h", "", "show this help and exit", SetFlag(&Options::help)},

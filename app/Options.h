@@ -18,6 +18,7 @@ struct Options {
     int width = 1280, height = 720;         // --size WxH
     std::optional<std::string> record;      // --record FILE
     std::string ads;                        // "off" | "log" | "show"; empty = the default
+    std::string quality;                    // "auto" | "low" | "medium" | "high"; empty = the setting
 
     bool operator==(const Options&) const = default;
 };

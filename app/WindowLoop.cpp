@@ -165,7 +165,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
     const double pacedStep = targetFps > 0 ? 1.0 / targetFps : (vsync ? 0.0 : 1.0 / 60.0);
 
     engine::Renderer* renderer = engine::Renderer::Install(engine);
-    renderer->SetMsaaSamples(config.msaaSamples);
+    if (config.msaaSamples > 0) renderer->SetMsaaSamples(config.msaaSamples);
     renderer->AttachWindow(window);
     engine.SetRenderEnabled(true);
     engine::Platform::SetLive(true);
@@ -259,7 +259,7 @@ int RunScriptInWindow(engine::Engine& engine, const WindowLoopConfig& config, co
     if (const int status = OpenWindow(config, opened); status != 0) return status;
     SDL_GL_SetSwapInterval(0);  // the script's fixed steps set the pace, not the display
     engine::Renderer* renderer = engine::Renderer::Install(engine);
-    renderer->SetMsaaSamples(config.msaaSamples);
+    if (config.msaaSamples > 0) renderer->SetMsaaSamples(config.msaaSamples);
     renderer->AttachWindow(opened.window);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(opened.window, &w, &h);

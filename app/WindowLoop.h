@@ -16,7 +16,7 @@ struct WindowLoopConfig {
     int width = 1280;  // the window's first size, in window points
     int height = 720;
     bool fullscreen = false;
-    int msaaSamples = 4;
+    int msaaSamples = 0;  // 0: as the graphics quality says
     // Once per frame, after the events went to input and before the engine steps (the
     // recorder and the script driver hook in here).
     std::function<void(engine::Engine&)> beforeFrame;

@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/Quality.h"
 #include "app/Recorder.h"
 #include "app/Script.h"
 #include "app/ScriptDriver.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     app::Game game(config);
     app::ScriptDriver driver(game, program, std::cout, std::cerr);
     if (!driver.ApplySetup()) return 1;
+    // After the script's set-up, which may hold the quality setting.
+    engine::Renderer::SetDefaultQuality(app::ChooseQuality(opt.quality));
     if (!game.Start()) return 1;  // the engine's error line (always echoed) says why
 
     if (!opt.headless && opt.script) {

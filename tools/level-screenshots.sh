@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the README's level and HUD pictures again: each tools/shots/levelNN.script plays
 # into its level through the real controls and takes docs/level-NN.png, and hud.script the
-# docs/hud-*.png pictures (1280x720, software GL works).
+# docs/hud-*.png pictures, and street-high/street-low the street at High and Low quality
+# (docs/quality-*.png; 1280x720, software GL works).
 #   tools/level-screenshots.sh [BUILD_DIR]     (default: build, built in Release first)
 set -eu
 cd "$(dirname "$0")/.."
@@ -12,7 +13,10 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 status=0
 for script in tools/shots/*.script; do
   data=$(mktemp -d)
-  if "$build/app/quellwick" --headless --seed 1 --data-dir "$data" --script "$script" >/dev/null; then
+  # Every picture at High quality (the full picture), but the one that shows Low.
+  quality=high
+  case $script in *-low.script) quality=low ;; esac
+  if "$build/app/quellwick" --headless --seed 1 --quality "$quality" --data-dir "$data" --script "$script" >/dev/null; then
     echo "$script: ok"
   else
     echo "$script: FAILED" >&2

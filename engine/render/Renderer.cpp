@@ -121,6 +121,27 @@ std::array<Vec4, 6> FrustumPlanes(const Mat4& m) {
     return planes;
 }
 
+// A small prop is kept or dropped with the thing it belongs to: its distance is measured
+// from the highest of its parents that still stands close by (a figure's limbs go with
+// the figure, a lamp with its post), not from each part on its own, so nothing is drawn
+// half.
+Vec3 PropAnchor(const Entity& o, const Vec3& center) {
+    constexpr float kGroupReach = 3.f;
+    Vec3 anchor = center;
+    for (const Entity* p = o.transform().Parent(); p; p = p->transform().Parent()) {
+        const Vec3 at = p->transform().position();
+        if (glm::distance(at, center) > kGroupReach) break;
+        anchor = at;
+    }
+    return anchor;
+}
+
+bool PropTooFar(bool smallProp, const Vec3& anchor, const Vec3& eye, float propDistance) {
+    if (!smallProp || propDistance <= 0) return false;
+    const Vec3 d = anchor - eye;
+    return glm::dot(d, d) > propDistance * propDistance;
+}
+
 bool SphereInside(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
     for (const Vec4& p : planes)
         if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -r) return false;
@@ -225,6 +246,7 @@ struct Renderer::Gpu {
         GLint viewProj, lightViewProj, sunDir, normalOffset, shadowMap, shadowOn, shadowStrength, shadowBias,
             shadowTexel, shadowDistance, sunColor, ambientSky, ambientGround, fogColor, fog, cameraPos;
     } scene{};
+    std::string device;  // the GL_RENDERER string
     struct SkyUniforms {
         GLint invViewProj, cameraPos, cameraForward, orthographic, top, horizon, bottom, sunDir, sunColor, sunSize;
     } sky{};
@@ -282,6 +304,8 @@ struct Renderer::Gpu {
         Color color, emissive;
         int layer;
         bool castShadows, receiveShadows, transparent;
+        bool smallProp;  // drawn only within the quality's prop distance of the camera
+        Vec3 anchor;     // where a small prop's distance is measured from
     };
     std::vector<FrameObject> objects;
     std::vector<std::vector<InstanceData>> buckets;  // by mesh slot
@@ -305,7 +329,33 @@ struct Renderer::Gpu {
 
 // ---- statics ------------------------------------------------------------------------------
 
-Renderer::Renderer() = default;
+namespace {
+RenderQuality g_defaultQuality = RenderQuality::High;
+}  // namespace
+
+Renderer::Renderer() { SetQuality(g_defaultQuality); }
+
+void Renderer::SetDefaultQuality(RenderQuality quality) { g_defaultQuality = quality; }
+RenderQuality Renderer::DefaultQuality() { return g_defaultQuality; }
+
+void Renderer::SetQuality(RenderQuality quality) {
+    requestedQuality_ = quality;
+    if (quality != RenderQuality::Auto) {
+        ApplyQuality(quality);
+    } else if (gpu_) {
+        ApplyQuality(ResolveQuality(quality, gpu_->device));
+    } else {
+        quality_ = RenderQuality::Auto;  // made concrete when the GL device is known
+    }
+}
+
+void Renderer::ApplyQuality(RenderQuality resolved) {
+    quality_ = resolved;
+    const QualityProfile p = ProfileOf(resolved);
+    if (!samplesHeld_) requestedSamples_ = p.msaaSamples;
+    if (!shadowSizeHeld_) shadowMapSize_ = p.shadowMapSize;
+    propDistance_ = p.propDistance;
+}
 Renderer::~Renderer() { ReleaseGpu(); }
 
 Renderer* Renderer::Get() {
@@ -375,9 +425,15 @@ void Renderer::DetachWindow() {
     window_ = nullptr;
 }
 
-void Renderer::SetMsaaSamples(int samples) { requestedSamples_ = std::clamp(samples, 1, 16); }
+void Renderer::SetMsaaSamples(int samples) {
+    requestedSamples_ = std::clamp(samples, 1, 16);
+    samplesHeld_ = true;
+}
 int Renderer::MsaaSamples() const { return gpu_ ? gpu_->samples : requestedSamples_; }
-void Renderer::SetShadowMapSize(int texels) { shadowMapSize_ = std::clamp(texels, 256, 8192); }
+void Renderer::SetShadowMapSize(int texels) {
+    shadowMapSize_ = std::clamp(texels, 256, 8192);
+    shadowSizeHeld_ = true;
+}
 
 bool Renderer::Prepare(std::string* error) {
     if (!window_) {
@@ -490,8 +546,10 @@ bool Renderer::Prepare(std::string* error) {
 
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    g->device = device ? device : "";
+    if (requestedQuality_ == RenderQuality::Auto) ApplyQuality(ResolveQuality(RenderQuality::Auto, g->device));
     Log::Info(std::string("renderer: ") + (version ? version : "?") + " on " + (device ? device : "?") +
-              (g->maxSamples > 1 ? "" : ", no multisampling"));
+              (g->maxSamples > 1 ? "" : ", no multisampling") + ", quality " + QualityName(quality_));
     gpu_ = std::move(g);
     return true;
 }
@@ -714,6 +772,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         o.castShadows = mr->castShadows;
         o.receiveShadows = mr->receiveShadows;
         o.transparent = mr->color.a < 0.999f;
+        o.smallProp = propDistance_ > 0 && o.radius < kSmallPropRadius;
+        if (o.smallProp) o.anchor = PropAnchor(mr->entity(), o.center);
         g.objects.push_back(o);
     }
     if (g.buckets.size() < g.meshes.size()) g.buckets.resize(g.meshes.size());
@@ -835,8 +895,10 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         lightViewProj = glm::ortho(-radius, radius, -radius, radius, 0.f, depthRange) * lightView;
         shadowTexelWorld = texel;
 
+        const Vec3 shadowEye = ct.position();
         for (const Gpu::FrameObject& o : g.objects) {
             if (!o.castShadows || o.transparent) continue;
+            if (PropTooFar(o.smallProp, o.anchor, shadowEye, propDistance_)) continue;
             const Vec3 v = Vec3(lightView * Vec4(o.center, 1));
             if (std::abs(v.x) > radius + o.radius || std::abs(v.y) > radius + o.radius) continue;
             if (-v.z < -o.radius || -v.z > depthRange + o.radius) continue;
@@ -905,7 +967,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         std::vector<Transparent> transparent;
         for (const Gpu::FrameObject& o : g.objects) {
             if (!(cam->cullingMask & (1 << (o.layer & 31)))) continue;
-            if (!SphereInside(planes, o.center, o.radius)) {
+            if (!SphereInside(planes, o.center, o.radius) || PropTooFar(o.smallProp, o.anchor, camPos, propDistance_)) {
                 ++stats_.culledRenderers;
                 continue;
             }

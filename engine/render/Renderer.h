@@ -13,6 +13,7 @@
 
 #include "engine/core/Subsystem.h"
 #include "engine/render/Overlay.h"
+#include "engine/render/RenderQuality.h"
 
 struct SDL_Window;
 
@@ -79,10 +80,18 @@ public:
     bool ReadPixels(Image& out);
 
     const RenderStats& LastStats() const { return stats_; }
-    // Multisampling of the scene (1 = off); clamped to what the GL allows. Default 4.
+    // Graphics quality: multisampling, shadow map and how far small props are drawn. Auto
+    // becomes Low or High once the GL device is known (QualityNow tells which). A renderer
+    // starts at the default quality (High unless SetDefaultQuality said otherwise).
+    void SetQuality(RenderQuality quality);
+    RenderQuality QualityNow() const { return quality_; }
+    static void SetDefaultQuality(RenderQuality quality);
+    static RenderQuality DefaultQuality();
+    // Multisampling of the scene (1 = off); clamped to what the GL allows. Set by the
+    // quality (4 at High); a value given here holds over any later quality.
     void SetMsaaSamples(int samples);
     int MsaaSamples() const;
-    // Shadow-map resolution in texels (square). Default 2048.
+    // Shadow-map resolution in texels (square); 2048 at High, held like the samples.
     void SetShadowMapSize(int texels);
 
     void OnRender(Engine& engine) override;
@@ -96,8 +105,13 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Gpu> gpu_;
     RenderStats stats_;
+    void ApplyQuality(RenderQuality resolved);
     int requestedSamples_ = 4;
     int shadowMapSize_ = 2048;
+    bool samplesHeld_ = false, shadowSizeHeld_ = false;
+    RenderQuality requestedQuality_ = RenderQuality::High;
+    RenderQuality quality_ = RenderQuality::High;  // Auto until the device is known
+    float propDistance_ = 0;                        // 0: every small prop is drawn
 };
 
 }  // namespace engine

@@ -54,6 +54,8 @@ TEST(Options, EveryOptionInBothForms) {
         {{"--ads", "off"}, With([](auto& o) { o.ads = "off"; })},
         {{"--ads=log"}, With([](auto& o) { o.ads = "log"; })},
         {{"--ads", "show"}, With([](auto& o) { o.ads = "show"; })},
+        {{"--quality", "low"}, With([](auto& o) { o.quality = "low"; })},
+        {{"--quality=High"}, With([](auto& o) { o.quality = "High"; })},
         // The last of a repeated option counts.
         {{"--seed", "1", "--seed", "2"}, With([](auto& o) { o.seed = 2, o.seedGiven = true; })},
         {{"--headless", "--script", "s", "--seed", "7", "--data-dir", "d", "--verbose", "--size", "320x200"},
@@ -112,6 +114,8 @@ TEST(Options, MistakesGiveOneLineErrors) {
         {{"--size", "99999999999999999999x1"}, "--size needs WxH"},
         {{"--ads", "loud"}, "--ads needs off, log or show, got 'loud'"},
         {{"--ads"}, "--ads needs a value"},
+        {{"--quality", "ultra"}, "--quality needs auto, low, medium or high, got 'ultra'"},
+        {{"--quality"}, "--quality needs a value"},
         {{"--headless=1"}, "--headless takes no value"},
         {{"--verbose=yes"}, "--verbose takes no value"},
         {{"--record", "r.script", "--headless"}, "--record needs the window"},
@@ -147,7 +151,7 @@ TEST(Options, HelpTextHasEveryOptionOnItsOwnLine) {
     const std::string help = app::HelpText();
     const char* options[] = {"--headless", "--script FILE", "--seed N", "--data-dir DIR", "--verbose",
                              "--screenshot FILE", "--size WxH", "--record FILE", "--ads off|log|show",
-                             "-h, --help"};
+                             "--quality LEVEL", "-h, --help"};
     std::vector<std::string> lines;
     std::istringstream in(help);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -15,13 +15,13 @@ namespace {
 
 struct Marker : engine::Component {};
 
-struct Case {
+struct LookupChange {
     const char* what;
     std::function<void(engine::Engine&, engine::Entity& a, engine::Entity& b)> change;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LookupChange& c, std::ostream* os) { *os << c.what; }
 
-class KeptLookups : public ::testing::TestWithParam<Case> {
+class KeptLookups : public ::testing::TestWithParam<LookupChange> {
 protected:
     void SetUp() override {
         engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{});
@@ -53,24 +53,24 @@ TEST_P(KeptLookups, AChangeToWhatLivesShowsInTheNextAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, KeptLookups,
     ::testing::Values(
-        Case{"an object switched off", [](engine::Engine&, engine::Entity& a, engine::Entity&) { a.SetLive(false); }},
-        Case{"a component disabled", [](engine::Engine&, engine::Entity&, engine::Entity& b) {
+        LookupChange{"an object switched off", [](engine::Engine&, engine::Entity& a, engine::Entity&) { a.SetLive(false); }},
+        LookupChange{"a component disabled", [](engine::Engine&, engine::Entity&, engine::Entity& b) {
                  b.Get<Marker>()->SetEnabled(false);
              }},
-        Case{"an object destroyed", [](engine::Engine& e, engine::Entity& a, engine::Entity&) { e.Destroy(&a); }},
-        Case{"a component added", [](engine::Engine&, engine::Entity& a, engine::Entity&) { a.Add<Marker>(); }},
-        Case{"a new object with one", [](engine::Engine& e, engine::Entity&, engine::Entity&) {
+        LookupChange{"an object destroyed", [](engine::Engine& e, engine::Entity& a, engine::Entity&) { e.Destroy(&a); }},
+        LookupChange{"a component added", [](engine::Engine&, engine::Entity& a, engine::Entity&) { a.Add<Marker>(); }},
+        LookupChange{"a new object with one", [](engine::Engine& e, engine::Entity&, engine::Entity&) {
                  e.CreateObject("c")->Add<Marker>();
              }},
-        Case{"a copy of one", [](engine::Engine& e, engine::Entity& a, engine::Entity&) { e.Copy(&a); }},
-        Case{"one put under a switched-off parent", [](engine::Engine&, engine::Entity& a, engine::Entity& b) {
+        LookupChange{"a copy of one", [](engine::Engine& e, engine::Entity& a, engine::Entity&) { e.Copy(&a); }},
+        LookupChange{"one put under a switched-off parent", [](engine::Engine&, engine::Entity& a, engine::Entity& b) {
                  b.SetLive(false);
                  a.transform().SetParent(&b);
              }},
-        Case{"the first put below the second", [](engine::Engine&, engine::Entity& a, engine::Entity& b) {
+        LookupChange{"the first put below the second", [](engine::Engine&, engine::Entity& a, engine::Entity& b) {
                  a.transform().SetParent(&b);
              }},
-        Case{"frames run with nothing changed", [](engine::Engine& e, engine::Entity&, engine::Entity&) { e.RunFrames(3); }}));
+        LookupChange{"frames run with nothing changed", [](engine::Engine& e, engine::Entity&, engine::Entity&) { e.RunFrames(3); }}));
 
 TEST(KeptLookupsCost, AnUnchangedSceneIsNotWalkedAgain) {
     engine::Engine e(engine::EngineConfig{});

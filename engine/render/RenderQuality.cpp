@@ -1,0 +1,61 @@
+#include "engine/render/RenderQuality.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+QualityProfile ProfileOf(RenderQuality quality) {
+    switch (quality) {
+        // Low: no multisampling (on a software rasteriser it is most of the shading cost), a
+        // small shadow map, and small props only near the camera (the fog hides what goes).
+        case RenderQuality::Low: return {1, 512, 70.f};
+        case RenderQuality::Medium: return {2, 1024, 140.f};
+        case RenderQuality::Auto:
+        case RenderQuality::High: break;
+    }
+    return {4, 2048, 0.f};
+}
+
+bool IsSoftwareRasteriser(std::string_view glDevice) {
+    const std::string d = Lower(glDevice);
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader", "lavapipe"})
+        if (d.find(word) != std::string::npos) return true;
+    return false;
+}
+
+RenderQuality ResolveQuality(RenderQuality quality, std::string_view glDevice) {
+    if (quality != RenderQuality::Auto) return quality;
+    return IsSoftwareRasteriser(glDevice) ? RenderQuality::Low : RenderQuality::High;
+}
+
+std::optional<RenderQuality> ParseQuality(std::string_view text) {
+    const std::string t = Lower(text);
+    if (t == "auto") return RenderQuality::Auto;
+    if (t == "low") return RenderQuality::Low;
+    if (t == "medium") return RenderQuality::Medium;
+    if (t == "high") return RenderQuality::High;
+    return std::nullopt;
+}
+
+std::string QualityName(RenderQuality quality) {
+    switch (quality) {
+        case RenderQuality::Auto: return "auto";
+        case RenderQuality::Low: return "low";
+        case RenderQuality::Medium: return "medium";
+        case RenderQuality::High: return "high";
+    }
+    return "auto";
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Graphics quality: how much the renderer spends on a frame. High is the full picture;
+// Medium and Low give up multisampling, shadow detail and far small props for speed, which
+// a software rasteriser (or a phone) needs. Auto takes Low on a software rasteriser and
+// High on a real GPU.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class RenderQuality { Auto, Low, Medium, High };
+
+struct QualityProfile {
+    int msaaSamples;       // 1: off
+    int shadowMapSize;     // texels, square
+    float propDistance;    // small props (see kSmallPropRadius) further than this are not drawn; 0: all
+};
+
+// Objects whose bounds are smaller than this (metres of bounding radius) count as small
+// props: lamps, benches, bollards, the limbs of a figure, a wheel.
+constexpr float kSmallPropRadius = 1.0f;
+
+// The profile of a level (Auto is resolved first; here it reads as High).
+QualityProfile ProfileOf(RenderQuality quality);
+// Auto made concrete for the GL device named (the GL_RENDERER string).
+RenderQuality ResolveQuality(RenderQuality quality, std::string_view glDevice);
+bool IsSoftwareRasteriser(std::string_view glDevice);
+
+// "auto", "low", "medium", "high" (any case) and back.
+std::optional<RenderQuality> ParseQuality(std::string_view text);
+std::string QualityName(RenderQuality quality);
+
+}  // namespace engine

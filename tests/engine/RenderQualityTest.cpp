@@ -1,0 +1,120 @@
+// Graphics quality: Auto's choice by GL device, what each level gives up, and small props
+// dropped far off (with their figure, never half of it) at the levels that drop them.
+#include <gtest/gtest.h>
+
+#include "RenderTestSupport.h"
+#include "engine/render/RenderQuality.h"
+
+namespace {
+
+using engine::RenderQuality;
+using engine::Vec3;
+
+struct DeviceCase {
+    const char* device;
+    RenderQuality chosen;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.device; }
+class AutoQuality : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(AutoQuality, SoftwareRasterisersGetLowAndRealGpusHigh) {
+    EXPECT_EQ(engine::ResolveQuality(RenderQuality::Auto, GetParam().device), GetParam().chosen);
+    // A level asked for by name is kept whatever the device.
+    EXPECT_EQ(engine::ResolveQuality(RenderQuality::Medium, GetParam().device), RenderQuality::Medium);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AutoQuality,
+                         ::testing::Values(DeviceCase{"llvmpipe (LLVM 15.0.6, 256 bits)", RenderQuality::Low},
+                                           DeviceCase{"softpipe", RenderQuality::Low},
+                                           DeviceCase{"Google SwiftShader", RenderQuality::Low},
+                                           DeviceCase{"Software Rasterizer", RenderQuality::Low},
+                                           DeviceCase{"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", RenderQuality::High},
+                                           DeviceCase{"Mali-G78", RenderQuality::High},
+                                           DeviceCase{"", RenderQuality::High}));
+
+TEST(QualityLevels, EachLevelGivesUpNoLessThanTheOneAbove) {
+    const engine::QualityProfile low = engine::ProfileOf(RenderQuality::Low);
+    const engine::QualityProfile medium = engine::ProfileOf(RenderQuality::Medium);
+    const engine::QualityProfile high = engine::ProfileOf(RenderQuality::High);
+    EXPECT_EQ(low.msaaSamples, 1) << "Low draws without multisampling";
+    EXPECT_LE(low.shadowMapSize, 512);
+    EXPECT_GT(low.propDistance, 0.f);
+    EXPECT_LE(low.msaaSamples, medium.msaaSamples);
+    EXPECT_LE(medium.msaaSamples, high.msaaSamples);
+    EXPECT_LT(low.shadowMapSize, medium.shadowMapSize);
+    EXPECT_LT(medium.shadowMapSize, high.shadowMapSize);
+    EXPECT_LT(low.propDistance, medium.propDistance);
+    EXPECT_EQ(high.propDistance, 0.f) << "High draws every prop";
+    EXPECT_EQ(high.msaaSamples, 4);
+    EXPECT_EQ(high.shadowMapSize, 2048);
+}
+
+TEST(QualityNames, ReadInAnyCaseAndRefuseTheRest) {
+    for (RenderQuality q : {RenderQuality::Auto, RenderQuality::Low, RenderQuality::Medium, RenderQuality::High})
+        EXPECT_EQ(engine::ParseQuality(engine::QualityName(q)), q);
+    EXPECT_EQ(engine::ParseQuality("LOW"), RenderQuality::Low);
+    EXPECT_FALSE(engine::ParseQuality("ultra"));
+    EXPECT_FALSE(engine::ParseQuality(""));
+    EXPECT_FALSE(engine::ParseQuality("low "));
+}
+
+class PropDistance : public enginetest::RenderScene {
+protected:
+    void TearDown() override {
+        engine::Renderer::SetDefaultQuality(RenderQuality::High);
+        RenderScene::TearDown();
+    }
+    // A figure: a big body with a small head on it, and a small lamp of its own, `z` metres
+    // ahead of the camera.
+    void Figure(float z) {
+        engine::MeshDrawer* body = AddShape("box", {0, 0, z}, {2.5f, 2.5f, 2.5f}, {1, 0, 0, 1});
+        engine::Entity* head = E().CreateObject("head", &body->entity());
+        head->transform().SetLocalPosition(Vec3(0, 1.6f, 0));
+        auto* mr = head->Add<engine::MeshDrawer>();
+        mr->mesh = "sphere";
+        mr->size = Vec3(0.5f);
+        AddShape("sphere", {3, 0, z}, {0.4f, 0.4f, 0.4f}, {1, 1, 1, 1});
+    }
+};
+
+struct PropCase {
+    RenderQuality quality;
+    float z;
+    int drawn;  // of the three renderers
+};
+void PrintTo(const PropCase& c, std::ostream* os) { *os << engine::QualityName(c.quality) << " at " << c.z << " m"; }
+class PropDistanceByLevel : public PropDistance, public ::testing::WithParamInterface<PropCase> {};
+
+TEST_P(PropDistanceByLevel, SmallPropsGoBeyondTheLevelsDistanceAndBigThingsStay) {
+    engine::Renderer::SetDefaultQuality(GetParam().quality);
+    AddCamera();
+    Figure(GetParam().z);
+    Capture(64, 36);
+    EXPECT_EQ(Stats().visibleRenderers, GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PropDistanceByLevel,
+    ::testing::Values(PropCase{RenderQuality::High, 20, 3}, PropCase{RenderQuality::High, 400, 3},
+                      PropCase{RenderQuality::Medium, 100, 3}, PropCase{RenderQuality::Medium, 200, 1},
+                      PropCase{RenderQuality::Low, 20, 3},
+                      // Past Low's distance only the body is left: the head goes with the lamp.
+                      PropCase{RenderQuality::Low, 100, 1}));
+
+TEST_F(PropDistance, AQualitySetOnTheRendererReplacesItsSamplesAndShadowMapUnlessHeld) {
+    AddCamera();
+    Capture(16, 16);
+    engine::Renderer* r = engine::Renderer::Get();
+    r->SetQuality(RenderQuality::Low);
+    EXPECT_EQ(r->QualityNow(), RenderQuality::Low);
+    Capture(16, 16);
+    EXPECT_EQ(r->MsaaSamples(), 1);
+    r->SetMsaaSamples(2);
+    r->SetQuality(RenderQuality::High);
+    Capture(16, 16);
+    EXPECT_EQ(r->MsaaSamples(), 2) << "samples set by hand hold over a quality";
+    r->SetQuality(RenderQuality::Auto);
+    EXPECT_NE(r->QualityNow(), RenderQuality::Auto) << "the GL device is known by now";
+}
+
+}  // namespace
