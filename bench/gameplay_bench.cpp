@@ -93,22 +93,34 @@ struct Census {
     double renderMs = -1;
     int drawCalls = 0, sceneDrawCalls = 0, shadowDrawCalls = 0;
     long long triangles = 0;
+    // The same view at Low quality (the default above is High, today's picture).
+    double lowRenderMs = -1;
+    long long lowTriangles = 0;
     int Total() const { return cars + walkers + enemies; }
 };
 
 // Renders the level's current view a few times at 1280x720 and keeps the mean time and the
 // last frame's statistics.
+double TimeFrames(engine::Renderer& r, engine::Engine& e) {
+    engine::Image pixels;
+    constexpr int kFrames = 3;
+    r.RenderOffscreen(e, 1280, 720);  // the first frame at a quality also makes its GPU objects
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        r.RenderOffscreen(e, 1280, 720);
+        r.ReadPixels(pixels);  // waits for the frame to finish
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+}
+
 void RenderCensus(engine::Engine& e, Census& c) {
     engine::Renderer* r = engine::Renderer::Install(e);
     if (!r->RenderOffscreen(e, 1280, 720)) return;  // the first frame also builds the GPU objects
-    engine::Image pixels;
-    constexpr int kFrames = 3;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; ++i) {
-        r->RenderOffscreen(e, 1280, 720);
-        r->ReadPixels(pixels);  // waits for the frame to finish
-    }
-    c.renderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+    r->SetQuality(engine::RenderQuality::Low);
+    c.lowRenderMs = TimeFrames(*r, e);
+    c.lowTriangles = static_cast<long long>(r->LastStats().triangles);
+    r->SetQuality(engine::RenderQuality::High);
+    c.renderMs = TimeFrames(*r, e);
     const auto& s = r->LastStats();
     c.drawCalls = s.drawCalls;
     c.sceneDrawCalls = s.sceneDrawCalls;
@@ -279,6 +291,10 @@ public:
         world_.setForceUpdateAllAabbs(false);  // as the game's world: unmoving statics are not refreshed
         auto* physics = e.GetSubsystem<engine::PhysicsWorld>();
         if (!physics || !physics->Bullet()) return;
+        // The same pairs as the game's world: its own pair rules decide, on copies that
+        // carry the originals' engine tags (a game on bare Bullet would need the same rules
+        // in some form; Bullet's groups cannot say "not with the body's own parts").
+        world_.getPairCache()->setOverlapFilterCallback(const_cast<btOverlapFilterCallback*>(physics->PairRules()));
         const btCollisionObjectArray& objects = physics->Bullet()->getCollisionObjectArray();
         for (int i = 0; i < objects.size(); ++i) {
             signature_.emplace_back(objects[i], objects[i]->getCollisionShape());
@@ -406,14 +422,12 @@ private:
         std::vector<engine::Ref<vehicle::SuspensionWheel>> wheels;
     };
 
-    // Bullet's own collision groups stand in for the game's pair filter: static and
-    // kinematic objects do not pair with each other, nor triggers with statics.
+    // Each copy keeps the original's engine tag (user pointer and index), which the game's
+    // pair rules read, and its Bullet groups, which they fall back on for objects without one.
     void Copy(const btCollisionObject* s) {
-        using F = btBroadphaseProxy::CollisionFilterGroups;
-        const bool fixed = s->isStaticOrKinematicObject();
-        const bool trigger = s->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        const int group = fixed && !trigger ? F::StaticFilter : trigger ? F::SensorTrigger : F::DefaultFilter;
-        const int mask = fixed || trigger ? F::AllFilter ^ F::StaticFilter ^ F::SensorTrigger : F::AllFilter;
+        const btBroadphaseProxy* proxy = s->getBroadphaseHandle();
+        const int group = proxy ? proxy->m_collisionFilterGroup : int(btBroadphaseProxy::DefaultFilter);
+        const int mask = proxy ? proxy->m_collisionFilterMask : int(btBroadphaseProxy::AllFilter);
         auto* shape = const_cast<btCollisionShape*>(s->getCollisionShape());
         Twin t{s, nullptr, false};
         if (const btRigidBody* src = btRigidBody::upcast(s)) {
@@ -433,6 +447,8 @@ private:
             body->setAngularVelocity(src->getAngularVelocity());
             body->setSleepingThresholds(src->getLinearSleepingThreshold(), src->getAngularSleepingThreshold());
             body->forceActivationState(src->getActivationState());
+            body->setUserPointer(src->getUserPointer());
+            body->setUserIndex(src->getUserIndex());
             t.moving = !src->isStaticObject();
             world_.addRigidBody(body.get(), group, mask);
             if (mass > 0 || src->isKinematicObject()) body->setGravity(src->isKinematicObject() ? btVector3(0, 0, 0) : world_.getGravity());
@@ -442,6 +458,8 @@ private:
             object->setCollisionShape(shape);
             object->setWorldTransform(s->getWorldTransform());
             object->setCollisionFlags(s->getCollisionFlags());
+            object->setUserPointer(s->getUserPointer());
+            object->setUserIndex(s->getUserIndex());
             // Trigger volumes ride along with their bodies in the game; here they follow too.
             t.moving = s->isKinematicObject() || (s->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
             world_.addCollisionObject(object.get(), group, mask);
@@ -554,6 +572,8 @@ void Describe(benchmark::State& state, World& w) {
         state.counters[k + "scene_draw_calls"] = c.sceneDrawCalls;
         state.counters[k + "shadow_draw_calls"] = c.shadowDrawCalls;
         state.counters[k + "triangles"] = static_cast<double>(c.triangles);
+        state.counters[k + "low_render_ms"] = c.lowRenderMs;
+        state.counters[k + "low_triangles"] = static_cast<double>(c.lowTriangles);
     }
     state.counters["cars"] = w.cars;
     state.counters["pedestrians"] = w.walkers;
@@ -717,6 +737,8 @@ void BM_RenderFrame(benchmark::State& state) {
         t.LookAt(glm::mix(a, b, 0.42f));
     }
     engine::Renderer* r = engine::Renderer::Install(e);
+    const auto quality = state.range(1) == 0 ? engine::RenderQuality::High : engine::RenderQuality::Low;
+    r->SetQuality(quality);
     std::string error;
     if (!r->RenderOffscreen(e, 1280, 720, &error)) {
         t.SetPositionAndRotation(keepPosition, keepRotation);
@@ -734,12 +756,23 @@ void BM_RenderFrame(benchmark::State& state) {
     t.SetPositionAndRotation(keepPosition, keepRotation);
     const auto& s = r->LastStats();
     const double ms = seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1e3;
-    state.SetLabel(state.range(0) == 1 ? "street with traffic" : g_options.scene + " level " + std::to_string(g_options.level));
+    state.SetLabel((state.range(0) == 1 ? "street with traffic" : g_options.scene + " level " + std::to_string(g_options.level)) +
+                   ", quality " + engine::QualityName(quality));
+    state.counters["quality_low"] = state.range(1);
     state.counters["render_ms"] = ms;
     state.counters["over_60fps_budget"] = ms / (1000.0 / 60.0);
     bench::PutRenderCounters(state, s);
 }
-BENCHMARK(BM_RenderFrame)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+// Each view at High (today's picture, quality 0) and at Low (quality 1), in the same run.
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"view", "quality"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 bool TakeOption(int& argc, char** argv, const char* name, std::string& value) {
     for (int i = 1; i < argc; ++i) {

@@ -62,6 +62,10 @@ public:
 
     // For code built on Bullet directly (the car package's raycast vehicle).
     btDiscreteDynamicsWorld* Bullet() const { return world_.get(); }
+    // The rules deciding which pairs of Bullet objects reach the narrow phase (triggers,
+    // a body's own parts, the layer matrix). They read the engine's tag on each object, so
+    // they also judge copies that carry the same user pointer and index.
+    const btOverlapFilterCallback* PairRules() const { return filter_.get(); }
     // The collider behind a Bullet object (`childIndex` picks the part of a compound
     // body, as Bullet reports it in contact points and ray results; -1: the first part).
     Collider* ColliderOf(const btCollisionObject* object, int childIndex = -1) const;
