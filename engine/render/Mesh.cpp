@@ -340,6 +340,29 @@ bool MeshLibrary::IsKnownShape(std::string_view shape) {
     return false;
 }
 
+MeshRef MeshLibrary::GetCoarse(std::string_view shape, const Vec3& sizeIn) {
+    const Vec3 size = glm::abs(sizeIn);
+    MeshRef out;
+    if (shape == "sphere") {
+        out.mesh = Cached("sphere/coarse", [] { return Sphere(1, 8, 6); });
+        out.scale = size;
+    } else if (shape == "cylinder") {
+        out.mesh = Cached("cylinder/coarse", [] { return Cylinder(1, 1, 8); });
+        out.scale = size;
+    } else if (shape == "cone") {
+        out.mesh = Cached("cone/coarse", [] { return Cone(1, 1, 8); });
+        out.scale = size;
+    } else if (shape == "capsule") {
+        // Scaled exactly as the fine one (see Get), so either can stand in for the other.
+        const float d = std::max(size.x, size.z);
+        if (d <= 0) return {};
+        const float ratio = std::max(1.f, size.y / d);
+        out.mesh = Cached(Key("capsule/coarse", {ratio}), [ratio] { return Capsule(1, ratio, 8, 2); });
+        out.scale = {size.x, d, size.z};
+    }
+    return out;
+}
+
 MeshRef MeshLibrary::Get(std::string_view shape, const Vec3& sizeIn, float rounding) {
     const Vec3 size = glm::abs(sizeIn);
     MeshRef out;

@@ -65,6 +65,9 @@ public:
     // centred on the origin, except the plane (at y = 0) and the arrow (tail at z = 0).
     // Null mesh for an unknown shape name.
     static MeshRef Get(std::string_view shape, const Vec3& size, float rounding = 0.1f);
+    // The same shape, size and scale with far fewer facets (for seeing it from afar): the
+    // round shapes only (sphere, capsule, cylinder, cone); null for the others.
+    static MeshRef GetCoarse(std::string_view shape, const Vec3& size);
     static bool IsKnownShape(std::string_view shape);
     static const std::vector<std::string>& ShapeNames();
 

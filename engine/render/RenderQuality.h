@@ -15,6 +15,7 @@ struct QualityProfile {
     int msaaSamples;       // 1: off
     int shadowMapSize;     // texels, square
     float propDistance;    // small props (see kSmallPropRadius) further than this are not drawn; 0: all
+    float coarseDistance;  // round shapes further than this get fewer facets; 0: never
 };
 
 // Objects whose bounds are smaller than this (metres of bounding radius) count as small

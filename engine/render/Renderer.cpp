@@ -20,6 +20,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/LiveSet.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshChunks.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/SceneLighting.h"
@@ -265,6 +266,10 @@ struct Renderer::Gpu {
     struct MeshSlot {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        // A large merged mesh also keeps its triangles sorted into pieces (its own vertex
+        // array over the same vertices), for the qualities that leave pieces out.
+        GLuint chunkVao = 0, chunkIbo = 0;
+        std::vector<MeshChunk> chunks;
         std::uint64_t id = 0;
         std::weak_ptr<const Mesh> source;
     };
@@ -304,6 +309,8 @@ struct Renderer::Gpu {
         Color color, emissive;
         int layer;
         bool castShadows, receiveShadows, transparent;
+        float scale;     // of the mesh, largest axis
+        bool chunked;    // drawn piece by piece (see MeshChunks)
         bool smallProp;  // drawn only within the quality's prop distance of the camera
         Vec3 anchor;     // where a small prop's distance is measured from
     };
@@ -355,6 +362,7 @@ void Renderer::ApplyQuality(RenderQuality resolved) {
     if (!samplesHeld_) requestedSamples_ = p.msaaSamples;
     if (!shadowSizeHeld_) shadowMapSize_ = p.shadowMapSize;
     propDistance_ = p.propDistance;
+    coarseDistance_ = p.coarseDistance;
 }
 Renderer::~Renderer() { ReleaseGpu(); }
 
@@ -576,6 +584,8 @@ void Renderer::ReleaseGpu() {
             if (m.vao) glDeleteVertexArrays(1, &m.vao);
             if (m.vbo) glDeleteBuffers(1, &m.vbo);
             if (m.ibo) glDeleteBuffers(1, &m.ibo);
+            if (m.chunkVao) glDeleteVertexArrays(1, &m.chunkVao);
+            if (m.chunkIbo) glDeleteBuffers(1, &m.chunkIbo);
         }
         for (GLuint vao : {g.emptyVao, g.particleVao, g.overlayVao})
             if (vao) glDeleteVertexArrays(1, &vao);
@@ -713,10 +723,20 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
     stats_.cameras = static_cast<int>(cameras.size());
 
     g.objects.clear();
+    // Round shapes seen from afar are drawn with fewer facets (at the qualities that allow it).
+    Camera* lodCamera = Camera::Main(engine);
+    if (!lodCamera && !cameras.empty()) lodCamera = cameras.front();
+    const bool coarseFar = coarseDistance_ > 0 && lodCamera;
+    const Vec3 lodEye = coarseFar ? lodCamera->transform().position() : Vec3(0);
     for (MeshDrawer* mr : LiveSet<MeshDrawer>::Items()) {
         if (&mr->GetEngine() != &engine || !mr->IsRunning()) continue;
-        const MeshRef& ref = mr->Resolved();
+        MeshRef ref = mr->Resolved();
         if (!ref) continue;
+        if (coarseFar && !mr->CustomMesh()) {
+            const Vec3 d = mr->transform().position() - lodEye;
+            if (glm::dot(d, d) > coarseDistance_ * coarseDistance_)
+                if (MeshRef coarse = MeshLibrary::GetCoarse(mr->mesh, mr->size)) ref.mesh = coarse.mesh;
+        }
         const Mesh& mesh = *ref.mesh;
         if (mesh.indices.empty()) continue;
         int slot;
@@ -737,25 +757,40 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             glGenVertexArrays(1, &m.vao);
             glGenBuffers(1, &m.vbo);
             glGenBuffers(1, &m.ibo);
-            glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
                          mesh.vertices.data(), GL_STATIC_DRAW);
-            constexpr GLsizei stride = sizeof(MeshVertex);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-            for (int a = 3; a <= 8; ++a) {
-                glEnableVertexAttribArray(static_cast<GLuint>(a));
-                glVertexAttribDivisor(static_cast<GLuint>(a), 1);
+            auto describeVertices = [&](GLuint vao, GLuint ibo, const std::vector<std::uint32_t>& indices) {
+                glBindVertexArray(vao);
+                glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+                constexpr GLsizei stride = sizeof(MeshVertex);
+                glEnableVertexAttribArray(0);
+                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+                glEnableVertexAttribArray(1);
+                glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+                glEnableVertexAttribArray(2);
+                glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+                for (int a = 3; a <= 8; ++a) {
+                    glEnableVertexAttribArray(static_cast<GLuint>(a));
+                    glVertexAttribDivisor(static_cast<GLuint>(a), 1);
+                }
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                             indices.data(), GL_STATIC_DRAW);
+                glBindVertexArray(0);
+            };
+            describeVertices(m.vao, m.ibo, mesh.indices);
+            if (mesh.boundsRadius >= kChunkedMeshRadius) {
+                std::vector<std::uint32_t> sorted = mesh.indices;
+                m.chunks = CutIntoChunks(mesh.vertices, sorted);
+                if (m.chunks.size() > 1) {
+                    glGenVertexArrays(1, &m.chunkVao);
+                    glGenBuffers(1, &m.chunkIbo);
+                    describeVertices(m.chunkVao, m.chunkIbo, sorted);
+                } else {
+                    m.chunks.clear();
+                }
             }
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                         mesh.indices.data(), GL_STATIC_DRAW);
-            glBindVertexArray(0);
             g.meshSlotById[mesh.Id()] = slot;
         }
         Gpu::FrameObject o;
@@ -766,13 +801,15 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                                                 glm::dot(Vec3(o.model[1]), Vec3(o.model[1])),
                                                 glm::dot(Vec3(o.model[2]), Vec3(o.model[2]))}));
         o.radius = mesh.boundsRadius * scale;
+        o.scale = scale;
+        o.chunked = propDistance_ > 0 && !g.meshes[static_cast<std::size_t>(slot)].chunks.empty() && mr->color.a >= 0.999f;
         o.color = mr->color;
         o.emissive = mr->emissive;
         o.layer = mr->entity().layer;
         o.castShadows = mr->castShadows;
         o.receiveShadows = mr->receiveShadows;
         o.transparent = mr->color.a < 0.999f;
-        o.smallProp = propDistance_ > 0 && o.radius < kSmallPropRadius;
+        o.smallProp = propDistance_ > 0 && !o.chunked && o.radius < kSmallPropRadius;
         if (o.smallProp) o.anchor = PropAnchor(mr->entity(), o.center);
         g.objects.push_back(o);
     }
@@ -786,6 +823,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
+            if (m.chunkVao) glDeleteVertexArrays(1, &m.chunkVao);
+            if (m.chunkIbo) glDeleteBuffers(1, &m.chunkIbo);
             g.meshSlotById.erase(m.id);
             m = Gpu::MeshSlot{};
             g.freeMeshSlots.push_back(static_cast<int>(i));
@@ -829,6 +868,34 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                      g.upload.empty() ? nullptr : g.upload.data(), GL_STREAM_DRAW);
     };
     std::vector<Range> ranges;
+
+    // The pieces of chunked meshes to draw in a pass, each with its instance in the upload.
+    struct ChunkDraw {
+        int slot;
+        std::size_t chunk;
+        InstanceData instance;
+    };
+    std::vector<ChunkDraw> chunkDraws;
+    // Appends the pieces' instances to the upload (after the buckets); returns where they start.
+    auto stageChunks = [&]() {
+        const std::size_t base = g.upload.size();
+        for (const ChunkDraw& cd : chunkDraws) g.upload.push_back(cd.instance);
+        return base;
+    };
+    auto drawChunks = [&](std::size_t base, int& counter) {
+        for (std::size_t i = 0; i < chunkDraws.size(); ++i) {
+            const Gpu::MeshSlot& m = g.meshes[static_cast<std::size_t>(chunkDraws[i].slot)];
+            const MeshChunk& ch = m.chunks[chunkDraws[i].chunk];
+            glBindVertexArray(m.chunkVao);
+            PointInstances(g.instanceVbo, base + i);
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(ch.indexCount), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(ch.firstIndex) * sizeof(std::uint32_t)), 1);
+            ++counter;
+            ++stats_.drawCalls;
+            stats_.triangles += static_cast<std::int64_t>(ch.indexCount / 3);
+        }
+        chunkDraws.clear();
+    };
 
     // -- the sun's shadow map, fitted around the first camera's near view --
     Camera* shadowCamera = Camera::Main(engine);
@@ -904,9 +971,24 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             if (-v.z < -o.radius || -v.z > depthRange + o.radius) continue;
             InstanceData d;
             FillInstance(d, o.model, o.color, o.emissive, false);
+            if (o.chunked) {
+                // Only the pieces in the light's reach, and small props near the camera.
+                const auto& chunks = g.meshes[static_cast<std::size_t>(o.slot)].chunks;
+                for (std::size_t k = 0; k < chunks.size(); ++k) {
+                    const Vec3 at = Vec3(o.model * Vec4(chunks[k].center, 1));
+                    const float r = chunks[k].radius * o.scale;
+                    const Vec3 cv = Vec3(lightView * Vec4(at, 1));
+                    if (std::abs(cv.x) > radius + r || std::abs(cv.y) > radius + r) continue;
+                    if (-cv.z < -r || -cv.z > depthRange + r) continue;
+                    if (PropTooFar(chunks[k].smallProps, at, shadowEye, propDistance_)) continue;
+                    chunkDraws.push_back({o.slot, k, d});
+                }
+                continue;
+            }
             addToBucket(o.slot, d);
         }
         flushBuckets(ranges);
+        const std::size_t shadowChunkBase = stageChunks();
         uploadInstances();
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         glViewport(0, 0, g.shadowSize, g.shadowSize);
@@ -921,6 +1003,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         glUseProgram(g.shadowProgram);
         glUniformMatrix4fv(g.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
         for (const Range& r : ranges) drawBucket(r.slot, r.first, r.count, stats_.shadowDrawCalls);
+        drawChunks(shadowChunkBase, stats_.shadowDrawCalls);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -971,6 +1054,21 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                 ++stats_.culledRenderers;
                 continue;
             }
+            if (o.chunked) {
+                InstanceData d;
+                FillInstance(d, o.model, o.color, o.emissive, o.receiveShadows);
+                const auto& chunks = g.meshes[static_cast<std::size_t>(o.slot)].chunks;
+                bool any = false;
+                for (std::size_t k = 0; k < chunks.size(); ++k) {
+                    const Vec3 at = Vec3(o.model * Vec4(chunks[k].center, 1));
+                    if (!SphereInside(planes, at, chunks[k].radius * o.scale)) continue;
+                    if (PropTooFar(chunks[k].smallProps, at, camPos, propDistance_)) continue;
+                    chunkDraws.push_back({o.slot, k, d});
+                    any = true;
+                }
+                ++(any ? stats_.visibleRenderers : stats_.culledRenderers);
+                continue;
+            }
             ++stats_.visibleRenderers;
             if (o.transparent) {
                 transparent.push_back({glm::dot(o.center - camPos, camFwd), &o});
@@ -988,6 +1086,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             FillInstance(d, t.object->model, t.object->color, t.object->emissive, t.object->receiveShadows);
             g.upload.push_back(d);
         }
+        const std::size_t sceneChunkBase = stageChunks();
         uploadInstances();
 
         glUseProgram(g.sceneProgram);
@@ -1023,6 +1122,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);
         for (const Range& r : ranges) drawBucket(r.slot, r.first, r.count, stats_.sceneDrawCalls);
+        drawChunks(sceneChunkBase, stats_.sceneDrawCalls);
 
         // The sky fills what the scene left empty.
         if (cam->clearFlags == CameraClear::Sky) {

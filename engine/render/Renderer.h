@@ -112,6 +112,7 @@ private:
     RenderQuality requestedQuality_ = RenderQuality::High;
     RenderQuality quality_ = RenderQuality::High;  // Auto until the device is known
     float propDistance_ = 0;                        // 0: every small prop is drawn
+    float coarseDistance_ = 0;                      // 0: round shapes always in full
 };
 
 }  // namespace engine

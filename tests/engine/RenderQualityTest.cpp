@@ -45,6 +45,9 @@ TEST(QualityLevels, EachLevelGivesUpNoLessThanTheOneAbove) {
     EXPECT_LT(medium.shadowMapSize, high.shadowMapSize);
     EXPECT_LT(low.propDistance, medium.propDistance);
     EXPECT_EQ(high.propDistance, 0.f) << "High draws every prop";
+    EXPECT_GT(low.coarseDistance, 0.f);
+    EXPECT_LT(low.coarseDistance, medium.coarseDistance);
+    EXPECT_EQ(high.coarseDistance, 0.f) << "High draws every round shape in full";
     EXPECT_EQ(high.msaaSamples, 4);
     EXPECT_EQ(high.shadowMapSize, 2048);
 }
@@ -56,6 +59,22 @@ TEST(QualityNames, ReadInAnyCaseAndRefuseTheRest) {
     EXPECT_FALSE(engine::ParseQuality("ultra"));
     EXPECT_FALSE(engine::ParseQuality(""));
     EXPECT_FALSE(engine::ParseQuality("low "));
+}
+
+// A coarse shape stands in for the fine one at the same place and size: the same scale,
+// bounds that differ by less than a facet's sag, far fewer triangles.
+TEST(CoarseShapes, SameScaleAndBoundsWithFewerTriangles) {
+    for (const char* shape : {"sphere", "capsule", "cylinder", "cone"}) {
+        const Vec3 size(0.3f, 0.9f, 0.3f);
+        const engine::MeshRef fine = engine::MeshLibrary::Get(shape, size);
+        const engine::MeshRef coarse = engine::MeshLibrary::GetCoarse(shape, size);
+        ASSERT_TRUE(fine && coarse) << shape;
+        EXPECT_EQ(coarse.scale, fine.scale) << shape;
+        EXPECT_LE(coarse.mesh->TriangleCount() * 2, fine.mesh->TriangleCount()) << shape;
+        EXPECT_NEAR(coarse.mesh->boundsRadius, fine.mesh->boundsRadius, 0.1f * fine.mesh->boundsRadius) << shape;
+    }
+    EXPECT_FALSE(engine::MeshLibrary::GetCoarse("box", Vec3(1)));
+    EXPECT_FALSE(engine::MeshLibrary::GetCoarse("capsule", Vec3(0)));
 }
 
 class PropDistance : public enginetest::RenderScene {
