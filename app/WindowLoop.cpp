@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Display.h"
@@ -139,14 +141,26 @@ void CloseWindow(OpenedWindow& w) {
 class ScriptedPresenter : public engine::Subsystem {
 public:
     SDL_Window* window = nullptr;
+    // Wall-clock time from one shown frame to the next, in seconds, when asked for (the
+    // setting FRAME_TIMES names a file to write them to at the end of the run).
+    std::vector<double> frameTimes;
+    bool timing = false;
     void OnFrameEnd(engine::Engine& engine, double) override {
         if (!window) return;
         SDL_GL_SwapWindow(window);
+        if (timing) {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            if (lastShown_) frameTimes.push_back(static_cast<double>(now - lastShown_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+            lastShown_ = now;
+        }
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 engine.RequestQuit();
     }
+
+private:
+    Uint64 lastShown_ = 0;
 };
 
 }  // namespace
@@ -269,8 +283,19 @@ int RunScriptInWindow(engine::Engine& engine, const WindowLoopConfig& config, co
     auto* presenter = engine.GetSubsystem<ScriptedPresenter>();
     if (!presenter) presenter = engine.AddSubsystem(std::make_unique<ScriptedPresenter>());
     presenter->window = opened.window;
+    const std::string timesFile = engine::Setting("FRAME_TIMES", "");
+    presenter->timing = !timesFile.empty();
     engine.SetRenderEnabled(true);
     const int status = play();
+    if (presenter->timing) {
+        if (std::FILE* out = std::fopen(timesFile.c_str(), "w")) {
+            for (double t : presenter->frameTimes) std::fprintf(out, "%.6f\n", t);
+            std::fclose(out);
+        } else {
+            engine::Log::Error("cannot write the frame times to " + timesFile);
+        }
+        presenter->timing = false;
+    }
     presenter->window = nullptr;
     renderer->DetachWindow();
     engine.SetRenderEnabled(false);
