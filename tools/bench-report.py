@@ -130,10 +130,11 @@ def main():
         rt = c["realtime_x"]
         w("| Figure | Value | Baseline (same run) | Ratio | Budget | Verdict |")
         w("|---|---|---|---|---|---|")
-        w(f"| Whole frame | {f(c['frame_ms'], 3)} ms | bare Bullet world, same bodies: {f(c['bare_physics_ms'], 3)} ms | "
-          f"{f(ratio)} | ≤ 1.5 | {verdict(ratio <= 1.5)} |")
+        pw = c['physics_world_over_bare']
+        w(f"| Whole frame | {f(c['frame_ms'], 3)} ms | bare Bullet world, same bodies and pairs: {f(c['bare_physics_ms'], 3)} ms | "
+          f"{f(ratio)} | ≤ 1.3 | {verdict(ratio <= 1.3)} |")
         w(f"| Physics world step (engine layer + Bullet) | {f(c['physics_world_ms'], 3)} ms | bare: {f(c['bare_physics_ms'], 3)} ms | "
-          f"{f(c['physics_world_over_bare'])} | — | — |")
+          f"{f(pw)} | ≤ 1.05 | {verdict(pw <= 1.05)} |")
         w(f"| Headless speed | {f(rt, 1)}x real time | real time (16.67 ms a frame) | {f(rt, 1)} | ≥ 30 | {verdict(rt >= 30)} |")
         w("")
         if rounds and rounds[2] > 1:
@@ -160,13 +161,22 @@ def main():
             w(f"Dearest component calls: {s.get('label', '')}.")
             w("")
         bare_rt = (1000 / 60) / c["bare_physics_ms"] if c["bare_physics_ms"] > 0 else 0
-        if ratio > 1.5 or rt < 30:
+        w("The bare world asks Bullet about the same pairs as the game's: its objects carry the game's tags and "
+          "the game's own pair rules filter them (no trigger against its own body, ride-along sensors not "
+          "against the city, the layer matrix).")
+        w("")
+        if ratio > 1.3 or rt < 30 or pw > 1.05:
             w("Where the budgets miss:")
             w("")
-            if ratio > 1.5:
-                w(f"- frame / bare physics is {f(ratio)} against 1.5, {f(100 * (ratio / 1.5 - 1), 0)} % over. The "
-                  f"engine's physics step costs {f(c['physics_world_over_bare'])} times the bare one, so the layer is "
-                  "not the excess: it is the AI and the game logic on top (see the split), which alone cost "
+            if pw > 1.05:
+                w(f"- the physics world's step is {f(pw)} times the bare one against 1.05, "
+                  f"{f(100 * (pw / 1.05 - 1), 0)} % over: the engine's own work around Bullet's step (the wheels' "
+                  "suspension rays through the engine's filter, placing every moving body's transform and its "
+                  "colliders, the trigger and contact bookkeeping) is that excess.")
+            if ratio > 1.3:
+                w(f"- frame / bare physics is {f(ratio)} against 1.3, {f(100 * (ratio / 1.3 - 1), 0)} % over. The "
+                  f"engine's physics step costs {f(pw)} times the bare one; the rest of the excess "
+                  "is the AI and the game logic on top (see the split), which alone cost "
                   f"{f((c['frame_ms'] - c['physics_world_ms']) / c['bare_physics_ms'])} times the bare step; "
                   "the traffic AI's own physics queries (a ray ahead of each car every fourth step, the camera's and "
                   "the characters' rays) are in that part, and the bare world makes none of them. That part stays "
@@ -327,17 +337,27 @@ def main():
     if levels:
         w("Each level as its main camera sees it a few seconds after the start (from the level survey above):")
         w("")
-        w("| Level | ms per frame | Against the 60 fps budget (16.7 ms) | Draw calls (scene / shadow) | Triangles |")
-        w("|---|---|---|---|---|")
+        w("| Level | High ms per frame | Against the 60 fps budget (16.7 ms) | Draw calls (scene / shadow) | Triangles | "
+          "Low ms per frame | Low against High (budget ≤ 0.35) | Low triangles (budget about 120k) |")
+        w("|---|---|---|---|---|---|---|---|")
+        worst = 0
         for n in levels:
             k = f"survey_{n}_"
             if frame[k + "render_ms"] < 0:
-                w(f"| {n} | no software GL | | | |")
+                w(f"| {n} | no software GL | | | | | | |")
                 continue
+            low = frame.get(k + "low_render_ms", -1)
+            lowr = low / frame[k + "render_ms"] if low > 0 and frame[k + "render_ms"] > 0 else 0
+            worst = max(worst, lowr)
             w(f"| {n} | {f(frame[k + 'render_ms'], 1)} | {f(frame[k + 'render_ms'] / (1000 / 60))} | "
               f"{frame[k + 'draw_calls']:.0f} ({frame[k + 'scene_draw_calls']:.0f} / {frame[k + 'shadow_draw_calls']:.0f}) | "
-              f"{frame[k + 'triangles']:.0f} |")
+              f"{frame[k + 'triangles']:.0f} | {f(low, 1)} | {f(lowr)} | {frame.get(k + 'low_triangles', 0):.0f} |")
         w("")
+        if worst:
+            w(f"High is today's picture (4x multisampling, a 2048 shadow map, every prop); Low is what Auto takes on "
+              f"a software rasteriser. The largest Low / High ratio above is {f(worst)} (budget ≤ 0.35): "
+              f"{verdict(worst <= 0.35)}. Each level's two frames are measured one after the other in the same run.")
+            w("")
     if rend or levels:
         w("Software rasterising on the CPU: the time says little about a phone's GPU; the draw calls do.")
         w("")
