@@ -468,9 +468,10 @@ for comp in city_camera["components"]:
     if comp["type"] == "CameraMonitor":
         comp.update({"TrafficPedestrianSpawner": "trafficAndPeople", "TrafficSpawner": "trafficOnly",
                      "PedestrianSpawner": "peopleOnly"})
-# The car camera keeps its line of sight against the city's blocks (layer 0), so reversing
-# against a wall does not put it inside the building.
-city_camera["components"] += [{"type": "VehicleCamera", "enabled": False, "lineOfSightMask": 1},
+# The car camera keeps its line of sight against the city's blocks (layer 0, and the city's
+# own layer 10, game/Layers.h), so reversing against a wall does not put it inside the
+# building.
+city_camera["components"] += [{"type": "VehicleCamera", "enabled": False, "lineOfSightMask": 1 | 1 << 10},
                               {"type": "BikeCamera", "enabled": False}]
 
 TRAFFIC_CARS = [{"template": t} for t in ("Cars/BlueSedan", "Cars/YellowHatchback", "Cars/GreyHatchback", "Cars/SUV",

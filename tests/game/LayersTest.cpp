@@ -3,11 +3,7 @@
 // other collider keeps the engine's trigger promise.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <filesystem>
 #include <functional>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,25 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"any other trigger on a body meets a solid", 0, Other::PlainSolid, true}),
     [](const auto& info) { return std::to_string(info.index); });
 
-// The sensors the game's vehicles carry are on the ride-along layer in their content files.
+// The sensors the game's vehicles carry are on the ride-along layer, as their templates
+// make them (a car's entry sensor, the bike's mounting zone).
 TEST(RideAlongContent, EveryVehicleSensorIsOnTheRideAlongLayer) {
-    const std::filesystem::path root = std::filesystem::path(QW_CONTENT_DIR) / "resources";
-    for (const char* file : {"Cars/BlueSedan.json", "Cars/GreyHatchback.json", "Cars/SUV.json", "Cars/YellowHatchback.json",
-                             "Vehicles/Motorbike.json", "Gameplay/Motorbike.json"}) {
-        std::ifstream in(root / file);
-        ASSERT_TRUE(in) << file;
-        const nlohmann::json doc = nlohmann::json::parse(in);
+    engine::Engine e(engine::EngineConfig{});
+    for (const char* path : {"Cars/BlueSedan", "Cars/GreyHatchback", "Cars/SUV", "Cars/YellowHatchback", "Cars/Motorbike"}) {
+        engine::Entity* t = e.LoadTemplate(path);
+        ASSERT_NE(t, nullptr) << path << ": " << e.LastLoadError();
         int sensors = 0;
-        std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
-            for (const auto& c : o.value("components", nlohmann::json::array()))
-                if (c.value("isTrigger", false)) {
+        std::function<void(engine::Entity&)> walk = [&](engine::Entity& o) {
+            for (const auto& c : o.Components())
+                if (auto* col = dynamic_cast<engine::Collider*>(c.get()); col && col->isTrigger) {
                     ++sensors;
-                    EXPECT_EQ(o.value("layer", 0), game::layers::kRideAlongSensor) << file << " " << o.value("name", "?");
+                    EXPECT_EQ(o.layer, game::layers::kRideAlongSensor) << path << " " << o.Path();
                 }
-            for (const auto& child : o.value("children", nlohmann::json::array())) walk(child);
+            for (engine::Entity* child : o.transform().Children()) walk(*child);
         };
-        walk(doc.at("object"));
-        EXPECT_GT(sensors, 0) << file;
+        walk(*t);
+        EXPECT_GT(sensors, 0) << path;
     }
 }
 
