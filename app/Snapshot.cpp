@@ -179,6 +179,10 @@ void RegisterBuiltins() {
         auto* a = engine::AudioSystem::Get();
         return a ? json(a->OneShots()) : json::array();
     });
+    r["soundCounts"] = plain([](engine::Engine&) {
+        auto* a = engine::AudioSystem::Get();
+        return a ? json(a->StartCounts()) : json::object();
+    });
     r["log"] = plain([](engine::Engine&) {
         json out = json::array();
         for (const auto& line : engine::Log::Lines()) out.push_back(line.text);

@@ -681,6 +681,353 @@ bool Explosion(const std::filesystem::path& dir) {
     return Write(dry, "explosion", dir);
 }
 
+// ---- the sounds of play ------------------------------------------------------------------
+
+// Makes a loop of the first `seconds` of the bus: the part rendered past the end is blended
+// into the start, so the wrap is seamless whatever the signal (noise included).
+void CrossfadeLoop(Bus& b, double seconds) {
+    const std::size_t n = std::size_t(seconds * kRate);
+    const std::size_t x = b.Size() - n;
+    for (std::size_t i = 0; i < x; ++i) {
+        const double k = double(i) / double(x);
+        b.l[i] = float(b.l[i] * k + b.l[n + i] * (1.0 - k));
+        b.r[i] = float(b.r[i] * k + b.r[n + i] * (1.0 - k));
+    }
+    b.l.resize(n);
+    b.r.resize(n);
+}
+
+// A gunshot: a bright crack, the body's thump and a short ringing tail of the street.
+bool Gunshot(const std::filesystem::path& dir, const std::string& name, double length, double crackHz, double bodyHz,
+             double tail, std::uint32_t seed) {
+    Bus dry(length), send(length);
+    Osc body, mech;
+    Noise n(seed), m(seed + 1);
+    Svf hp, bp, lp, click;
+    for (std::size_t i = 0; i < dry.Size(); ++i) {
+        const double t = double(i) / kRate;
+        const double white = n.Next();
+        const double crack = (hp.High(white, crackHz, 0.2) * 1.4 + bp.Band(white, crackHz * 0.6, 0.4)) *
+                             std::exp(-t * 55.0) * std::min(1.0, t / 0.0004);
+        const double thump = body.Sine(bodyHz * (1.0 + 1.5 * std::exp(-t * 60.0))) * std::exp(-t * 22.0);
+        const double blast = lp.Low(m.Next(), 1800.0 * std::exp(-t * 8.0) + 200.0, 0.1) * std::exp(-t * 12.0);
+        // The action cycling a moment later.
+        const double ct = t - 0.045;
+        const double action = ct > 0 ? click.Band(mech.Pulse(2400.0, 0.5), 3000, 0.7) * std::exp(-ct * 160.0) * 0.25 : 0.0;
+        const double v = crack + thump * 1.1 + blast * 1.3 + action;
+        dry.AddStereo(i, v, v);
+        send.AddStereo(i, v * 0.3, v * 0.3);
+    }
+    Reverb reverb(0.55, 0.45, 23);
+    reverb.Process(send, dry, tail);
+    Master(dry, 0.9, 1.8);
+    Fade(dry, 0.0002, 0.05);
+    return Write(dry, name, dir);
+}
+
+// The bat through the air: band-passed noise whose pitch rises and falls with the swing.
+bool BatSwing(const std::filesystem::path& dir) {
+    const double length = 0.38;
+    Bus b(length);
+    Noise n(61);
+    Svf bp1, bp2;
+    Render(b, 0, length, 0, [&](double t) {
+        const double k = t / length;
+        const double centre = 350.0 + 1300.0 * std::sin(std::numbers::pi * std::pow(k, 0.8));
+        const double x = n.Next();
+        const double v = bp1.Band(x, centre, 0.75) + bp2.Band(x, centre * 2.1, 0.6) * 0.35;
+        return v * std::pow(std::sin(std::numbers::pi * k), 2.0);
+    });
+    Master(b, 0.7);
+    Fade(b, 0.002, 0.02);
+    return Write(b, "bat-swing", dir);
+}
+
+// Wood on a body: a hollow knock with a dull thud under it.
+bool BatHit(const std::filesystem::path& dir) {
+    const double length = 0.32;
+    Bus b(length);
+    Osc o[3], thud;
+    Noise n(67);
+    Svf lp, bp;
+    const double modes[3] = {212.0, 537.0, 1130.0};
+    const double decays[3] = {18.0, 30.0, 55.0};
+    Render(b, 0, length, 0, [&](double t) {
+        double wood = 0;
+        for (int i = 0; i < 3; ++i) wood += o[i].Sine(modes[i]) * std::exp(-t * decays[i]) / (1.0 + i * 0.6);
+        const double knock = bp.Band(n.Next(), 1600, 0.5) * std::exp(-t * 120.0);
+        const double body = thud.Sine(70.0 + 60.0 * std::exp(-t * 40.0)) * std::exp(-t * 16.0);
+        return wood * 0.8 + knock * 1.2 + body + lp.Low(n.Next(), 500) * std::exp(-t * 30.0) * 0.8;
+    });
+    Master(b, 0.85, 1.4);
+    Fade(b, 0.0003, 0.03);
+    return Write(b, "bat-hit", dir);
+}
+
+// A bullet into a body: a short, wet, muffled thud.
+bool ImpactBody(const std::filesystem::path& dir) {
+    const double length = 0.2;
+    Bus b(length);
+    Osc o;
+    Noise n(71);
+    Svf lp, bp;
+    Render(b, 0, length, 0, [&](double t) {
+        const double thud = o.Sine(95.0 + 90.0 * std::exp(-t * 50.0)) * std::exp(-t * 30.0);
+        const double flesh = lp.Low(n.Next(), 900.0 * std::exp(-t * 10.0) + 150.0, 0.3) * std::exp(-t * 28.0);
+        const double slap = bp.Band(n.Next(), 2200, 0.4) * std::exp(-t * 220.0);
+        return thud + flesh * 1.6 + slap * 0.6;
+    });
+    Master(b, 0.8, 1.5);
+    Fade(b, 0.0003, 0.02);
+    return Write(b, "impact-body", dir);
+}
+
+// A bullet on sheet metal: a hard tick and the panel's inharmonic ring.
+bool ImpactMetal(const std::filesystem::path& dir) {
+    const double length = 0.6;
+    Bus b(length);
+    Osc o[5];
+    Noise n(73);
+    Svf hp;
+    const double modes[5] = {1180.0, 1730.0, 2690.0, 3950.0, 5210.0};
+    const double decays[5] = {7.0, 9.0, 12.0, 16.0, 22.0};
+    Render(b, 0, length, 0.1, [&](double t) {
+        double ring = 0;
+        for (int i = 0; i < 5; ++i) ring += o[i].Sine(modes[i] * (1.0 + 0.002 * std::sin(t * 37.0 * (i + 1)))) *
+                                           std::exp(-t * decays[i]) / (1.0 + 0.5 * i);
+        const double tick = hp.High(n.Next(), 3000) * std::exp(-t * 300.0);
+        return ring * 0.5 + tick * 1.2;
+    });
+    Master(b, 0.75);
+    Fade(b, 0.0002, 0.05);
+    return Write(b, "impact-metal", dir);
+}
+
+// A bullet on stone: a dry chip and a patter of grit falling away.
+bool ImpactStone(const std::filesystem::path& dir) {
+    const double length = 0.35;
+    Bus b(length);
+    Noise n(79), grit(83);
+    Svf bp, hp, lp;
+    Render(b, 0, length, -0.1, [&](double t) {
+        const double chip = bp.Band(n.Next(), 2600, 0.3) * std::exp(-t * 90.0);
+        const double dust = hp.High(n.Next(), 5000) * std::exp(-t * 25.0) * 0.25;
+        double bits = 0;
+        if (t > 0.02 && grit.Next() > 0.985 - 0.01 * std::exp(-t * 10.0)) bits = grit.Next() * std::exp(-t * 9.0);
+        const double thock = lp.Low(n.Next(), 600) * std::exp(-t * 60.0);
+        return chip * 1.3 + dust + bits * 0.8 + thock * 0.8;
+    });
+    Master(b, 0.8, 1.2);
+    Fade(b, 0.0002, 0.03);
+    return Write(b, "impact-stone", dir);
+}
+
+// An engine at idle, as a loop of `seconds` (a whole number of firing cycles, so the wrap
+// is seamless): the firing pulse and its harmonics shaped by the exhaust's resonance, an
+// uneven beat between the cylinders and a little mechanical noise. The game raises its
+// pitch with the engine speed.
+bool EngineLoop(const std::filesystem::path& dir, const std::string& name, double firingHz, double resonanceHz,
+                double rasp, std::uint32_t seed) {
+    const double seconds = 1.0;
+    Bus b(seconds + 0.1);
+    Osc h[40];
+    Noise n(seed);
+    Svf lp, bp;
+    for (std::size_t i = 0; i < b.Size(); ++i) {
+        const double t = double(i) / kRate;
+        double v = 0;
+        for (int k = 1; k <= 40; ++k) {
+            // Half-order partials make the lumpy beat of cylinders not quite alike.
+            const double hz = firingHz * 0.5 * k;
+            if (hz > kRate * 0.4) break;
+            const double formant = 1.0 / (1.0 + std::pow((hz - resonanceHz) / (resonanceHz * 0.6), 2.0));
+            const double amp = (k % 2 == 0 ? 1.0 : 0.3) * (0.25 + formant) / std::sqrt(double(k));
+            v += h[k - 1].Sine(hz) * amp;
+        }
+        const double mech = bp.Band(n.Next(), 2200, 0.4) * rasp * (0.6 + 0.4 * std::sin(kTwoPi * firingHz * t));
+        const double wind = lp.Low(n.Next(), 300) * 0.3;
+        const double x = std::tanh((v * 0.5 + mech + wind) * 1.6);
+        b.AddStereo(i, x, x);
+    }
+    CrossfadeLoop(b, seconds);
+    Master(b, 0.7, 1.0);
+    return Write(b, name, dir);
+}
+
+// Tyres sliding on asphalt: a squeal whose pitch wavers over a bed of hiss, looped.
+bool TyreScreech(const std::filesystem::path& dir) {
+    const double seconds = 1.0;
+    Bus b(seconds + 0.15);
+    Osc squeal, squeal2, wob;
+    Noise n(89);
+    Svf bp, hp;
+    for (std::size_t i = 0; i < b.Size(); ++i) {
+        const double t = double(i) / kRate;
+        const double hz = 1050.0 + 90.0 * wob.Sine(3.3) + 40.0 * std::sin(kTwoPi * 7.1 * t);
+        const double tone = squeal.Triangle(hz) * 0.6 + squeal2.Sine(hz * 2.02) * 0.25;
+        const double x = n.Next();
+        const double hiss = bp.Band(x, 1400, 0.5) * 0.9 + hp.High(x, 4500) * 0.2;
+        const double v = tone * (0.7 + 0.3 * std::sin(kTwoPi * 11.0 * t)) + hiss;
+        b.AddStereo(i, v, v);
+    }
+    CrossfadeLoop(b, seconds);
+    Master(b, 0.6);
+    return Write(b, "tyre-screech", dir);
+}
+
+// A car horn: two reedy tones a major third apart.
+bool Horn(const std::filesystem::path& dir) {
+    const double length = 0.75;
+    Bus b(length);
+    Osc a, c;
+    Svf lp, bp;
+    Render(b, 0, length, 0, [&](double t) {
+        const double raw = a.Pulse(415.0, 0.35) + c.Pulse(523.0, 0.4) * 0.9;
+        const double v = lp.Low(raw, 2600, 0.3) + bp.Band(raw, 1700, 0.7) * 0.4;
+        return v * Adsr(t, length - 0.06, 0.012, 0.05, 0.85, 0.05);
+    });
+    Master(b, 0.75, 1.2);
+    Fade(b, 0.001, 0.01);
+    return Write(b, "horn", dir);
+}
+
+// A collision: a heavy thump, crumpling metal and glass bits.
+bool Collision(const std::filesystem::path& dir) {
+    const double length = 1.0;
+    Bus b(length);
+    Osc thump, m[4];
+    Noise n(97), glass(101);
+    Svf lp, bp, hp;
+    const double modes[4] = {310.0, 470.0, 830.0, 1290.0};
+    for (std::size_t i = 0; i < b.Size(); ++i) {
+        const double t = double(i) / kRate;
+        const double body = thump.Sine(55.0 + 70.0 * std::exp(-t * 25.0)) * std::exp(-t * 9.0);
+        const double crumple = lp.Low(n.Next(), 2500.0 * std::exp(-t * 4.0) + 300.0, 0.3) * std::exp(-t * 5.0) *
+                               (0.7 + 0.3 * std::sin(kTwoPi * 23.0 * t));
+        double metal = 0;
+        for (int k = 0; k < 4; ++k) metal += m[k].Pulse(modes[k], 0.5) * std::exp(-t * (6.0 + 3.0 * k)) / (2.0 + k);
+        double tinkle = 0;
+        if (t > 0.08 && glass.Next() > 0.992) tinkle = glass.Next() * std::exp(-t * 4.0);
+        const double g = hp.High(tinkle, 5000) * 2.0;
+        const double v = body * 1.4 + crumple * 1.5 + bp.Band(metal, 900, 0.4) * 0.8;
+        b.AddStereo(i, v + g, v - g * 0.6);
+    }
+    Master(b, 0.9, 1.6);
+    Fade(b, 0.0003, 0.15);
+    return Write(b, "crash", dir);
+}
+
+// One footstep: a soft heel thud and the scuff of the sole.
+bool Footstep(const std::filesystem::path& dir) {
+    const double length = 0.16;
+    Bus b(length);
+    Osc o;
+    Noise n(103);
+    Svf lp, bp;
+    Render(b, 0, length, 0, [&](double t) {
+        const double heel = o.Sine(120.0 + 60.0 * std::exp(-t * 60.0)) * std::exp(-t * 45.0);
+        const double scuff = bp.Band(n.Next(), 1800, 0.3) * std::exp(-std::pow((t - 0.03) / 0.02, 2.0));
+        const double soft = lp.Low(n.Next(), 700) * std::exp(-t * 50.0);
+        return heel * 0.8 + scuff * 0.7 + soft * 0.9;
+    });
+    Master(b, 0.6);
+    Fade(b, 0.0005, 0.02);
+    return Write(b, "footstep", dir);
+}
+
+// The jetpack's burner: a deep roar of filtered noise with a flutter, looped.
+bool JetpackThrust(const std::filesystem::path& dir) {
+    const double seconds = 1.0;
+    Bus b(seconds + 0.15);
+    Noise nl(107), nr(109);
+    Osc rumble, flutter;
+    Svf lpl, lpr, bpl, bpr;
+    for (std::size_t i = 0; i < b.Size(); ++i) {
+        const double mod = 0.8 + 0.2 * flutter.Sine(17.0);
+        const double xl = nl.Next(), xr = nr.Next();
+        const double roarL = lpl.Low(xl, 700, 0.2) * 1.6 + bpl.Band(xl, 2400, 0.3) * 0.3;
+        const double roarR = lpr.Low(xr, 650, 0.2) * 1.6 + bpr.Band(xr, 2300, 0.3) * 0.3;
+        const double low = rumble.Sine(48.0) * 0.35;
+        b.AddStereo(i, (roarL + low) * mod, (roarR + low) * mod);
+    }
+    CrossfadeLoop(b, seconds);
+    Master(b, 0.65, 1.2);
+    return Write(b, "jetpack-thrust", dir);
+}
+
+// Money: two bright coin notes.
+bool PickupMoney(const std::filesystem::path& dir) {
+    Bus b(0.5);
+    Bell(b, 0.0, 83, 0.35, -0.2);
+    Bell(b, 0.075, 88, 0.4, 0.2);
+    Pluck(b, 0.075, 100, 0.08, 0.0);
+    Master(b, 0.8);
+    Fade(b, 0.0005, 0.12);
+    return Write(b, "pickup-money", dir);
+}
+
+// The briefcase: a latch clack and a rising three-note chime.
+bool PickupBriefcase(const std::filesystem::path& dir) {
+    Bus b(0.9);
+    Noise n(113);
+    Svf bp;
+    Render(b, 0, 0.05, 0, [&](double t) { return bp.Band(n.Next(), 1900, 0.7) * std::exp(-t * 110.0) * 1.5; });
+    const double notes[3] = {67, 71, 74};
+    for (int i = 0; i < 3; ++i) Pluck(b, 0.06 + 0.08 * i, notes[i], 0.35, -0.3 + 0.3 * i);
+    Bell(b, 0.3, 79, 0.25, 0.0);
+    Master(b, 0.8);
+    Fade(b, 0.0005, 0.2);
+    return Write(b, "pickup-briefcase", dir);
+}
+
+// A car door: the handle's click, then the door swinging shut (getting in), or the
+// door's thunk, then the latch (getting out).
+bool CarDoor(const std::filesystem::path& dir, const std::string& name, bool enter) {
+    const double length = 0.6;
+    Bus b(length);
+    auto latch = [&](double at, std::uint32_t seed, double hz) {
+        Noise n(seed);
+        Svf bp;
+        Osc o;
+        Render(b, at, 0.06, 0.2, [&](double t) {
+            return (bp.Band(n.Next(), hz, 0.75) * 1.4 + o.Pulse(hz * 0.5, 0.5) * 0.2) * std::exp(-t * 90.0);
+        });
+    };
+    auto slam = [&](double at, double hz) {
+        Osc o;
+        Noise n(127);
+        Svf lp;
+        Render(b, at, 0.4, -0.1, [&](double t) {
+            const double body = o.Sine(hz + 50.0 * std::exp(-t * 40.0)) * std::exp(-t * 18.0);
+            const double panel = lp.Low(n.Next(), 1200.0 * std::exp(-t * 20.0) + 200.0, 0.4) * std::exp(-t * 25.0);
+            return body * 1.2 + panel * 1.3;
+        });
+    };
+    if (enter) {
+        latch(0.0, 131, 2600);
+        slam(0.22, 80.0);
+    } else {
+        slam(0.0, 95.0);
+        latch(0.3, 137, 1800);
+    }
+    Master(b, 0.85, 1.3);
+    Fade(b, 0.0005, 0.05);
+    return Write(b, name, dir);
+}
+
+// A pointer over a button: a faint, short, airy blip (quieter and higher than the click).
+bool ButtonHover(const std::filesystem::path& dir) {
+    Bus b(0.06);
+    Osc o;
+    Render(b, 0, 0.06, 0, [&](double t) {
+        const double hz = 2300.0 + 600.0 * t / 0.06;
+        return o.Sine(hz) * std::min(1.0, t / 0.004) * std::exp(-t / 0.015) * 0.5;
+    });
+    Master(b, 0.35);
+    Fade(b, 0.0005, 0.01);
+    return Write(b, "button-hover", dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -703,5 +1050,24 @@ int main(int argc, char** argv) {
     ok &= Click(dir);
     ok &= Hurt(dir);
     ok &= Explosion(dir);
+    ok &= Gunshot(dir, "pistol-shot", 0.55, 4200, 160, 0.5, 139);
+    ok &= Gunshot(dir, "rifle-shot", 0.4, 2800, 110, 0.35, 149);
+    ok &= BatSwing(dir);
+    ok &= BatHit(dir);
+    ok &= ImpactBody(dir);
+    ok &= ImpactMetal(dir);
+    ok &= ImpactStone(dir);
+    ok &= EngineLoop(dir, "engine-car", 30.0, 160.0, 0.15, 151);
+    ok &= EngineLoop(dir, "engine-bike", 50.0, 420.0, 0.45, 157);
+    ok &= TyreScreech(dir);
+    ok &= Horn(dir);
+    ok &= Collision(dir);
+    ok &= Footstep(dir);
+    ok &= JetpackThrust(dir);
+    ok &= PickupMoney(dir);
+    ok &= PickupBriefcase(dir);
+    ok &= CarDoor(dir, "car-enter", true);
+    ok &= CarDoor(dir, "car-exit", false);
+    ok &= ButtonHover(dir);
     return ok ? 0 : 1;
 }

@@ -193,7 +193,7 @@ hud_children = [
          bike_button("Brake", [1, 0], [-380, 140], [190, 170], "BRAKE", RED, RED_F, "PressBrake", "ReleaseBrake", 38),
      ]},
     # Flying: thrust and descend where fire and jump were.
-    {"id": "flySet", "name": "FlyingControls", "active": False, "components": [stretch(), {"type": "FlyingControl", "HUD": "hud"}],
+    {"id": "flySet", "name": "FlyingControls", "active": False, "components": [stretch(), {"type": "FlyingControl", "HUD": "hud", "thrustSound": "clips/jetpack-thrust.wav"}],
      "children": [
          button("Thrust", [1, 0], [-170, 190], [210, 210], "▲ THRUST", 36, PURPLE, PURPLE_F,
                 press=on("flySet", "FlyingControl", "ThrustButtonDown"), release=on("flySet", "FlyingControl", "ThrustButtonUp"), radius=105),
@@ -404,7 +404,8 @@ district = {"name": "District", "children": [
 
 car = {"id": "car", "instance": "Vehicles/BlueSedan", "name": "ParkedCar", "transform": {"position": [-8, 0.1, 12]}}
 if "--no-cars" not in sys.argv:
-    car["components"] = [{"type": "CarEventListener", "carType": 0, "sensor": "carSensor"}]
+    car["components"] = [{"type": "CarEventListener", "carType": 0, "sensor": "carSensor",
+                          "enterSound": "clips/car-enter.wav", "exitSound": "clips/car-exit.wav"}]
     car["children"] = [{"id": "carSensor", "name": "PlayerSensor", "transform": {"position": [0, 1, 0]},
                         "components": [{"type": "BoxShape", "isTrigger": True, "size": [6, 2.5, 6.5]},
                                        {"type": "PlayerSensor", "manager": "gm"}]}]

@@ -114,6 +114,21 @@ float AudioDevice::Rate(VoiceId id) const {
     return mixer_.Rate(id);
 }
 
+void AudioDevice::SetPan(VoiceId id, float pan) {
+    Lock lock(device_);
+    mixer_.SetPan(id, pan);
+}
+
+float AudioDevice::Pan(VoiceId id) const {
+    Lock lock(device_);
+    return mixer_.Pan(id);
+}
+
+float AudioDevice::Volume(VoiceId id) const {
+    Lock lock(device_);
+    return mixer_.Volume(id);
+}
+
 double AudioDevice::Position(VoiceId id) const {
     Lock lock(device_);
     return mixer_.Position(id);

@@ -29,6 +29,9 @@ public:
     void SetVolume(VoiceId id, float volume);
     void SetLoop(VoiceId id, bool loop);
     void SetRate(VoiceId id, float rate);
+    void SetPan(VoiceId id, float pan);
+    float Pan(VoiceId id) const;
+    float Volume(VoiceId id) const;
     float Rate(VoiceId id) const;
     double Position(VoiceId id) const;
     int PlayingCount() const;

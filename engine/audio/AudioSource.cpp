@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/Camera.h"
 
 namespace engine {
 
@@ -78,6 +79,72 @@ AudioSystem::AudioSystem(bool headless) : device_(AudioDevice::Open(headless)) {
 AudioSystem* AudioSystem::Get() {
     Engine* e = Engine::Current();
     return e ? e->GetSubsystem<AudioSystem>() : nullptr;
+}
+
+SoundPlacement SoundSpace::Place(const SoundListenerPose& listener, const Vec3& at) {
+    SoundPlacement p;
+    if (!listener.present) return p;
+    const Vec3 to = at - listener.position;
+    const float d = glm::length(to);
+    if (!std::isfinite(d)) return SoundPlacement{0, 0};
+    if (d > kNearDistance) p.gain = kNearDistance / d;
+    if (d >= kFarDistance) p.gain = 0;
+    else if (d > kFadeStart) p.gain *= (kFarDistance - d) / (kFarDistance - kFadeStart);
+    if (d > 1e-4f) {
+        const float side = glm::dot(to / d, listener.right);
+        // Near the listener the side matters less: a sound at the head is in both ears.
+        p.pan = std::clamp(side, -1.f, 1.f) * kMaxPan * std::min(1.f, d / kNearDistance);
+    }
+    return p;
+}
+
+SoundListenerPose AudioSystem::Listener() {
+    SoundListenerPose pose;
+    Engine* e = Engine::Current();
+    Camera* cam = e ? Camera::Main(*e) : nullptr;
+    if (!cam) return pose;
+    pose.present = true;
+    pose.position = cam->transform().position();
+    pose.right = cam->transform().right();
+    return pose;
+}
+
+VoiceId AudioSystem::PlayAt(const std::shared_ptr<AudioClip>& clip, const Vec3& at, float volume, bool loop) {
+    if (!clip) return kNoVoice;
+    NoteOneShot(clip->Name());
+    const SoundPlacement p = SoundSpace::Place(Listener(), at);
+    const VoiceId v = device_->Play(clip, volume * p.gain, loop);
+    device_->SetPan(v, p.pan);
+    return v;
+}
+
+void AudioSystem::Move(VoiceId voice, const Vec3& at, float volume) {
+    if (voice == kNoVoice) return;
+    const SoundPlacement p = SoundSpace::Place(Listener(), at);
+    device_->SetVolume(voice, volume * p.gain);
+    device_->SetPan(voice, p.pan);
+}
+
+void WorldSound::PlayOnce(const std::shared_ptr<AudioClip>& clip, const Vec3& at, float volume) {
+    if (AudioSystem* a = AudioSystem::Get()) a->PlayAt(clip, at, volume);
+}
+
+void WorldSound::Hold(const std::shared_ptr<AudioClip>& clip, const Vec3& at, float volume, float rate) {
+    AudioSystem* a = AudioSystem::Get();
+    if (!a || !clip) return;
+    if (!Playing()) voice_ = a->PlayAt(clip, at, volume, true);
+    else a->Move(voice_, at, volume);
+    a->Device().SetRate(voice_, rate);
+}
+
+void WorldSound::Stop() {
+    if (AudioSystem* a = AudioSystem::Get(); a && voice_ != kNoVoice) a->Device().Stop(voice_);
+    voice_ = kNoVoice;
+}
+
+bool WorldSound::Playing() const {
+    AudioSystem* a = AudioSystem::Get();
+    return a && voice_ != kNoVoice && a->Device().IsPlaying(voice_);
 }
 
 bool Audio::Paused() {

@@ -23,10 +23,11 @@ float Limit(float x) {
     if (!std::isfinite(x)) return 0.0f;
     const float a = std::fabs(x);
     if (a <= Mixer::kLimiterKnee) return x;
-    constexpr float room = 1.0f - Mixer::kLimiterKnee;
-    // tanh has slope 1 at 0, so the curve joins the straight part without a kink.
+    constexpr float room = Mixer::kLimiterCeiling - Mixer::kLimiterKnee;
+    // tanh has slope 1 at 0, so the curve joins the straight part without a kink; it only
+    // approaches 1, so the output approaches the ceiling and stays under it.
     const float y = Mixer::kLimiterKnee + room * std::tanh((a - Mixer::kLimiterKnee) / room);
-    return std::copysign(std::min(y, 1.0f), x);
+    return std::copysign(std::min(y, Mixer::kLimiterCeiling), x);
 }
 
 void ReadFrame(const AudioClip& clip, std::size_t frame, float& left, float& right) {
@@ -74,6 +75,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume, bool lo
     v.position = 0.0;
     v.baseStep = double(v.clip->SampleRate()) / double(sampleRate_);
     v.rate = 1.0f;
+    v.pan = 0.0f;
     v.step = v.baseStep;
     return v.id;
 }
@@ -98,8 +100,24 @@ void Mixer::SetVolume(VoiceId id, float volume) {
     if (Voice* v = Find(id)) v->volume = SafeVolume(volume, kMaxVoiceVolume);
 }
 
+float Mixer::Volume(VoiceId id) const {
+    const Voice* v = Find(id);
+    return v ? v->volume : 0.0f;
+}
+
 void Mixer::SetLoop(VoiceId id, bool loop) {
     if (Voice* v = Find(id)) v->loop = loop;
+}
+
+void Mixer::SetPan(VoiceId id, float pan) {
+    Voice* v = Find(id);
+    if (!v || std::isnan(pan)) return;
+    v->pan = std::clamp(pan, -1.0f, 1.0f);
+}
+
+float Mixer::Pan(VoiceId id) const {
+    const Voice* v = Find(id);
+    return v ? v->pan : 0.0f;
 }
 
 void Mixer::SetRate(VoiceId id, float rate) {
@@ -146,6 +164,9 @@ void Mixer::Mix(float* out, int frames) {
         const AudioClip& clip = *v.clip;
         const std::size_t count = clip.FrameCount();
         const float gain = v.volume * master_;
+        // Balance: the side the sound is on keeps its level, the other side fades.
+        const float gainL = gain * std::min(1.0f, 1.0f - v.pan);
+        const float gainR = gain * std::min(1.0f, 1.0f + v.pan);
         for (int f = 0; f < frames; ++f) {
             Settle(v);
             if (v.state != State::Playing) break;
@@ -164,8 +185,8 @@ void Mixer::Mix(float* out, int frames) {
                 l += (nl - l) * frac;
                 r += (nr - r) * frac;
             }
-            out[2 * f] += l * gain;
-            out[2 * f + 1] += r * gain;
+            out[2 * f] += l * gainL;
+            out[2 * f + 1] += r * gainR;
             v.position += v.step;
         }
         // A one-shot ending exactly at the end of this block stops now, not one block later.

@@ -22,8 +22,11 @@ class Mixer {
 public:
     static constexpr int kMaxVoices = 64;
     static constexpr float kMaxVoiceVolume = 4.0f;
-    // Output below this level passes unchanged; above it, it bends smoothly towards +-1.
+    // Output below this level passes unchanged; above it, it bends smoothly towards the
+    // ceiling, which it never reaches: however many loud voices sum, the output stays below
+    // full scale (a sample of exactly +-1 already clips on some converters).
     static constexpr float kLimiterKnee = 0.8f;
+    static constexpr float kLimiterCeiling = 0.98f;
 
     explicit Mixer(int sampleRate = AudioClip::kMixRate);
 
@@ -36,7 +39,13 @@ public:
     void StopAll();
     bool IsPlaying(VoiceId id) const;
     void SetVolume(VoiceId id, float volume);
+    float Volume(VoiceId id) const;  // 0 for a voice that is not playing
     void SetLoop(VoiceId id, bool loop);
+    // Stereo balance of a voice: -1 left only, 0 both sides as recorded, 1 right only; the
+    // near side keeps full level and the far side falls off. Clamped; NaN leaves it as it
+    // was. A new voice starts centred.
+    void SetPan(VoiceId id, float pan);
+    float Pan(VoiceId id) const;  // 0 for a voice that is not playing
     // Playback rate of a voice (1 = as recorded; 2 = twice as fast and an octave up), for
     // sounds whose pitch follows the game (an engine). Clamped to [kMinRate, kMaxRate];
     // NaN leaves the rate as it was. A new voice starts at 1.
@@ -81,6 +90,7 @@ private:
         double step = 1.0;      // clip frames per output frame
         double baseStep = 1.0;  // the step at rate 1 (clip rate over ours)
         float rate = 1.0f;
+        float pan = 0.0f;
     };
 
     Voice* Find(VoiceId id);

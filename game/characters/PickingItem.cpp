@@ -1,6 +1,7 @@
 #include "game/characters/PickingItem.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
@@ -10,7 +11,9 @@
 namespace game {
 
 void PickingItem::Register(engine::TypeBuilder<PickingItem>& type) {
-    type.Field("gameManager", &PickingItem::gameManager).Field("itemType", &PickingItem::itemType);
+    type.Field("gameManager", &PickingItem::gameManager)
+        .Field("itemType", &PickingItem::itemType)
+        .Field("pickupSound", &PickingItem::pickupSound);
 }
 
 QW_COMPONENT(PickingItem) { PickingItem::Register(type); }
@@ -38,6 +41,7 @@ void PickingItem::OnZoneEnter(engine::Collider& other) {
     taken_ = true;
 
     if (engine::Animator* a = o.Get<engine::Animator>(); a && a->controller) a->Play("Pickup");
+    engine::WorldSound::PlayOnce(pickupSound, transform().position());
     engine::Ref<PickingItem> self(this);
     switch (itemType) {
         case Item::Briefcase:

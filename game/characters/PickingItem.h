@@ -1,7 +1,11 @@
 #pragma once
 // A pickup: the player character walking into its trigger volume plays "Pickup" and takes
 // it. A briefcase reports the "Briefcase" objective and shows the carried briefcase;
-// money adds 50 to the player's money (saved at once). Each pickup is taken once.
+// money adds 50 to the player's money (saved at once). Each pickup is taken once, with its
+// sound where it lay.
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
 
@@ -19,6 +23,7 @@ public:
     enum class Item : int { Briefcase = 0, Money = 1 };
 
     Item itemType = Item::Briefcase;
+    std::shared_ptr<engine::AudioClip> pickupSound;
 
     void OnZoneEnter(engine::Collider& other) override;
 

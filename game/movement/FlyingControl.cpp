@@ -66,6 +66,10 @@ void FlyingControl::OnPhysicsStep() {
     std::vector<bool> keys;
     keys.swap(pendingThrustKeys_);
     for (bool pressed : keys) pressed ? ThrustButtonDown() : ThrustButtonUp();
+    if (thrust && player && thrustSound)
+        burner_.Hold(thrustSound, player->transform().position() + engine::Vec3(0, 1.2f, 0), thrustVolume);
+    else
+        burner_.Stop();
 }
 
 void FlyingControl::OnFrame() {
@@ -74,6 +78,7 @@ void FlyingControl::OnFrame() {
 }
 
 void FlyingControl::OnDormant() {
+    burner_.Stop();
     // Presses made while the set was shown do not fire when it is shown again.
     pendingThrustKeys_.clear();
     if (!thrustHeld_) return;
@@ -152,6 +157,8 @@ QW_COMPONENT(FlyingControl) {
         .Field("thrustSpeed", &FlyingControl::thrustSpeed)
         .Field("up", &FlyingControl::up)
         .Field("playerAnim", &FlyingControl::playerAnim)
+        .Field("thrustSound", &FlyingControl::thrustSound)
+        .Field("thrustVolume", &FlyingControl::thrustVolume)
         .Op("ThrustButtonDown", &FlyingControl::ThrustButtonDown)
         .Op("ThrustButtonUp", &FlyingControl::ThrustButtonUp)
         .Op("DeclineButtonDown", &FlyingControl::DeclineButtonDown)

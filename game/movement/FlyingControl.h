@@ -1,8 +1,12 @@
 #pragma once
 // Jetpack thrust: sits on the flying control set, so it steps only while the jetpack is on.
-// Thrust climbs along the hero's up axis; release sinks slowly; descend drops fast.
+// Thrust climbs along the hero's up axis; release sinks slowly; descend drops fast. The
+// burner roars at the hero while thrust is held.
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "engine/audio/AudioSource.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
@@ -23,6 +27,9 @@ public:
     float thrustSpeed = 2;  // units per second added per second of thrust
     bool up = false;        // not moving forward on the last physics step
     engine::Ref<engine::Animator> playerAnim;
+    std::shared_ptr<engine::AudioClip> thrustSound;
+    float thrustVolume = 0.8f;
+    bool burnerHeard() const { return burner_.Playing(); }
 
     void OnFirstRun() override;
     void OnPhysicsStep() override;
@@ -56,6 +63,7 @@ private:
     std::vector<bool> pendingThrustKeys_;  // true: pressed, false: released, in order
     std::uint64_t keyFrameRead_ = ~std::uint64_t(0);
     bool thrustHeld_ = false;  // a thrust press (button or key) not yet let go
+    engine::WorldSound burner_;
 };
 
 }  // namespace game

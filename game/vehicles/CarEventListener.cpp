@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -34,6 +35,8 @@ QW_COMPONENT(CarEventListener) {
         .Field("sensor", &CarEventListener::sensor)
         .Field("isPlayerDriving", &CarEventListener::isPlayerDriving)
         .Field("TrafficWheels", &CarEventListener::TrafficWheels)
+        .Field("enterSound", &CarEventListener::enterSound)
+        .Field("exitSound", &CarEventListener::exitSound)
         .Op("PlayerEnteredCar", &CarEventListener::PlayerEnteredCar)
         .Op("PlayerLeftCar", &CarEventListener::PlayerLeftCar)
         .Op("EnableTrafficControl", &CarEventListener::EnableTrafficControl);
@@ -75,6 +78,7 @@ GameplayManager* CarEventListener::SensorManager() const {
 // ---- the two roles ------------------------------------------------------------------------
 
 void CarEventListener::PlayerEnteredCar() {
+    engine::WorldSound::PlayOnce(enterSound, transform().position());
     isPlayerDriving = true;
     EnableTrafficControl(false);
     EnableCarPhysics(true);
@@ -82,6 +86,7 @@ void CarEventListener::PlayerEnteredCar() {
 }
 
 void CarEventListener::PlayerLeftCar() {
+    engine::WorldSound::PlayOnce(exitSound, transform().position());
     isPlayerDriving = false;
     EnableCarPhysics(false);
     EnableTrafficControl(true);

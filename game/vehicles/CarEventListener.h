@@ -13,8 +13,10 @@
 // player took completes the delivery, which then ends the ride and hides the car.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Routine.h"
@@ -37,6 +39,9 @@ public:
     engine::Ref<PlayerSensor> sensor;
     bool isPlayerDriving = false;
     std::vector<engine::Ref<traffic::TrafficWheel>> TrafficWheels;
+    // The door as the player gets in and out.
+    std::shared_ptr<engine::AudioClip> enterSound;
+    std::shared_ptr<engine::AudioClip> exitSound;
 
     // Per step of the delivery fill: a full image takes 3 s of continuous stay.
     static constexpr float kFillPerSecond = 0.33333334f;

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Body.h"
 #include "packages/bike/BikeInput.h"
+#include "packages/vehicle/VehicleAudio.h"
 #include "packages/vehicle/SuspensionWheel.h"
 
 namespace bike {
@@ -52,10 +53,13 @@ void BikeController::SetRidden(bool ridden) {
 
 void BikeController::OnLive() {
     steer_ = 0;
+    // The engine runs, and is heard, while the bike is under control.
+    if (auto* audio = Get<vehicle::VehicleAudio>()) audio->SetEnabled(true);
     if (auto* rb = Get<engine::Body>()) rb->WakeUp();
 }
 
 void BikeController::OnDormant() {
+    if (auto* audio = Get<vehicle::VehicleAudio>()) audio->SetEnabled(false);
     for (vehicle::SuspensionWheel* w : {frontWheel.Get(), rearWheel.Get()})
         if (w) {
             w->driveTorque = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
@@ -26,6 +27,10 @@ QW_COMPONENT(CharacterController) {
         .Field("groundCheckDistance", &CharacterController::groundCheckDistance)
         .Field("groundLayers", &CharacterController::groundLayers)
         .Field("faceMovement", &CharacterController::faceMovement)
+        .Field("footstepSound", &CharacterController::footstepSound)
+        .Field("stepLength", &CharacterController::stepLength)
+        .Field("footstepVolume", &CharacterController::footstepVolume)
+        .Field("footsteps", &CharacterController::footsteps)
         .Field("grounded", &CharacterController::grounded)
         .Field("aiming", &CharacterController::aiming)
         .Field("allowGameplayInput", &CharacterController::allowGameplayInput)
@@ -205,6 +210,24 @@ void CharacterController::OnPhysicsStep() {
         if (Ability* a = r.Get(); a && (a->IsRunning() || a->IsActive())) a->PreUpdate(*this, dt);
     Move(dt);
     Turn(dt);
+    Step(dt);
+}
+
+void CharacterController::Step(float dt) {
+    engine::Body* rb = Body();
+    const Vec3 v = rb ? rb->velocity() : Vec3(0);
+    const float speed = std::sqrt(v.x * v.x + v.z * v.z);
+    // Standing, shuffling on the spot or in the air: the next step starts half a stride
+    // away, so the first footfall comes soon after setting off or landing.
+    if (!grounded || dead_ || !(speed > 0.5f) || !(stepLength > 0)) {
+        stepTravel_ = stepLength * 0.5f;
+        return;
+    }
+    stepTravel_ += speed * dt;
+    if (stepTravel_ < stepLength) return;
+    stepTravel_ = std::fmod(stepTravel_, stepLength);
+    ++footsteps;
+    engine::WorldSound::PlayOnce(footstepSound, transform().position(), footstepVolume);
 }
 
 void CharacterController::CheckGround() {

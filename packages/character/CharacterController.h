@@ -14,7 +14,9 @@
 // The capsule's friction is set to zero when the controller wakes: the controller does the
 // braking itself, and friction would only hold the character against walls.
 #include <vector>
+#include <memory>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "packages/character/ObjectEvents.h"
@@ -42,6 +44,11 @@ public:
     float groundCheckDistance = 0.12f; // how far below the capsule the ground still counts
     int groundLayers = -1;
     bool faceMovement = true;          // turn towards the movement when not aiming
+    // Footsteps: one each `stepLength` metres walked or run on the ground.
+    std::shared_ptr<engine::AudioClip> footstepSound;
+    float stepLength = 0.8f;
+    float footstepVolume = 0.5f;
+    int footsteps = 0;                 // steps heard so far
 
     // ---- state (read by the monitor, the weapons and the script driver) ----------------
     bool grounded = false;
@@ -107,6 +114,7 @@ private:
     void CheckGround();
     void Move(float dt);
     void Turn(float dt);
+    void Step(float dt);
 
     engine::Ref<engine::Body> body_;
     engine::Ref<engine::CapsuleShape> capsule_;
@@ -120,6 +128,7 @@ private:
     engine::Vec3 groundNormal_{0, 1, 0};
     engine::Vec2 effectiveInput_{0, 0};
     float airTime_ = 0;
+    float stepTravel_ = 0;
     float targetYaw_ = 0;
     bool dead_ = false;
     std::uint64_t placementStamp_ = 0;

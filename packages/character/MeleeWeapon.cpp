@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
@@ -26,6 +27,8 @@ QW_COMPONENT(MeleeWeapon) {
         .Field("impactLayers", &MeleeWeapon::impactLayers)
         .Field("strikes", &MeleeWeapon::strikes)
         .Field("lastStrikeHits", &MeleeWeapon::lastStrikeHits)
+        .Field("hitSound", &MeleeWeapon::hitSound)
+        .Field("hitVolume", &MeleeWeapon::hitVolume)
         .Op("PerformStrike", &MeleeWeapon::PerformStrikeOp);
 }
 
@@ -44,6 +47,7 @@ int MeleeWeapon::PerformStrike() {
     if (auto* c = ownerRef ? ownerRef->Get<CharacterController>() : nullptr; c && c->IsDead()) return 0;
     ++strikes;
     lastStrikeHits = 0;
+    PlayUseSound();
     const Vec3 centre = StrikeCentre();
     const Vec3 heading = ownerRef ? ownerRef->transform().forward() : transform().forward();
 
@@ -60,6 +64,7 @@ int MeleeWeapon::PerformStrike() {
             continue;
         targets.push_back({key, c});
     }
+    if (!targets.empty()) engine::WorldSound::PlayOnce(hitSound, centre, hitVolume);
     for (const Target& t : targets) {
         engine::Entity* object = t.object.Get();
         engine::Collider* collider = t.collider.Get();

@@ -15,6 +15,8 @@ public:
     float reach = 0.9f;    // from the owner's chest along its heading to the sphere's centre
     float radius = 0.7f;
     float height = 1.2f;   // chest height above the owner's feet
+    std::shared_ptr<engine::AudioClip> hitSound;  // once per strike that reaches something
+    float hitVolume = 1;
     int impactLayers = -1;
 
     int strikes = 0;

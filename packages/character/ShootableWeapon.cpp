@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -34,6 +35,10 @@ QW_COMPONENT(ShootableWeapon) {
         .Field("impactEffectLifetime", &ShootableWeapon::impactEffectLifetime)
         .Field("showTracer", &ShootableWeapon::showTracer)
         .Field("tracerTime", &ShootableWeapon::tracerTime)
+        .Field("impactBodySound", &ShootableWeapon::impactBodySound)
+        .Field("impactMetalSound", &ShootableWeapon::impactMetalSound)
+        .Field("impactStoneSound", &ShootableWeapon::impactStoneSound)
+        .Field("impactVolume", &ShootableWeapon::impactVolume)
         .Field("shotsFired", &ShootableWeapon::shotsFired)
         .Field("lastShotHit", &ShootableWeapon::lastShotHit)
         .Field("lastShotOrigin", &ShootableWeapon::lastShotOrigin)
@@ -96,6 +101,7 @@ void ShootableWeapon::Shoot() {
     ++shotsFired;
     lastShotOrigin = origin;
     PlayMuzzleFlash();
+    PlayUseSound();
 
     engine::RayHit hit;
     const float range = std::isfinite(fireRange) && fireRange > 0 ? fireRange : 0.f;
@@ -108,6 +114,12 @@ void ShootableWeapon::Shoot() {
 
     engine::Ref<engine::Collider> collider(hit.collider);
     engine::Ref<engine::Entity> object(&hit.collider->entity());
+    // What it sounds like is known before the hooks and the damage change anything.
+    const std::shared_ptr<engine::AudioClip>& impactSound =
+        object->FindInParents<CharacterHealth>() ? impactBodySound
+        : hit.collider->attachedBody()           ? impactMetalSound
+                                                      : impactStoneSound;
+    engine::WorldSound::PlayOnce(impactSound, hit.point, impactVolume);
     HitscanHitEvent e;
     e.collider = hit.collider;
     e.object = object.Get();

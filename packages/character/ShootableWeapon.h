@@ -3,7 +3,9 @@
 // its impact layers. The first collider hit that is not the shooter's own gets, in order:
 // the hook Hooks::HitscanHit (collider, object, weapon owner), the damage (to the health
 // component of the object hit or above it; else an impulse to its rigid body), the impact
-// effect. Each shot plays the muzzle flash.
+// effect and the impact sound of what was hit (a body: anything with a health component;
+// metal: anything with a rigid body, a car or a loose part; stone: the rest, the city's
+// fixed surfaces). Each shot plays the muzzle flash and the weapon's shot sound.
 //
 // Aim: when the owner is followed by its camera, the shot goes from the fire point to the
 // point under the crosshair; otherwise along the owner's heading (enemies turn to face
@@ -27,6 +29,10 @@ public:
     float impactEffectLifetime = 1.5f;
     bool showTracer = true;                        // a brief streak along the shot
     float tracerTime = 0.05f;
+    std::shared_ptr<engine::AudioClip> impactBodySound;
+    std::shared_ptr<engine::AudioClip> impactMetalSound;
+    std::shared_ptr<engine::AudioClip> impactStoneSound;
+    float impactVolume = 0.8f;
 
     // The last shot, for the game's checks and the script driver.
     int shotsFired = 0;

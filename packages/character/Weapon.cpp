@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "packages/character/AnimatorAccess.h"
@@ -18,6 +19,8 @@ QW_COMPONENT(Weapon) {
         .Field("automatic", &Weapon::automatic)
         .Field("useState", &Weapon::useState)
         .Field("useCount", &Weapon::useCount)
+        .Field("useSound", &Weapon::useSound)
+        .Field("useVolume", &Weapon::useVolume)
         .Op("TriggerDown", &Weapon::TriggerDown)
         .Op("TriggerUp", &Weapon::TriggerUp);
 }
@@ -28,6 +31,8 @@ engine::Entity* Weapon::Owner() const {
     if (auto* inv = FindInParents<Inventory>()) return &inv->entity();
     return nullptr;
 }
+
+void Weapon::PlayUseSound() const { engine::WorldSound::PlayOnce(useSound, transform().position(), useVolume); }
 
 bool Weapon::Ready() const { return GetEngine().Time() >= nextReady_ - 1e-6; }
 

@@ -3,8 +3,10 @@
 // weapon belongs to its owner (the `owner` field, else the character above it) and is
 // used at most `fireRate` times a second: once per trigger press, or continuously while
 // the trigger is held for an automatic weapon.
+#include <memory>
 #include <string>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
 namespace character {
@@ -20,6 +22,8 @@ public:
     bool automatic = false;                 // keeps going while the trigger is held
     std::string useState;                   // animator state played on each use ("" none)
     int useCount = 0;                       // uses so far
+    std::shared_ptr<engine::AudioClip> useSound;  // heard where the weapon is, on each use
+    float useVolume = 1;
 
     engine::Entity* Owner() const;
     void TriggerDown();
@@ -38,6 +42,7 @@ protected:
     // The use itself; the rate has been checked.
     virtual void DoUse() = 0;
     void MarkUsed();
+    void PlayUseSound() const;
 
 private:
     bool held_ = false;

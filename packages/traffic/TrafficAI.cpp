@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
 #include "engine/core/TypeRegistry.h"
@@ -30,7 +31,11 @@ QW_COMPONENT(TrafficAI) {
         .Field("wheelBase", &TrafficAI::wheelBase)
         .Field("halfLength", &TrafficAI::halfLength)
         .Field("halfWidth", &TrafficAI::halfWidth)
-        .Field("obstacleLayers", &TrafficAI::obstacleLayers);
+        .Field("obstacleLayers", &TrafficAI::obstacleLayers)
+        .Field("hornSound", &TrafficAI::hornSound)
+        .Field("hornDelay", &TrafficAI::hornDelay)
+        .Field("hornRepeat", &TrafficAI::hornRepeat)
+        .Field("horns", &TrafficAI::horns);
 }
 
 namespace {
@@ -358,6 +363,24 @@ void TrafficAI::OnPhysicsStep() {
     // Aiming backwards (pushed past the route): crawl round rather than race off.
     if (local.z < 0 && throttleOut > 0.3f) throttleOut = 0.3f;
     report(steer, brakeOut, throttleOut);
+    // 6. The horn.
+    Honk(dt, v);
+}
+
+void TrafficAI::Honk(float dt, float v) {
+    if (reason_ != Reason::Player || v > 1.f) {
+        heldUpTimer_ = 0;
+        return;
+    }
+    const float before = heldUpTimer_;
+    heldUpTimer_ += dt;
+    // The first honk once held up for the delay, then one each repeat interval.
+    const float repeat = std::max(hornRepeat, 0.5f);
+    auto honks = [&](float t) { return t < hornDelay ? 0 : 1 + int((t - hornDelay) / repeat); };
+    if (honks(heldUpTimer_) > honks(before)) {
+        ++horns;
+        engine::WorldSound::PlayOnce(hornSound, transform().position(), 0.8f);
+    }
 }
 
 }  // namespace traffic

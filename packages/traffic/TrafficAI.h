@@ -8,11 +8,15 @@
 //   4. stops at red (and at amber when it can), stops and yields at intersections
 //      without lights where its road is minor, and only enters an intersection when no
 //      car holds a path that crosses its own and there is room beyond;
-//   5. tells its car and the update callbacks the steering, brake and throttle.
+//   5. tells its car and the update callbacks the steering, brake and throttle;
+//   6. sounds the horn when the player keeps it standing: after `hornDelay` seconds held
+//      up, then again every `hornRepeat` seconds while it lasts.
 #include "packages/traffic/AgentAI.h"
 
+#include <memory>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Math.h"
 #include "packages/traffic/RoadNetwork.h"
 
@@ -34,6 +38,10 @@ public:
     float halfLength = 2.2f;   // of the car, metres
     float halfWidth = 0.95f;
     int obstacleLayers = -1;   // layers of solid things it looks out for
+    std::shared_ptr<engine::AudioClip> hornSound;
+    float hornDelay = 1.5f;
+    float hornRepeat = 5.f;
+    int horns = 0;             // times it sounded the horn
 
     enum class Reason { None = 0, Signal = 1, Yield = 2, Car = 3, Pedestrian = 4, Player = 5, Obstacle = 6, Lost = 7 };
     // Why it is slowing down or standing, for tests and debugging.
@@ -61,6 +69,8 @@ private:
     int probeCountdown_ = 0;
     float probeGap_ = -1;
     float lostTimer_ = 0;
+    float heldUpTimer_ = 0;
+    void Honk(float dt, float v);
     std::vector<const AgentState*> scratch_;  // agents near the path, kept to spare allocations
     vehicle::SiblingCache<TrafficNavigation> nav_;
     vehicle::SiblingCache<TrafficCar> car_;

@@ -25,7 +25,9 @@ QW_COMPONENT(TyreEffects) {
         .Field("skidMarks", &TyreEffects::skidMarks)
         .Field("smoke", &TyreEffects::smoke)
         .Field("smokeRate", &TyreEffects::smokeRate)
-        .Field("markStep", &TyreEffects::markStep);
+        .Field("markStep", &TyreEffects::markStep)
+        .Field("screechSound", &TyreEffects::screechSound)
+        .Field("screechVolume", &TyreEffects::screechVolume);
 }
 
 // ---- skid marks --------------------------------------------------------------------------
@@ -125,10 +127,12 @@ void TyreEffects::OnDormant() {
         s.slipping = false;
         s.hasLast = false;
     }
+    screech_.Stop();
 }
 
 void TyreEffects::OnPhysicsStep() {
     Collect();
+    float loudest = 0;
     for (auto& s : state_) {
         SuspensionWheel* w = s.wheel.Get();
         WheelHit hit;
@@ -142,6 +146,7 @@ void TyreEffects::OnPhysicsStep() {
         }
         s.slipping = slide > 0;
         s.intensity = std::min(slide, 2.f);
+        loudest = std::max(loudest, s.intensity);
         if (auto* fx = s.smoke.Get()) {
             if (s.slipping && smoke) {
                 fx->transform().SetPosition(hit.point + Vec3(0, 0.15f, 0));
@@ -166,6 +171,10 @@ void TyreEffects::OnPhysicsStep() {
             s.last = hit.point;
         }
     }
+    if (loudest > 0 && screechSound)
+        screech_.Hold(screechSound, transform().position(), screechVolume * std::clamp(loudest * 0.5f, 0.35f, 1.f));
+    else
+        screech_.Stop();
 }
 
 }  // namespace vehicle

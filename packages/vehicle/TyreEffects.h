@@ -1,12 +1,15 @@
 #pragma once
 // Tyre effects of a car: while a tyre slides (sideways beyond its grip, locked under the
 // brake or spinning under the throttle) it lays a dark skid mark on the ground and puffs
-// tyre smoke. Runs while enabled; the marks stay on the road when the car drives on.
+// tyre smoke, and the car's tyres screech (a loop at the car, louder the harder they
+// slide) while any of them slides. Runs while enabled; the marks stay on the road when the car drives on.
 //
 // Skid marks of every car share one SkidMarks object of the scene (made when first
 // needed): a ring of flat mark pieces, the oldest reused first.
+#include <memory>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
@@ -49,11 +52,14 @@ public:
     bool smoke = true;
     float smokeRate = 28;         // puffs per second per tyre at a full slide
     float markStep = 0.35f;       // metres between mark pieces
+    std::shared_ptr<engine::AudioClip> screechSound;
+    float screechVolume = 0.7f;   // at a full slide
 
     // Tyres sliding in the last physics step.
     int SlippingCount() const;
     bool IsSlipping(std::size_t wheel) const { return wheel < state_.size() && state_[wheel].slipping; }
     std::size_t WheelCount() const { return state_.size(); }
+    bool Screeching() const { return screech_.Playing(); }
     // The smoke emitter of a wheel (made when the effects first run).
     engine::ParticleEffect* Smoke(std::size_t wheel) const;
 
@@ -73,6 +79,7 @@ private:
     void Collect();
     std::vector<WheelState> state_;
     engine::Ref<SkidMarks> marks_;
+    engine::WorldSound screech_;
 };
 
 }  // namespace vehicle

@@ -19,7 +19,11 @@ QW_COMPONENT(VehicleAudio) {
         .Field("idleVolume", &VehicleAudio::idleVolume)
         .Field("minPitch", &VehicleAudio::minPitch)
         .Field("maxPitch", &VehicleAudio::maxPitch)
-        .Field("response", &VehicleAudio::response);
+        .Field("response", &VehicleAudio::response)
+        .Field("crashSound", &VehicleAudio::crashSound)
+        .Field("crashMinSpeed", &VehicleAudio::crashMinSpeed)
+        .Field("crashFullSpeed", &VehicleAudio::crashFullSpeed)
+        .Field("crashes", &VehicleAudio::crashes);
 }
 
 std::shared_ptr<engine::AudioClip> VehicleAudio::SynthEngineLoop() {
@@ -58,7 +62,7 @@ void VehicleAudio::OnLive() {
     engine::AudioSystem* a = engine::AudioSystem::Get();
     if (!a) return;
     auto clip = engineClip ? engineClip : SynthEngineLoop();
-    voice_ = a->Device().Play(clip, volume_, true);
+    voice_ = a->PlayAt(clip, transform().position(), volume_, true);
     Apply();
 }
 
@@ -89,11 +93,27 @@ void VehicleAudio::OnFrame() {
     Apply();
 }
 
+void VehicleAudio::OnTouchStart(const engine::Collision& collision) {
+    // The closing speed along the contact: scraping along a wall at speed is not a crash.
+    const glm::vec3 n = collision.normal;
+    const float closing = glm::length(n) > 0.5f ? std::abs(glm::dot(collision.relativeVelocity, glm::normalize(n)))
+                                                : glm::length(collision.relativeVelocity);
+    if (!std::isfinite(closing) || closing < crashMinSpeed) return;
+    // One body meeting another touches with several colliders at once: one knock.
+    const double now = GetEngine().Time();
+    if (now - lastCrash_ < 0.3) return;
+    lastCrash_ = now;
+    ++crashes;
+    const float span = std::max(crashFullSpeed - crashMinSpeed, 0.1f);
+    const float level = std::clamp(0.35f + 0.65f * (closing - crashMinSpeed) / span, 0.f, 1.f);
+    engine::WorldSound::PlayOnce(crashSound, collision.point, level);
+}
+
 void VehicleAudio::Apply() {
     engine::AudioSystem* a = engine::AudioSystem::Get();
     if (!a || voice_ == engine::kNoVoice) return;
     a->Device().SetRate(voice_, pitch_);
-    a->Device().SetVolume(voice_, volume_);
+    a->Move(voice_, transform().position(), volume_);
 }
 
 }  // namespace vehicle

@@ -1,7 +1,8 @@
 #pragma once
 // The car's engine sound: a loop whose pitch follows the engine speed of the car's
 // controller (or the wheels' speed when no controller is live) and whose volume rises
-// with the throttle. Plays while enabled.
+// with the throttle. Plays while enabled, heard from where the vehicle is: its level and
+// balance follow the distance and side from the listener.
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -18,6 +19,12 @@ public:
     float minPitch = 0.6f;     // at idle
     float maxPitch = 2.2f;     // at the engine's limit
     float response = 8;        // how fast pitch and volume follow, per second
+    // A knock into something at a closing speed of at least crashMinSpeed (m/s) is heard,
+    // at full level from crashFullSpeed on.
+    std::shared_ptr<engine::AudioClip> crashSound;
+    float crashMinSpeed = 2.5f;
+    float crashFullSpeed = 12.f;
+    int crashes = 0;           // knocks heard so far
 
     // What the sound is set to now.
     float pitch() const { return pitch_; }
@@ -28,6 +35,7 @@ public:
     void OnLive() override;
     void OnDormant() override;
     void OnFrame() override;
+    void OnTouchStart(const engine::Collision& collision) override;
 
     // The built-in loop: a low four-stroke rumble, made once per process.
     static std::shared_ptr<engine::AudioClip> SynthEngineLoop();
@@ -37,6 +45,7 @@ private:
     engine::VoiceId voice_ = engine::kNoVoice;
     float pitch_ = 1;
     float volume_ = 0;
+    double lastCrash_ = -1e9;
 };
 
 }  // namespace vehicle
