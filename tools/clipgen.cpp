@@ -684,7 +684,8 @@ bool Explosion(const std::filesystem::path& dir) {
 // ---- the sounds of play ------------------------------------------------------------------
 
 // Makes a loop of the first `seconds` of the bus: the part rendered past the end is blended
-// into the start, so the wrap is seamless whatever the signal (noise included).
+// into the start, so the wrap is seamless whatever the signal (noise included). Comes last:
+// any filtering after it would end in another state than it starts in, a click at the wrap.
 void CrossfadeLoop(Bus& b, double seconds) {
     const std::size_t n = std::size_t(seconds * kRate);
     const std::size_t x = b.Size() - n;
@@ -703,12 +704,14 @@ bool Gunshot(const std::filesystem::path& dir, const std::string& name, double l
     Bus dry(length), send(length);
     Osc body, mech;
     Noise n(seed), m(seed + 1);
-    Svf hp, bp, lp, click;
+    Svf hp, bp, lp, click, top;
     for (std::size_t i = 0; i < dry.Size(); ++i) {
         const double t = double(i) / kRate;
         const double white = n.Next();
-        const double crack = (hp.High(white, crackHz, 0.2) * 1.4 + bp.Band(white, crackHz * 0.6, 0.4)) *
-                             std::exp(-t * 55.0) * std::min(1.0, t / 0.0004);
+        // Kept below 9 kHz and opened over a millisecond: a sharper edge overshoots full
+        // scale once the clip is resampled for playing.
+        const double crack = top.Low(hp.High(white, crackHz, 0.2) * 1.4 + bp.Band(white, crackHz * 0.6, 0.4), 9000, 0.0) *
+                             std::exp(-t * 55.0) * std::min(1.0, t / 0.001);
         const double thump = body.Sine(bodyHz * (1.0 + 1.5 * std::exp(-t * 60.0))) * std::exp(-t * 22.0);
         const double blast = lp.Low(m.Next(), 1800.0 * std::exp(-t * 8.0) + 200.0, 0.1) * std::exp(-t * 12.0);
         // The action cycling a moment later.
@@ -720,7 +723,7 @@ bool Gunshot(const std::filesystem::path& dir, const std::string& name, double l
     }
     Reverb reverb(0.55, 0.45, 23);
     reverb.Process(send, dry, tail);
-    Master(dry, 0.9, 1.8);
+    Master(dry, 0.85, 1.8);
     Fade(dry, 0.0002, 0.05);
     return Write(dry, name, dir);
 }
@@ -849,8 +852,8 @@ bool EngineLoop(const std::filesystem::path& dir, const std::string& name, doubl
         const double x = std::tanh((v * 0.5 + mech + wind) * 1.6);
         b.AddStereo(i, x, x);
     }
-    CrossfadeLoop(b, seconds);
     Master(b, 0.7, 1.0);
+    CrossfadeLoop(b, seconds);
     return Write(b, name, dir);
 }
 
@@ -870,8 +873,8 @@ bool TyreScreech(const std::filesystem::path& dir) {
         const double v = tone * (0.7 + 0.3 * std::sin(kTwoPi * 11.0 * t)) + hiss;
         b.AddStereo(i, v, v);
     }
-    CrossfadeLoop(b, seconds);
     Master(b, 0.6);
+    CrossfadeLoop(b, seconds);
     return Write(b, "tyre-screech", dir);
 }
 
@@ -950,8 +953,8 @@ bool JetpackThrust(const std::filesystem::path& dir) {
         const double low = rumble.Sine(48.0) * 0.35;
         b.AddStereo(i, (roarL + low) * mod, (roarR + low) * mod);
     }
-    CrossfadeLoop(b, seconds);
     Master(b, 0.65, 1.2);
+    CrossfadeLoop(b, seconds);
     return Write(b, "jetpack-thrust", dir);
 }
 

@@ -322,11 +322,44 @@ TEST(AudioMixer, ManyLoudVoicesStayFiniteAndInsideFullScale) {
     const auto out = MixFrames(mixer, 480);
     for (float s : out) {
         ASSERT_TRUE(std::isfinite(s));
-        ASSERT_LE(std::fabs(s), 1.0f);
+        ASSERT_LT(std::fabs(s), 1.0f);  // below full scale, never on it
+        ASSERT_LE(std::fabs(s), Mixer::kLimiterCeiling);
     }
     // Still loud, and the sign of the wave survives (no wrap-around).
     EXPECT_GT(out[0], 0.9f);
     EXPECT_LT(out[2 * 30], -0.9f);
+}
+
+TEST(AudioMixer, PanKeepsTheNearSideAndFadesTheFarSide) {
+    struct Case {
+        float pan, left, right;
+    };
+    const Case cases[] = {
+        {0.0f, 0.5f, 0.5f},      // centred: as recorded
+        {-1.0f, 0.5f, 0.0f},     // hard left
+        {1.0f, 0.0f, 0.5f},      // hard right
+        {0.4f, 0.3f, 0.5f},      // right of centre: the left side fades
+        {-0.25f, 0.5f, 0.375f},  // left of centre
+        {7.0f, 0.0f, 0.5f},      // clamped
+    };
+    for (const Case& c : cases) {
+        Mixer mixer;
+        const VoiceId v = mixer.Play(Constant(0.5f, 0.1), 1.0f, false);
+        mixer.SetPan(v, c.pan);
+        const auto out = MixFrames(mixer, 8);
+        EXPECT_FLOAT_EQ(out[0], c.left) << "pan " << c.pan;
+        EXPECT_FLOAT_EQ(out[1], c.right) << "pan " << c.pan;
+    }
+    // NaN leaves the balance alone; a new voice in the slot starts centred.
+    Mixer mixer;
+    const VoiceId v = mixer.Play(Constant(0.5f, 0.1), 1.0f, false);
+    mixer.SetPan(v, 0.5f);
+    mixer.SetPan(v, NAN);
+    EXPECT_FLOAT_EQ(mixer.Pan(v), 0.5f);
+    mixer.Stop(v);
+    EXPECT_FLOAT_EQ(mixer.Pan(v), 0.0f);
+    const VoiceId w = mixer.Play(Constant(0.5f, 0.1), 1.0f, false);
+    EXPECT_FLOAT_EQ(mixer.Pan(w), 0.0f);
 }
 
 TEST(AudioMixer, LimiterLeavesQuietSignalsAloneAndIsMonotonic) {
