@@ -139,7 +139,25 @@ def tutorial_page(i):
     if i > 0: o["active"] = False
     return o
 
-hud_children = [
+def marker_bar(name, pos, size):
+    return {"name": name, "components": [rect([0.5, 0.5], pos, size),
+                                         {"type": "UiImage", "color": "#ff3b3b", "cornerRadius": 3, "takesPointer": False}]}
+
+# Combat feedback, first in the tree so every control draws over it, and none of it takes
+# the pointer: the hurt tint over the view, the cue on a ring round the crosshair towards
+# the blow, and the hit marker: four bars round the crosshair.
+feedback_children = [
+    {"id": "hurtTint", "name": "HurtTint",
+     "components": [stretch(), {"type": "UiImage", "enabled": False, "color": [0.86, 0.04, 0.04, 0], "takesPointer": False}]},
+    {"id": "damageCue", "name": "DamageCue", "active": False,
+     "components": [rect([0.5, 0.5], [0, 150], [46, 46]),
+                    {"type": "UiImage", "color": [1, 0.23, 0.2, 0.92], "cornerRadius": 23, "takesPointer": False}]},
+    {"id": "hitMarker", "name": "HitMarker", "active": False, "components": [rect([0.5, 0.5], [0, 0], [84, 84])],
+     "children": [marker_bar("Left", [-33, 0], [30, 9]), marker_bar("Right", [33, 0], [30, 9]),
+                  marker_bar("Top", [0, 33], [9, 30]), marker_bar("Bottom", [0, -33], [9, 30])]},
+]
+
+hud_children = feedback_children + [
     # Top bar: money, timer, hint, pause.
     {"name": "Money", "components": [rect([0, 1], [200, -64], [320, 84]), {"type": "UiImage", "color": DARK, "cornerRadius": 42, "takesPointer": False}],
      "children": [
@@ -147,6 +165,10 @@ hud_children = [
           "children": [{"name": "Sign", "components": [stretch(), text("$", 40, "#8a5a00", outline=False)]}]},
          {"id": "money", "name": "Value", "components": [rect([0, 0.5], [190, 0], [200, 70]), text("", 46, "#ffffff", "MiddleLeft")]},
      ]},
+    # The hero's health, between the money and the minimap.
+    {"name": "Health", "components": [rect([0, 1], [200, -123], [320, 26]), {"type": "UiImage", "color": DARK, "cornerRadius": 13, "takesPointer": False}],
+     "children": [{"id": "healthFill", "name": "Fill", "components": [stretch((-8, -8)),
+                   {"type": "UiImage", "color": "#3ddc6a", "cornerRadius": 9, "takesPointer": False, "fillMethod": "Horizontal"}]}]},
     # The minimap under the money, clear of every control set's buttons.
     {"name": "Minimap", "components": [rect([0, 1], [190, -290], [300, 300]), {"type": "Minimap", "takesPointer": False}]},
     {"name": "Timer", "components": [rect([0.5, 1], [0, -64], [340, 96]), {"type": "UiImage", "color": DARK, "cornerRadius": 48, "takesPointer": False}],
@@ -210,7 +232,7 @@ hud_children = [
 ]
 
 hud_doc = {
-    "comment": "The gameplay HUD: countdown, money, the minimap, pause and hint, vehicle and jetpack buttons, the mouse look capture, the crosshair, the four control sets (on foot, car, bike, flying), the mission statement, the level hint and the three tutorial pages.",
+    "comment": "The gameplay HUD: countdown, money, the hero's health, the minimap, combat feedback (hit marker, damage cue, hurt tint), pause and hint, vehicle and jetpack buttons, the mouse look capture, the crosshair, the four control sets (on foot, car, bike, flying), the mission statement, the level hint and the three tutorial pages.",
     "object": {
         "id": "hud", "name": "HUD",
         "components": [
@@ -223,6 +245,8 @@ hud_doc = {
             {"type": "MobileControlListener", "hud": "hud"},
             {"type": "HudKeys", "hud": "hud"},
             {"type": "MouseLook", "hud": "hud"},
+            {"type": "CombatFeedback", "hud": "hud", "healthFill": "healthFill", "hitMarker": "hitMarker",
+             "damageCue": "damageCue", "hurtTint": "hurtTint"},
         ],
         "children": hud_children,
     },

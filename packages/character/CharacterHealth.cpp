@@ -9,6 +9,7 @@
 #include "packages/character/AnimatorAccess.h"
 #include "packages/character/CharacterController.h"
 #include "packages/character/CharacterHooks.h"
+#include "packages/character/CharacterVisuals.h"
 #include "packages/character/Inventory.h"
 #include "packages/character/MathUtil.h"
 
@@ -83,6 +84,9 @@ float CharacterHealth::Damage(float amount, const engine::Vec3& position, const 
         }
     }
     if (attackerRef) lastAttacker_ = attackerRef.Get();
+    // Seen to land: the body flinches (the push is zero for a hit without one: straight back).
+    if (auto* visuals = FindInChildren<CharacterVisuals>()) visuals->Flinch(push);
+    if (!self) return 0;
     if (invincible) return 0;
     const float taken = std::min(amount, health);
     health = std::max(0.f, health - amount);

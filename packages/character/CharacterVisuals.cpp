@@ -29,7 +29,8 @@ QW_COMPONENT(CharacterVisuals) {
         .Field("bulk", &CharacterVisuals::bulk)
         .Field("build", &CharacterVisuals::build)
         .Field("handItems", &CharacterVisuals::handItems)
-        .Field("bones", &CharacterVisuals::bones);
+        .Field("bones", &CharacterVisuals::bones)
+        .Field("flinches", &CharacterVisuals::flinches);
 }
 
 namespace {
@@ -226,6 +227,12 @@ void CharacterVisuals::OnAfterFrame() {
     if (auto* ik = Cached(ik_, *Root())) ik->Solve(GetEngine().DeltaTime());
 }
 
+void CharacterVisuals::Flinch(const Vec3& push) {
+    flinchLeft_ = kFlinchTime;
+    flinchPush_ = std::isfinite(push.x + push.y + push.z) ? push : Vec3(0);
+    ++flinches;
+}
+
 void CharacterVisuals::Pose(float dt) {
     engine::Animator* a = CharacterAnimator();
     const std::string state = Anim::CurrentState(a);
@@ -374,6 +381,25 @@ void CharacterVisuals::Pose(float dt) {
         e[LUpperArm].x -= 40 * k;
         hips.y -= 0.32f * k;
         pose_ = "pickup";
+    }
+
+    // ---- flinch: over whatever else it does, a jolt away from the blow --------------------
+    if (flinchLeft_ > 0) {
+        flinchLeft_ = std::max(0.f, flinchLeft_ - dt);
+        const float k = Bump(1.f - flinchLeft_ / kFlinchTime);
+        const Vec3 local = glm::inverse(Root()->transform().rotation()) * flinchPush_;
+        // Pushed from the front (along -z) the upper body snaps back; from behind, forward;
+        // from a side, it bends away from it.
+        const float along = local.z > 0.05f ? 1.f : -1.f;
+        const float side = glm::length(local) > 1e-4f ? std::clamp(local.x / glm::length(local), -1.f, 1.f) : 0.f;
+        e[Spine].x += 10 * k * along;
+        e[Chest].x += 24 * k * along;
+        e[Head].x += 20 * k * along;
+        e[Chest].z -= 16 * k * side;
+        e[Head].z -= 10 * k * side;
+        e[LUpperArm].z -= 20 * k;
+        e[RUpperArm].z += 20 * k;
+        hips.z += 0.05f * k * along;
     }
 
     // ---- death: falls on its back and stays ---------------------------------------------

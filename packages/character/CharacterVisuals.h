@@ -3,7 +3,8 @@
 // objects (Hips, Spine, Chest, Neck, Head, the arms and the legs, named as the animator
 // looks them up), animated procedurally from the character's animator: idle, walk and run
 // by "Speed" (and "run"), jump and fall, hurt, attack, shoot, pickup and death by the
-// current state, and the weapon poses by "Weapon Type" and "Aiming". Colours come from
+// current state, and the weapon poses by "Weapon Type" and "Aiming". Every hit that lands
+// makes the body flinch away from the blow, whatever it is doing (shooting included). Colours come from
 // the template (hero, pedestrians, enemies differ only in these fields).
 //
 // It sits on the model object (the character's first child, which the game hides while
@@ -49,6 +50,12 @@ public:
     // The pose state the visuals settled on this frame (tests read it).
     const char* PoseName() const { return pose_; }
 
+    // A hit: the body flinches from the push (world direction; zero: straight back).
+    static constexpr float kFlinchTime = 0.3f;
+    void Flinch(const engine::Vec3& push);
+    bool Flinching() const { return flinchLeft_ > 0; }
+    int flinches = 0;  // hits shown so far
+
     void OnCreate() override;
     void OnFirstRun() override;
     void OnAfterFrame() override;
@@ -69,6 +76,8 @@ private:
     float deathBlend_ = 0;
     float airBlend_ = 0;
     float aimBlend_ = 0;
+    float flinchLeft_ = 0;
+    engine::Vec3 flinchPush_{0, 0, 0};
     std::string lastState_;
     const char* pose_ = "idle";
 };
