@@ -179,10 +179,15 @@ void RegisterBuiltins() {
         auto* a = engine::AudioSystem::Get();
         return a ? json(a->OneShots()) : json::array();
     });
-    r["soundCounts"] = plain([](engine::Engine&) {
+    // A sound not started yet counts 0, so a script can check that it has not been heard.
+    r["soundCounts"] = [](engine::Engine&, PathCursor& c) {
         auto* a = engine::AudioSystem::Get();
-        return a ? json(a->StartCounts()) : json::object();
-    });
+        const json counts = a ? json(a->StartCounts()) : json::object();
+        if (c.AtEnd()) return counts;
+        const std::string& name = c.Next();
+        if (!c.AtEnd()) return c.Fail("nothing below '" + name + "'");
+        return json(counts.contains(name) ? counts[name].get<int>() : 0);
+    };
     r["log"] = plain([](engine::Engine&) {
         json out = json::array();
         for (const auto& line : engine::Log::Lines()) out.push_back(line.text);

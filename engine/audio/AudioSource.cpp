@@ -98,6 +98,12 @@ SoundPlacement SoundSpace::Place(const SoundListenerPose& listener, const Vec3& 
     return p;
 }
 
+void AudioSystem::NoteOneShot(const std::string& name) {
+    if (oneShots_.size() >= kMaxNoted) oneShots_.erase(oneShots_.begin(), oneShots_.begin() + kMaxNoted / 4);
+    oneShots_.push_back(name);
+    ++startCounts_[name];
+}
+
 SoundListenerPose AudioSystem::Listener() {
     SoundListenerPose pose;
     Engine* e = Engine::Current();

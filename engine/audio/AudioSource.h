@@ -63,14 +63,14 @@ public:
     void SetPaused(bool paused) { device_->SetPaused(paused); }
     bool Paused() const { return device_->Paused(); }
 
-    // Names of every sound started so far, in order: one-shots, sounds in the world and
-    // the world's loops (not the music), with how often each name started.
+    // Names of the sounds started so far, in order: one-shots, sounds in the world and the
+    // world's loops (not the music); a long session keeps the latest kMaxNoted of them
+    // (footsteps alone would grow the list for as long as the game runs). How often each
+    // name started is counted in full.
+    static constexpr std::size_t kMaxNoted = 2048;
     const std::vector<std::string>& OneShots() const { return oneShots_; }
     const std::map<std::string, int>& StartCounts() const { return startCounts_; }
-    void NoteOneShot(const std::string& name) {
-        oneShots_.push_back(name);
-        ++startCounts_[name];
-    }
+    void NoteOneShot(const std::string& name);
 
     // The listener now: the main camera of the current engine, if there is one.
     static SoundListenerPose Listener();

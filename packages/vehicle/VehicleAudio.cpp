@@ -23,7 +23,9 @@ QW_COMPONENT(VehicleAudio) {
         .Field("crashSound", &VehicleAudio::crashSound)
         .Field("crashMinSpeed", &VehicleAudio::crashMinSpeed)
         .Field("crashFullSpeed", &VehicleAudio::crashFullSpeed)
-        .Field("crashes", &VehicleAudio::crashes);
+        .Field("crashes", &VehicleAudio::crashes)
+        .Field("enginePitch", &VehicleAudio::enginePitch)
+        .Field("engineLevel", &VehicleAudio::engineLevel);
 }
 
 std::shared_ptr<engine::AudioClip> VehicleAudio::SynthEngineLoop() {
@@ -110,6 +112,8 @@ void VehicleAudio::OnTouchStart(const engine::Collision& collision) {
 }
 
 void VehicleAudio::Apply() {
+    enginePitch = pitch_;
+    engineLevel = volume_;
     engine::AudioSystem* a = engine::AudioSystem::Get();
     if (!a || voice_ == engine::kNoVoice) return;
     a->Device().SetRate(voice_, pitch_);

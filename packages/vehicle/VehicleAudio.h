@@ -26,9 +26,11 @@ public:
     float crashFullSpeed = 12.f;
     int crashes = 0;           // knocks heard so far
 
-    // What the sound is set to now.
+    // What the sound is set to now (also as fields, for the script driver).
     float pitch() const { return pitch_; }
     float currentVolume() const { return volume_; }
+    float enginePitch = 1;
+    float engineLevel = 0;
     bool isPlaying() const;
     engine::VoiceId voice() const { return voice_; }
 

@@ -85,6 +85,17 @@ TEST_F(WorldSoundTest, PlacedForTheMainCameraAndNotedAmongTheSoundsStarted) {
     EXPECT_EQ(audio->StartCounts().at("tone"), 2);
 }
 
+TEST_F(WorldSoundTest, ALongSessionKeepsTheLatestSoundsAndCountsThemAll) {
+    AddCamera({0, 0, 0}, 0);
+    auto step = engine::AudioClip::FromSamples("step", 48000, 1, std::vector<float>(480, 0.1f));
+    const int n = int(AudioSystem::kMaxNoted) * 3 + 5;
+    for (int i = 0; i < n; ++i) engine::WorldSound::PlayOnce(i % 2 ? step : clip, {0, 0, 1});
+    EXPECT_LE(audio->OneShots().size(), AudioSystem::kMaxNoted);
+    EXPECT_GE(audio->OneShots().size(), AudioSystem::kMaxNoted / 2);
+    EXPECT_EQ(audio->OneShots().back(), "tone") << "the latest is kept";
+    EXPECT_EQ(audio->StartCounts().at("tone") + audio->StartCounts().at("step"), n);
+}
+
 TEST_F(WorldSoundTest, AHeldLoopStartsOnceAndFollowsItsSource) {
     AddCamera({0, 0, 0}, 0);
     engine::WorldSound loop;

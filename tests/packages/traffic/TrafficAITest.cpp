@@ -151,6 +151,57 @@ TEST_F(trafficAI, CrossingPathsNeverShareTheIntersection) {
     EXPECT_GT(b->transform().position().x, 20);
 }
 
+TEST_F(trafficAI, HonksAtThePlayerWhoKeepsItStandingButNotAtAPedestrian) {
+    for (const char* who : {"pedestrian", "player"}) {
+        SCOPED_TRACE(who);
+        const bool player = std::string(who) == "player";
+        RoadNetwork* n = LongRoad();
+        const int lane = LaneBetween(*n, 0, 1);
+        engine::Entity* person = E().CreateObject(who);
+        person->transform().SetPosition(n->GetLane(lane)->PointAt(55));
+        auto* cap = person->Add<engine::CapsuleShape>();
+        cap->center = {0, 0.9f, 0};
+        if (player) {
+            person->tag = "Player";
+        } else {
+            auto* ai = person->Add<traffic::PedestrianAI>();
+            ai->walking = false;
+        }
+        engine::Entity* car = TrafficCar(*n, lane, 10);
+        TrafficAI* ai = AI(car);
+        // The times of the honks, counted from when it stood held up.
+        double heldSince = -1;
+        std::vector<double> honks;
+        for (int f = 0; f < 60 * 16; ++f) {
+            const int before = ai->horns;
+            E().Step(1.0 / 60.0);
+            if (heldSince < 0 && ai->reason() == TrafficAI::Reason::Player && std::abs(Speed(car)) <= 1.f)
+                heldSince = E().Time();
+            if (ai->horns > before) honks.push_back(E().Time() - heldSince);
+        }
+        if (!player) {
+            EXPECT_TRUE(honks.empty());
+        } else {
+            ASSERT_GE(heldSince, 0);
+            ASSERT_GE(honks.size(), 2u);
+            EXPECT_NEAR(honks[0], ai->hornDelay, 0.05);
+            EXPECT_NEAR(honks[1] - honks[0], ai->hornRepeat, 0.05);
+            // He steps off the road: the car goes; back in its way, the wait starts over.
+            person->transform().SetPosition(n->GetLane(lane)->PointAt(55) + Vec3(4.f, 0, 0));
+            Run(3);
+            const int after = ai->horns;
+            EXPECT_GT(Speed(car), 2);
+            person->transform().SetPosition(car->transform().position() + car->transform().forward() * 9.f);
+            Run(ai->hornDelay * 0.5f);
+            EXPECT_EQ(ai->horns, after) << "a new hold-up waits before the first honk";
+        }
+        engine::Destroy(car);
+        engine::Destroy(person);
+        engine::Destroy(&n->entity());
+        Run(0.1f);
+    }
+}
+
 TEST_F(trafficAI, CarBrakesForAPedestrianAndThePlayerOnTheRoad) {
     for (const char* who : {"pedestrian", "player"}) {
         SCOPED_TRACE(who);
