@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays level 3's fight (level3-fight.script, which checks the state as it goes) and then
 # checks its pictures by their pixels, at 1280x720 (the HUD's canvas is 1080 high: 2/3):
-#   - the health bar (its row at y 89, the track from x 30 to 236) is full at the start and
+#   - the health bar (its row at y 82, the track from x 29 to 237) is full at the start and
 #     shorter after each hit the hero takes;
 #   - the hit marker's four bars stand round the crosshair (640, 360) when a hit lands, and
 #     not before.
@@ -15,7 +15,7 @@ cd "$work"
 "$game" --headless --seed 1 --data-dir "$work" --script "$here/level3-fight.script"
 
 fail() { echo "level3-fight: $*" >&2; exit 1; }
-bar() { "$probe" "$1" bar 89 30 236; }
+bar() { "$probe" "$1" bar 82 29 237; }
 red() {  # the pixel is the marker's red
   read -r r g b < <("$probe" "$1" "$2" "$3")
   [ "$r" -gt 220 ] && [ "$g" -lt 100 ] && [ "$b" -lt 100 ]
@@ -33,7 +33,7 @@ full=$(bar fight-start.png)
 hurt1=$(bar fight-hurt-1.png)
 hurt2=$(bar fight-hurt-2.png)
 echo "health bar pixels: start $full, after the first hit $hurt1, after the second $hurt2"
-[ "$full" -ge 200 ] || fail "the full bar shows only $full of 207 pixels"
+[ "$full" -ge 200 ] || fail "the full bar shows only $full of 209 pixels"
 [ "$hurt1" -lt "$full" ] || fail "the bar did not fall with the first hit ($full -> $hurt1)"
 [ "$hurt2" -lt "$hurt1" ] || fail "the bar did not fall with the second hit ($hurt1 -> $hurt2)"
 [ "$hurt2" -gt 0 ] || fail "the bar is empty while the hero lives"
