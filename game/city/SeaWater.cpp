@@ -9,7 +9,7 @@
 
 namespace game {
 
-QW_COMPONENT(SeaWater) { (void)type; }
+QW_COMPONENT(SeaWater) { type.Field("manager", &SeaWater::manager); }
 
 namespace {
 
@@ -21,8 +21,13 @@ bool IsOrIsUnder(const engine::Entity* o, const engine::Entity* root) {
 
 }  // namespace
 
+const GameplayManager* SeaWater::Manager() const {
+    if (const GameplayManager* gm = manager.Get()) return gm;
+    return GetEngine().FindFirst<GameplayManager>();
+}
+
 bool SeaWater::CarriesHero(const engine::Entity& o) const {
-    const GameplayManager* gm = GetEngine().FindFirst<GameplayManager>();
+    const GameplayManager* gm = Manager();
     if (!gm) return false;
     if (IsOrIsUnder(&o, gm->player.Get())) return true;
     // Hidden in a vehicle, the hero goes where it goes.
@@ -36,7 +41,7 @@ void SeaWater::OnZoneEnter(engine::Collider& other) {
     // Only what is solid goes into the water: the sensors around a car or a character
     // reach out of them, and may brush the sea from the quay.
     if (other.isTrigger || !CarriesHero(other.entity())) return;
-    const GameplayManager* gm = GetEngine().FindFirst<GameplayManager>();
+    const GameplayManager* gm = Manager();
     engine::Entity* hero = gm ? gm->player.Get() : nullptr;
     auto* health = hero ? hero->Get<character::CharacterHealth>() : nullptr;
     if (!health || !health->IsAlive()) return;
