@@ -2,7 +2,8 @@
 // Keyboard and gamepad for the HUD's buttons. Each key goes through the very operation its
 // button is bound to, and only while that button is shown, so a key can do nothing a
 // player could not tap. While the mission statement or the level hint is up (the game is
-// frozen), only the key that closes it acts.
+// frozen), only the key that closes it acts. Keys pressed in the same frame make one action:
+// the first whose button is shown, in the order confirm, hint, pause, car, bike, jetpack.
 //
 // | Action                         | Keyboard         | Gamepad                     | Acts when shown            |
 // |--------------------------------|------------------|-----------------------------|----------------------------|
