@@ -8,7 +8,7 @@
 #include "engine/core/Inspect.h"
 #include "engine/physics/Body.h"
 #include "game/gameplay/GameplayManager.h"
-#include "game/gameplay/Markers.h"
+#include "game/gameplay/Indicator.h"
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/movement/VehicleCamera.h"
 #include "packages/bike/BikeCamera.h"

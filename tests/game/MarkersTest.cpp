@@ -6,7 +6,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
-#include "game/gameplay/Markers.h"
+#include "game/gameplay/Indicator.h"
+#include "game/gameplay/Pointer.h"
 
 using engine::Entity;
 using engine::Vec3;

@@ -1,4 +1,4 @@
-#include "game/gameplay/Markers.h"
+#include "game/gameplay/Pointer.h"
 
 #include <algorithm>
 
@@ -10,11 +10,6 @@ namespace {
 // Each end is held for this long (game time) before the marker turns to the other.
 constexpr float kPointerHalfPeriod = 1.f;
 }  // namespace
-
-void Indicator::OnFrame() {
-    // A destroyed target reads as none: the marker keeps the way it last faced.
-    if (engine::Entity* t = target.Get()) transform().LookAt(t->transform().position(), engine::kUp);
-}
 
 void Pointer::OnFirstRun() {
     temp = finalPosition;
@@ -33,8 +28,6 @@ void Pointer::ResetPosition() {
     temp = isUp ? initPosition : finalPosition;
     CallLater("ResetPosition", kPointerHalfPeriod);
 }
-
-QW_COMPONENT(Indicator) { type.Field("target", &Indicator::target); }
 
 QW_COMPONENT(Pointer) {
     type.Field("initPosition", &Pointer::initPosition)
