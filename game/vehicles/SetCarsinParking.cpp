@@ -4,8 +4,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
-#include "game/movement/VehicleSensors.h"
 #include "game/vehicles/CarEventListener.h"
+#include "game/vehicles/CarName.h"
 #include "game/vehicles/PlayerSensor.h"
 
 namespace game {

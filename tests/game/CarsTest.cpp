@@ -9,7 +9,7 @@
 #include "CarFixture.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/Level.h"
-#include "game/movement/VehicleSensors.h"
+#include "game/vehicles/CarName.h"
 #include "game/vehicles/SetCarsinParking.h"
 #include "packages/character/CameraMonitor.h"
 

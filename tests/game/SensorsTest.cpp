@@ -13,8 +13,9 @@
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/PlayerEventHandler.h"
-#include "game/movement/VehicleSensors.h"
 #include "game/shell/UserPrefs.h"
+#include "game/vehicles/BikeSensor.h"
+#include "game/vehicles/CarName.h"
 #include "game/vehicles/SetCarsinParking.h"
 #include "packages/bike/BikeController.h"
 

@@ -1,15 +1,11 @@
-#include "game/movement/VehicleSensors.h"
+#include "game/vehicles/BikeSensor.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Body.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/gameplay/PlayerEventHandler.h"
-#include "game/shell/Constants.h"
-#include "game/shell/UserPrefs.h"
-#include "game/vehicles/SetCarsinParking.h"
 #include "game/shell/Show.h"
 #include "packages/bike/BikeController.h"
 
@@ -18,8 +14,6 @@ namespace game {
 QW_COMPONENT(BikeSensor) {
     type.Field("bike", &BikeSensor::bike).Field("gameplayManager", &BikeSensor::gameplayManager);
 }
-
-QW_COMPONENT(CarName) { type.Field("name", &CarName::name); }
 
 namespace {
 
@@ -34,7 +28,6 @@ namespace {
     });
     return true;
 }();
-
 
 }  // namespace
 
@@ -76,16 +69,6 @@ void BikeSensor::OnZoneExit(engine::Collider& other) {
     GameplayManager* gm = gameplayManager.Get();
     if (!gm) return;
     if (HudMenuEventListener* hud = gm->hud.Get()) SetLive(hud->bikeEnterBtn, false);
-}
-
-void CarName::OnZoneEnter(engine::Collider& other) {
-    if (UserPrefs::SelectedLevel() != Constants::parkingLevel || !trig) return;
-    engine::Entity& point = other.entity();
-    if (!point.HasTag("CarPoint")) return;
-    engine::Log::Info("This is Car");
-    trig = false;
-    // The routine runs on this car, so it stops with the car rather than with the lot.
-    if (auto* lot = point.Get<SetCarsinParking>()) StartRoutine(lot->SpwanCars(&entity()));
 }
 
 }  // namespace game
