@@ -8,10 +8,6 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
-namespace engine {
-class Camera;
-}
-
 namespace game {
 
 class VehicleCamera : public engine::Component {
@@ -29,20 +25,6 @@ public:
     void OnAfterFrame() override;
     void CamSwitch();
     float AdjustLineOfSight(const engine::Vec3& target, const engine::Vec3& direction) const;
-};
-
-// Touch panning, pinch zoom and two-finger rotation for an orthographic camera.
-class TouchCamera : public engine::Component {
-public:
-    void OnLive() override;
-    void OnFrame() override;
-
-private:
-    bool hasOld[2] = {false, false};
-    engine::Vec2 oldTouchPositions[2] = {{0, 0}, {0, 0}};
-    engine::Vec2 oldTouchVector{0, 0};
-    float oldTouchDistance = 0;
-    engine::Ref<engine::Camera> cam;
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "game/movement/TouchCamera.h"
 #include "game/movement/VehicleCamera.h"
 
 namespace {
