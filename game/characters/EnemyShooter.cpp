@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
-#include "game/characters/EnemyAwareness.h"
+#include "game/characters/Alert.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/shell/SoundManager.h"
