@@ -333,45 +333,6 @@ void HudMenuEventListener::RestoreModeControls() {
     }
 }
 
-// ---- press-and-hold relay -------------------------------------------------------------
-
-void HudMenuButtonHandler::OnFrame() {
-    if (!isPressed) return;
-    HudMenuEventListener* hud = hudListener.Get();
-    if (!hud) return;
-    // Set again every frame, so the hold survives anything that cleared the flag meanwhile.
-    if (isAccel) hud->isForward = true;
-    else if (isBrake) hud->isBrake = true;
-    else if (isTurnLeft) hud->isLeft = true;
-    else if (isTurnRight) hud->isRight = true;
-    else if (isReverse) hud->isBackward = true;
-    else if (isBoost) hud->isBoost = true;
-}
-
-void HudMenuButtonHandler::OnPointerDown() { isPressed = true; }
-
-void HudMenuButtonHandler::OnPointerUp() {
-    isPressed = false;
-    HudMenuEventListener* hud = hudListener.Get();
-    if (!hud) return;
-    if (isAccel) hud->OnReleaseAccel();
-    else if (isBrake) hud->OnReleaseBrake();
-    else if (isTurnLeft) hud->OnReleaseTurnLeft();
-    else if (isTurnRight) hud->OnReleaseTurnRight();
-    else if (isReverse) hud->OnReleaseReverse();
-    else if (isBoost) hud->OnReleaseBoost();
-}
-
-// ---- tutorial advancer ----------------------------------------------------------------
-
-void MobileControlListener::detectedJoystick() {
-    if (HudMenuEventListener* h = hud.Get()) h->CallLater("OnClickNextTutorial", 2.f);
-}
-
-void MobileControlListener::detectButton() {
-    if (HudMenuEventListener* h = hud.Get()) h->CallLater("OnClickNextTutorial", 2.f);
-}
-
 // ---- registration ---------------------------------------------------------------------
 
 void HudMenuEventListener::DescribeState(engine::TypeBuilder<HudMenuEventListener>& type) {
@@ -384,10 +345,6 @@ void HudMenuEventListener::DescribeState(engine::TypeBuilder<HudMenuEventListene
         .Field("tuts", &HudMenuEventListener::tuts)
         .Field("time", &HudMenuEventListener::time)
         .Field("isPlayerVehicle", &HudMenuEventListener::isPlayerVehicle);
-}
-
-void HudMenuButtonHandler::DescribeState(engine::TypeBuilder<HudMenuButtonHandler>& type) {
-    type.Field("isPressed", &HudMenuButtonHandler::isPressed);
 }
 
 QW_COMPONENT(HudMenuEventListener) {
@@ -444,25 +401,6 @@ QW_COMPONENT(HudMenuEventListener) {
         .Op("enableTutorials", &H::enableTutorials)
         .Op("enableMissionStatement", &H::enableMissionStatement)
         .Op("SetMobileControlImages", &H::SetMobileControlImages);
-}
-
-QW_COMPONENT(HudMenuButtonHandler) {
-    using B = HudMenuButtonHandler;
-    type.Field("hudListener", &B::hudListener)
-        .Field("isAccel", &B::isAccel)
-        .Field("isBrake", &B::isBrake)
-        .Field("isTurnLeft", &B::isTurnLeft)
-        .Field("isTurnRight", &B::isTurnRight)
-        .Field("isReverse", &B::isReverse)
-        .Field("isBoost", &B::isBoost);
-    B::DescribeState(type);
-    type.Op("OnPointerDown", &B::OnPointerDown).Op("OnPointerUp", &B::OnPointerUp);
-}
-
-QW_COMPONENT(MobileControlListener) {
-    type.Field("hud", &MobileControlListener::hud)
-        .Op("detectedJoystick", &MobileControlListener::detectedJoystick)
-        .Op("detectButton", &MobileControlListener::detectButton);
 }
 
 }  // namespace game

@@ -122,32 +122,4 @@ private:
     std::vector<engine::Ref<engine::UiGraphic>> hiddenControlParts_;  // see SetMobileControlImages
 };
 
-// A press-and-hold relay on one car pedal or steering button: keeps the HUD's held flag
-// set every frame while the button is held and releases it on pointer-up.
-class HudMenuButtonHandler : public engine::Component {
-public:
-    engine::Ref<HudMenuEventListener> hudListener;
-    bool isAccel = false, isBrake = false, isTurnLeft = false;
-    bool isTurnRight = false, isReverse = false, isBoost = false;
-
-    void OnFrame() override;
-    void OnPointerDown();
-    void OnPointerUp();
-    bool pressed() const { return isPressed; }
-
-    static void DescribeState(engine::TypeBuilder<HudMenuButtonHandler>& type);
-
-private:
-    bool isPressed = false;
-};
-
-// Advances the tutorial 2 s after the player used the joystick or a touch button.
-class MobileControlListener : public engine::Component {
-public:
-    engine::Ref<HudMenuEventListener> hud;
-
-    void detectedJoystick();
-    void detectButton();
-};
-
 }  // namespace game
