@@ -62,8 +62,8 @@
 #include "game/shell/UserPrefs.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/RoadNetwork.h"
-#include "packages/traffic/Spawners.h"
 #include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficSpawnerBase.h"
 #include "packages/vehicle/SuspensionWheel.h"
 
 namespace {

@@ -4,8 +4,11 @@
 #include "TrafficFixture.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "packages/traffic/PedestrianSpawner.h"
 #include "packages/traffic/ScriptHooks.h"
-#include "packages/traffic/Spawners.h"
+#include "packages/traffic/TrafficPedestrianSpawner.h"
+#include "packages/traffic/TrafficSpawner.h"
+#include "packages/traffic/TrafficSpawnerBase.h"
 
 namespace traffictest {
 namespace {

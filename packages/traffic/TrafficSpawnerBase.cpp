@@ -1,4 +1,4 @@
-#include "packages/traffic/Spawners.h"
+#include "packages/traffic/TrafficSpawnerBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,9 +45,6 @@ QW_COMPONENT(TrafficSpawnerBase) {
         .Field("network", &TrafficSpawnerBase::network)
         .Op("Tick", &TrafficSpawnerBase::Tick);
 }
-QW_COMPONENT(TrafficPedestrianSpawner) { type.Base("TrafficSpawnerBase"); }
-QW_COMPONENT(TrafficSpawner) { type.Base("TrafficSpawnerBase"); }
-QW_COMPONENT(PedestrianSpawner) { type.Base("TrafficSpawnerBase"); }
 
 namespace {
 constexpr float kTroubleFor = 4.f;   // seconds upside down or lost before a car goes back

@@ -12,8 +12,9 @@
 // A car the player took (its traffic car is player-controlled, or it was moved out from
 // under the spawner) is no longer the spawner's concern until it is handed back.
 //
-// Three kinds, as the levels choose them: traffic with pedestrians, traffic only, and
-// pedestrians only.
+// Three kinds, as the levels choose them: traffic with pedestrians
+// (TrafficPedestrianSpawner), traffic only (TrafficSpawner) and pedestrians only
+// (PedestrianSpawner).
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -88,19 +89,6 @@ private:
     mutable engine::Ref<engine::Entity> foundPlayer_;
     mutable double foundAt_ = -1e9;
     double lastLookup_ = -1e9;
-};
-
-// Traffic together with pedestrians.
-class TrafficPedestrianSpawner : public TrafficSpawnerBase {};
-// Traffic only.
-class TrafficSpawner : public TrafficSpawnerBase {
-public:
-    TrafficSpawner() { spawnPedestrians = false; }
-};
-// Pedestrians only.
-class PedestrianSpawner : public TrafficSpawnerBase {
-public:
-    PedestrianSpawner() { spawnCars = false; }
 };
 
 }  // namespace traffic
