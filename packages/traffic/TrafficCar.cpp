@@ -15,18 +15,6 @@ namespace traffic {
 
 using engine::Vec3;
 
-QW_COMPONENT(TrafficWheel) {
-    type.Field("suspensionWheel", &TrafficWheel::suspensionWheel)
-        .Field("steers", &TrafficWheel::steers)
-        .Field("driven", &TrafficWheel::driven);
-}
-
-QW_COMPONENT(AntiRollBar) {
-    type.Field("wheelLeft", &AntiRollBar::wheelLeft)
-        .Field("wheelRight", &AntiRollBar::wheelRight)
-        .Field("antiRoll", &AntiRollBar::antiRoll);
-}
-
 QW_COMPONENT(TrafficCar) {
     type.Field("engineTorque", &TrafficCar::engineTorque)
         .Field("maxAcceleration", &TrafficCar::maxAcceleration)
@@ -36,37 +24,6 @@ QW_COMPONENT(TrafficCar) {
         .Field("parkingBrakeTorque", &TrafficCar::parkingBrakeTorque)
         .Field("wheels", &TrafficCar::wheels);
 }
-
-// ---- wheels and bars ---------------------------------------------------------------------
-
-vehicle::SuspensionWheel* TrafficWheel::Collider() const {
-    if (vehicle::SuspensionWheel* w = suspensionWheel.Get()) return w;
-    return own_.Get(*this);
-}
-
-void TrafficWheel::OnDormant() {
-    if (vehicle::SuspensionWheel* w = Collider()) {
-        w->driveTorque = 0;
-        w->steering = 0;
-    }
-}
-
-void TrafficWheel::Apply(float driveTorque, float brakeTorque, float steering) {
-    if (!IsRunning()) return;
-    vehicle::SuspensionWheel* w = Collider();
-    if (!w) return;
-    w->driveTorque = driveTorque;
-    w->brakeTorque = brakeTorque;
-    w->steering = steering;
-}
-
-void AntiRollBar::OnPhysicsStep() {
-    auto* rb = Get<engine::Body>();
-    if (!rb) rb = entity().FindInParents<engine::Body>();
-    if (rb) vehicle::ApplyAntiRollBar(*rb, wheelLeft.Get(), wheelRight.Get(), antiRoll);
-}
-
-// ---- the car -----------------------------------------------------------------------------
 
 namespace {
 float Clean(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.f; }

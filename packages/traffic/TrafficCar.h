@@ -14,6 +14,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "packages/traffic/TrafficWheel.h"
 #include "packages/vehicle/SiblingCache.h"
 
 namespace engine {
@@ -22,38 +23,9 @@ class Body;
 
 namespace vehicle {
 class VehicleLights;
-class SuspensionWheel;
 }
 
 namespace traffic {
-
-// A wheel of a traffic car: it passes the car's torques and steering to the engine wheel
-// it names while it is enabled. Front wheels steer, rear wheels are driven, unless
-// `steers` / `driven` say otherwise (-1: decide by position).
-class TrafficWheel : public engine::Component {
-public:
-    engine::Ref<vehicle::SuspensionWheel> suspensionWheel;  // empty: the one on this object
-    int steers = -1;
-    int driven = -1;
-
-    vehicle::SuspensionWheel* Collider() const;
-    // Applies the car's values if this wheel is enabled.
-    void Apply(float driveTorque, float brakeTorque, float steering);
-    void OnDormant() override;
-
-private:
-    mutable vehicle::SiblingCache<vehicle::SuspensionWheel> own_;
-};
-
-// Keeps a car's body from rolling: the same bar as the player's controller has built in.
-class AntiRollBar : public engine::Component {
-public:
-    engine::Ref<vehicle::SuspensionWheel> wheelLeft;
-    engine::Ref<vehicle::SuspensionWheel> wheelRight;
-    float antiRoll = 20000;  // N per metre of difference in suspension travel
-
-    void OnPhysicsStep() override;
-};
 
 class TrafficCar : public engine::Component {
 public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TrafficFixture.h"
+#include "packages/traffic/AntiRollBar.h"
 #include "packages/vehicle/VehicleAudio.h"
 #include "packages/vehicle/TyreEffects.h"
 
