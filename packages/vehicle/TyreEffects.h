@@ -4,8 +4,7 @@
 // tyre smoke, and the car's tyres screech (a loop at the car, louder the harder they
 // slide) while any of them slides. Runs while enabled; the marks stay on the road when the car drives on.
 //
-// Skid marks of every car share one SkidMarks object of the scene (made when first
-// needed): a ring of flat mark pieces, the oldest reused first.
+// Skid marks of every car share one SkidMarks object of the scene.
 #include <memory>
 #include <vector>
 
@@ -13,36 +12,15 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "packages/vehicle/SkidMarks.h"
 
 namespace engine {
-class Engine;
-class Entity;
 class ParticleEffect;
-}  // namespace engine
+}
 
 namespace vehicle {
 
 class SuspensionWheel;
-
-class SkidMarks : public engine::Component {
-public:
-    int maxMarks = 400;  // mark pieces kept; the oldest goes first
-    float width = 0.24f;
-    engine::Color color{0.06f, 0.06f, 0.06f, 0.8f};
-
-    // Lays one piece from `from` to `to` (on the ground); returns its object.
-    engine::Entity* Add(const engine::Vec3& from, const engine::Vec3& to, const engine::Vec3& normal);
-    int MarkCount() const { return static_cast<int>(marks_.size()); }
-    std::uint64_t TotalLaid() const { return laid_; }
-
-    // The scene's marks, made when missing.
-    static SkidMarks* For(engine::Engine& engine);
-
-private:
-    std::vector<engine::Ref<engine::Entity>> marks_;
-    std::size_t next_ = 0;
-    std::uint64_t laid_ = 0;
-};
 
 class TyreEffects : public engine::Component {
 public:

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Body.h"
 #include "engine/render/ParticleEffect.h"
+#include "packages/vehicle/SkidMarks.h"
 #include "packages/vehicle/TyreEffects.h"
 #include "packages/vehicle/VehicleAudio.h"
 
