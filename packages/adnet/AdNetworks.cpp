@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
+#include "packages/adnet/AdCard.h"
 
 namespace adnet {
 
@@ -149,13 +150,6 @@ void Network::Advance(double now) {
 }
 
 // ---- the engine's networks, record and card ---------------------------------------------
-
-void AdCard::Close() {
-    if (network < 0 || network >= kNetworkCount) return;
-    if (Network* n = Ads::Get(static_cast<Kind>(network))) n->CloseAd();
-}
-
-QW_COMPONENT(AdCard) { type.Field("network", &AdCard::network).Op("Close", &AdCard::Close); }
 
 namespace {
 

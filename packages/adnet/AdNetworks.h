@@ -135,13 +135,6 @@ private:
     engine::Hook<const std::string&> closed_;
 };
 
-// The placeholder card's root: its button closes the ad it stands for.
-class AdCard : public engine::Component {
-public:
-    int network = 0;  // the Kind of the network whose ad it shows
-    void Close();
-};
-
 // The running engine's networks and record.
 class Ads {
 public:
