@@ -24,11 +24,11 @@
 #include "game/shell/Show.h"
 #include "packages/bike/BikeCamera.h"
 #include "packages/bike/BikeController.h"
-#include "packages/character/Ability.h"
 #include "packages/character/CameraController.h"
 #include "packages/character/CameraHandler.h"
 #include "packages/character/CameraMonitor.h"
 #include "packages/character/CharacterController.h"
+#include "packages/character/SpeedChange.h"
 #include "packages/vehicle/VehicleController.h"
 
 namespace game {

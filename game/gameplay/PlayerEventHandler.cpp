@@ -9,8 +9,8 @@
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/CarBlast.h"
-#include "packages/character/Ability.h"
 #include "packages/character/CharacterController.h"
+#include "packages/character/SpeedChange.h"
 
 namespace game {
 

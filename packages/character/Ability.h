@@ -46,46 +46,4 @@ private:
     double startedAt_ = 0;
 };
 
-// Running: while it runs, the movement input is multiplied by `speedChangeMultiplier` and
-// its length held to at most `maxSpeedChangeValue`. With `startOnFullInput` it runs by
-// itself while the input is pushed at least `fullInputThreshold` far (a full push of the
-// stick or a movement key); after a forced stop it waits until the input is let go once.
-class SpeedChange : public Ability {
-public:
-    float speedChangeMultiplier = 4;
-    float maxSpeedChangeValue = 4;
-    bool startOnFullInput = true;
-    float fullInputThreshold = 0.9f;
-    bool stopWhileAiming = true;
-
-    bool CanStartAbility() const override;
-    void PreUpdate(CharacterController& controller, float dt) override;
-    engine::Vec2 ModifyInput(engine::Vec2 input) const override;
-
-protected:
-    void AbilityStopped(bool forced) override;
-
-private:
-    bool waitForRelease_ = false;
-};
-
-// Jumping: starts on the ground with an upward speed and runs until the character lands.
-// A forced stop takes back what is left of the upward speed, so the character drops.
-class JumpAbility : public Ability {
-public:
-    float jumpSpeed = 5.f;     // upward speed at take-off, m/s
-    float repeatDelay = 0.25f; // seconds on the ground before the next jump
-
-    JumpAbility() { stateName = "Jump"; }
-    bool CanStartAbility() const override;
-    void PreUpdate(CharacterController& controller, float dt) override;
-
-protected:
-    void AbilityStarted() override;
-    void AbilityStopped(bool forced) override;
-
-private:
-    double landedAt_ = -1e9;
-};
-
 }  // namespace character

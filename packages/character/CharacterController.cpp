@@ -10,8 +10,10 @@
 #include "packages/character/Ability.h"
 #include "packages/character/CameraController.h"
 #include "packages/character/CharacterHealth.h"
+#include "packages/character/JumpAbility.h"
 #include "packages/character/MathUtil.h"
 #include "packages/character/Queries.h"
+#include "packages/character/SpeedChange.h"
 
 namespace character {
 

@@ -35,11 +35,11 @@
 #include "game/vehicles/CarEventListener.h"
 #include "packages/bike/BikeCamera.h"
 #include "packages/bike/BikeController.h"
-#include "packages/character/Ability.h"
 #include "packages/character/CameraController.h"
 #include "packages/character/CameraHandler.h"
 #include "packages/character/CameraMonitor.h"
 #include "packages/character/CharacterController.h"
+#include "packages/character/SpeedChange.h"
 
 using namespace game;
 using engine::Entity;

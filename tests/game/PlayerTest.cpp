@@ -30,7 +30,6 @@
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/CarBlast.h"
-#include "packages/character/Ability.h"
 #include "packages/character/CameraController.h"
 #include "packages/character/CameraMonitor.h"
 #include "packages/character/CharacterController.h"
@@ -40,6 +39,7 @@
 #include "packages/character/ImageFader.h"
 #include "packages/character/ObjectEvents.h"
 #include "packages/character/Scheduler.h"
+#include "packages/character/SpeedChange.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <cmath>
 
 #include "CharacterFixture.h"
-#include "packages/character/Ability.h"
 #include "packages/character/CharacterInput.h"
+#include "packages/character/JumpAbility.h"
 #include "packages/character/ObjectEvents.h"
+#include "packages/character/SpeedChange.h"
 
 namespace chartest {
 namespace {
