@@ -168,6 +168,8 @@ engine::Routine CarEventListener::SetCarParent() {
 
 // The car's body is what must stand on a delivery point: the entry sensor, a sphere well
 // beyond the body, reports the point too, and would take a car stopped short of the pad.
+GameplayManager* CarEventListener::foundManager() const { return gameplayManager.Get(); }
+
 bool CarEventListener::ReportedByBody() {
     const engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
     const engine::Collider* own = world ? world->NotifiedCollider() : nullptr;

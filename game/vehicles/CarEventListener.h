@@ -66,7 +66,7 @@ public:
     float savedEngineTorque() const { return originalEngineTorque; }
     float savedMaxAcceleration() const { return originalMaxAcceleration; }
     bool isTakenFromTraffic() const { return takenFromTraffic_; }
-    GameplayManager* foundManager() const { return gameplayManager.Get(); }
+    GameplayManager* foundManager() const;
 
 private:
     void EnableCarPhysics(bool status);
