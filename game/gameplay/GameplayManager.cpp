@@ -17,15 +17,13 @@
 #include "game/gameplay/Level.h"
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/gameplay/PlayerManager.h"
-#include "game/movement/VehicleCamera.h"
+#include "game/movement/CameraSwitch.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/CarEventListener.h"
 #include "game/shell/Show.h"
 #include "packages/bike/BikeCamera.h"
 #include "packages/bike/BikeController.h"
-#include "packages/character/CameraController.h"
-#include "packages/character/CameraHandler.h"
 #include "packages/character/CameraMonitor.h"
 #include "packages/character/CharacterController.h"
 #include "packages/character/SpeedChange.h"
@@ -81,11 +79,6 @@ constexpr float kLevelCompleteAdDelay = 1.5f;
 // Which entry marks a reported objective.
 constexpr const char* kDone = "Done";
 
-
-template <class T>
-void EnableIfAny(T* c, bool on) {
-    if (c) c->SetEnabled(on);
-}
 
 // The splash-ad network only runs on the phone; desktop builds have no such network.
 void SplashShowThenLoad() {
@@ -341,33 +334,6 @@ void GameplayManager::EnableCarEnterButton(bool status, engine::Entity* vehicle)
     if (hud) hud->EnableCarEnterButton(status);
 }
 
-void GameplayManager::ChangeCameraStatus(engine::Transform* target, bool isPlayer, bool isBike) {
-    engine::Entity* cam = mainCam.Get();
-    if (!cam) return;
-    auto* handler = cam->Get<character::CameraHandler>();
-    auto* controller = cam->Get<character::CameraController>();
-    auto* monitor = cam->Get<character::CameraMonitor>();
-    auto* bikeCam = cam->Get<bike::BikeCamera>();
-    auto* carCam = cam->Get<VehicleCamera>();
-    if (isPlayer) {
-        if (isBike) EnableIfAny(bikeCam, false);
-        else EnableIfAny(carCam, false);
-        EnableIfAny(handler, true);
-        EnableIfAny(controller, true);
-        EnableIfAny(monitor, true);
-    } else {
-        EnableIfAny(handler, false);
-        EnableIfAny(controller, false);
-        EnableIfAny(monitor, false);
-        if (isBike) {
-            EnableIfAny(bikeCam, true);
-        } else if (carCam) {
-            carCam->target = target ? &target->GetObject() : nullptr;
-            carCam->SetEnabled(true);
-        }
-    }
-}
-
 void GameplayManager::PutPlayerInCar() {
     if (!playerVehicle) return;
     mode = 2;
@@ -377,7 +343,7 @@ void GameplayManager::PutPlayerInCar() {
     gotItem("Vehicle");
     if (playerManager) playerManager->PutPlayerInCar();
     engine::Entity* car = playerVehicle.Get();  // read again: the steps above may drop it
-    ChangeCameraStatus(car ? &car->transform() : nullptr, false, false);
+    ChangeCameraStatus(mainCam.Get(), car ? &car->transform() : nullptr, false, false);
     if (hud) {
         hud->ChangeControls(false, car ? car->Get<vehicle::VehicleController>() : nullptr);
         hud->OnClickStopJetPack();
@@ -391,7 +357,7 @@ void GameplayManager::PutPlayerOutOfCar() {
     if (playerVehicle)
         if (auto* car = playerVehicle->Get<CarEventListener>()) car->PlayerLeftCar();
     disableArrow();
-    ChangeCameraStatus(player ? &player->transform() : nullptr, true, false);
+    ChangeCameraStatus(mainCam.Get(), player ? &player->transform() : nullptr, true, false);
     if (hud) {
         SetLive(hud->carEnterBtn, false);
         hud->ChangeControls(true, nullptr);
@@ -416,7 +382,7 @@ void GameplayManager::PutPlayerInBike() {
             bikeCam->followDistance = kBikeCamRideDistance;
             bikeCam->target = playerBike;
         }
-    ChangeCameraStatus(&playerBike->transform(), false, true);
+    ChangeCameraStatus(mainCam.Get(), &playerBike->transform(), false, true);
     if (hud) {
         // Mounting in flight lands the jetpack first, as getting into a car does: left on,
         // its thrust would lift the hidden hero away from the bike, and the flying set
@@ -450,7 +416,7 @@ void GameplayManager::PutPlayerOutOfBike() {
         if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
     }
     EnablePlayerInput(true);
-    ChangeCameraStatus(player ? &player->transform() : nullptr, true, true);
+    ChangeCameraStatus(mainCam.Get(), player ? &player->transform() : nullptr, true, true);
     if (hud) {
         hud->SetMobileControlImages(true);
         SetLive(hud->jetPackOn, true);

@@ -84,7 +84,6 @@ public:
 private:
     PlayerEventHandler* PlayerEvents() const;  // on the spawned player, or none
     bool JetpackOn() const;                    // the player is flying
-    void ChangeCameraStatus(engine::Transform* target, bool isPlayer, bool isBike);
     void MountArrow(engine::Entity* vehicle, engine::Entity* goal);
     bool CountTarget(const std::string& name);  // step 3 of a report; true when amount is 0
     void CompleteByObjectives(bool hudFirst);
