@@ -8,7 +8,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Body.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdsFacade.h"
 #include "game/ads/InterstitialAdTest.h"
@@ -18,6 +17,7 @@
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/gameplay/PlayerManager.h"
 #include "game/movement/CameraSwitch.h"
+#include "game/movement/Jetpack.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
 #include "game/vehicles/CarEventListener.h"
@@ -25,8 +25,6 @@
 #include "packages/bike/BikeCamera.h"
 #include "packages/bike/BikeController.h"
 #include "packages/character/CameraMonitor.h"
-#include "packages/character/CharacterController.h"
-#include "packages/character/SpeedChange.h"
 #include "packages/vehicle/VehicleController.h"
 
 namespace game {
@@ -387,7 +385,7 @@ void GameplayManager::PutPlayerInBike() {
         // Mounting in flight lands the jetpack first, as getting into a car does: left on,
         // its thrust would lift the hidden hero away from the bike, and the flying set
         // would stay up beside the bike's.
-        if (JetpackOn()) hud->OnClickStopJetPack();
+        if (JetpackSwitchedOn(*this)) hud->OnClickStopJetPack();
         hud->SetMobileControlImages(false);
         SetLive(hud->jetPackOn, false);
     }
@@ -432,40 +430,11 @@ void GameplayManager::PutPlayerOutOfBike() {
 }
 
 // ---- jetpack --------------------------------------------------------------------------
+// The steps themselves are the movement folder's (Jetpack).
 
-void GameplayManager::JetPackON() {
-    if (!player) return;
-    PlayerEventHandler* events = PlayerEvents();
-    if (auto* body = player->Get<engine::Body>()) body->mass = 0.1f;
-    if (hud) hud->FlyingSwitchControls(true);
-    if (events && events->speedChange) {
-        events->speedChange->speedChangeMultiplier = 7;
-        events->speedChange->maxSpeedChangeValue = 7;
-    }
-    if (auto* controller = player->Get<character::CharacterController>())
-        controller->airSpeed = engine::Vec3(0.25f, 0, 0.25f);
-    if (events) SetLive(events->jetpack, true);
-}
+void GameplayManager::JetPackON() { SwitchJetpackOn(*this); }
 
-bool GameplayManager::JetpackOn() const {
-    PlayerEventHandler* events = PlayerEvents();
-    return events && events->jetpack && events->jetpack->liveSelf();
-}
-
-void GameplayManager::JetPackOFF() {
-    if (!player) return;
-    PlayerEventHandler* events = PlayerEvents();
-    if (auto* body = player->Get<engine::Body>()) {
-        body->mass = 1;
-        body->drag = 0;
-    }
-    if (hud) hud->FlyingSwitchControls(false);
-    if (events && events->speedChange) {
-        events->speedChange->speedChangeMultiplier = 4;
-        events->speedChange->maxSpeedChangeValue = 4;
-    }
-    if (events) SetLive(events->jetpack, false);
-}
+void GameplayManager::JetPackOFF() { SwitchJetpackOff(*this); }
 
 QW_COMPONENT(GameplayManager) {
     type.Field("AdsObj", &GameplayManager::AdsObj)

@@ -75,6 +75,8 @@ public:
     // Switches the traffic spawners by the current level's flags.
     void InitializeTraffic();
 
+    // The player's event handler (on the spawned player), or none.
+    PlayerEventHandler* PlayerEvents() const;
     // The current level record (entry selectedLevel - 1), or none when out of range.
     Level* CurrentLevel() const;
     int amountLeft() const { return amount; }
@@ -82,8 +84,6 @@ public:
     engine::Entity* lastIndicator() const { return indicator.Get(); }
 
 private:
-    PlayerEventHandler* PlayerEvents() const;  // on the spawned player, or none
-    bool JetpackOn() const;                    // the player is flying
     void MountArrow(engine::Entity* vehicle, engine::Entity* goal);
     bool CountTarget(const std::string& name);  // step 3 of a report; true when amount is 0
     void CompleteByObjectives(bool hudFirst);

@@ -1,10 +1,8 @@
 #pragma once
-// The jetpack's flight. The jetpack is switched on and off by the mission controller's
-// JetPackON and JetPackOFF (the HUD's jetpack buttons and the J key call them): on, the hero
-// turns light and quick in the air, his jetpack shows and the HUD puts up the flying control
-// set; off undoes all that. This component sits on that control set, so it steps only while
-// the jetpack is on: thrust climbs along the hero's up axis; release sinks slowly; descend
-// drops fast. The burner roars at the hero while thrust is held.
+// The jetpack's flight (switching the jetpack on and off is game/movement/Jetpack.h). This
+// component sits on the flying control set, which the HUD puts up while the jetpack is on,
+// so it steps only then: thrust climbs along the hero's up axis; release sinks slowly;
+// descend drops fast. The burner roars at the hero while thrust is held.
 #include <cstdint>
 #include <memory>
 #include <vector>
