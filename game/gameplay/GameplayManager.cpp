@@ -7,7 +7,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Physics.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdsFacade.h"
 #include "game/ads/InterstitialAdTest.h"
@@ -16,61 +15,18 @@
 #include "game/gameplay/Level.h"
 #include "game/gameplay/PlayerEventHandler.h"
 #include "game/gameplay/PlayerManager.h"
-#include "game/movement/CameraSwitch.h"
 #include "game/movement/Jetpack.h"
+#include "game/movement/VehicleEntry.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/UserPrefs.h"
-#include "game/vehicles/CarEventListener.h"
 #include "game/shell/Show.h"
-#include "packages/bike/BikeCamera.h"
-#include "packages/bike/BikeController.h"
 #include "packages/character/CameraMonitor.h"
-#include "packages/vehicle/VehicleController.h"
 
 namespace game {
 namespace {
 
 // Guidance arrows float this high above the vehicle's origin.
 constexpr float kArrowHeight = 2.8f;
-// The character is put down this far along world x from the vehicle it leaves (another
-// side when that one is walled off).
-constexpr float kCarExitOffset = 4.f;
-constexpr float kBikeExitOffset = 2.f;
-// A wall closer than this beyond the exit spot keeps the hero from it (his half-width).
-constexpr float kExitClearance = 0.5f;
-// The height the way out is looked along: above curbs and kerbs, below a car's roof.
-constexpr float kExitLookHeight = 1.f;
-
-bool PartOf(const engine::Entity* o, const engine::Entity& vehicle) {
-    for (; o; o = o->transform().Parent())
-        if (o == &vehicle) return true;
-    return false;
-}
-
-// Whether something solid other than the vehicle stands between it and `offset` along
-// `side` (buildings are hollow shells, so an overlap test at the spot could miss being
-// inside one; the way there crosses its wall).
-bool ExitBlocked(const engine::Entity& vehicle, const engine::Vec3& side, float offset) {
-    const engine::Vec3 from = vehicle.transform().position() + engine::Vec3(0, kExitLookHeight, 0);
-    for (const engine::RayHit& hit : engine::Physics::CastRayAll(from, side, offset + kExitClearance))
-        if (!PartOf(hit.entity(), vehicle)) return true;
-    return false;
-}
-
-// Where the hero is put down beside a vehicle: `offset` along world x, unless that way is
-// walled off (a car parked against a building would put him inside it); then the first
-// free one of -x, +z and -z; with none free, +x all the same.
-engine::Vec3 ExitSpot(const engine::Entity& vehicle, float offset) {
-    const engine::Vec3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
-    const engine::Vec3 at = vehicle.transform().position();
-    for (const engine::Vec3& side : sides)
-        if (!ExitBlocked(vehicle, side, offset)) return at + side * offset;
-    return at + sides[0] * offset;
-}
-
-// Bike camera follow distances while riding and after dismounting.
-constexpr float kBikeCamRideDistance = 4.1f;
-constexpr float kBikeCamRestDistance = 6.8f;
 // Level-complete ads wait this long (game time) so the win has a moment on screen first.
 constexpr float kLevelCompleteAdDelay = 1.5f;
 
@@ -326,108 +282,20 @@ void GameplayManager::disableArrow() {
 }
 
 // ---- cars and bikes -------------------------------------------------------------------
+// The steps themselves are the movement folder's (VehicleEntry).
 
 void GameplayManager::EnableCarEnterButton(bool status, engine::Entity* vehicle) {
     playerVehicle = vehicle;
     if (hud) hud->EnableCarEnterButton(status);
 }
 
-void GameplayManager::PutPlayerInCar() {
-    if (!playerVehicle) return;
-    mode = 2;
-    EnablePlayerInput(false);
-    if (auto* car = playerVehicle->Get<CarEventListener>()) car->PlayerEnteredCar();
-    enableArrow();
-    gotItem("Vehicle");
-    if (playerManager) playerManager->PutPlayerInCar();
-    engine::Entity* car = playerVehicle.Get();  // read again: the steps above may drop it
-    ChangeCameraStatus(mainCam.Get(), car ? &car->transform() : nullptr, false, false);
-    if (hud) {
-        hud->ChangeControls(false, car ? car->Get<vehicle::VehicleController>() : nullptr);
-        hud->OnClickStopJetPack();
-        SetLive(hud->jetPackOn, false);
-        SetLive(hud->jetPackOff, false);
-    }
-}
+void GameplayManager::PutPlayerInCar() { GetIntoCar(*this); }
 
-void GameplayManager::PutPlayerOutOfCar() {
-    mode = 0;
-    if (playerVehicle)
-        if (auto* car = playerVehicle->Get<CarEventListener>()) car->PlayerLeftCar();
-    disableArrow();
-    ChangeCameraStatus(mainCam.Get(), player ? &player->transform() : nullptr, true, false);
-    if (hud) {
-        SetLive(hud->carEnterBtn, false);
-        hud->ChangeControls(true, nullptr);
-    }
-    if (engine::Entity* car = playerVehicle.Get()) {
-        const engine::Vec3 pos = ExitSpot(*car, kCarExitOffset);
-        const engine::Quat rot = car->transform().rotation();
-        if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
-        playerVehicle = nullptr;
-    }
-    EnablePlayerInput(true);
-    if (hud) SetLive(hud->jetPackOn, true);
-}
+void GameplayManager::PutPlayerOutOfCar() { GetOutOfCar(*this); }
 
-void GameplayManager::PutPlayerInBike() {
-    if (!playerBike) return;
-    mode = 1;
-    EnablePlayerInput(false);
-    if (mainCam)
-        if (auto* bikeCam = mainCam->Get<bike::BikeCamera>()) {
-            bikeCam->SetEnabled(true);
-            bikeCam->followDistance = kBikeCamRideDistance;
-            bikeCam->target = playerBike;
-        }
-    ChangeCameraStatus(mainCam.Get(), &playerBike->transform(), false, true);
-    if (hud) {
-        // Mounting in flight lands the jetpack first, as getting into a car does: left on,
-        // its thrust would lift the hidden hero away from the bike, and the flying set
-        // would stay up beside the bike's.
-        if (JetpackSwitchedOn(*this)) hud->OnClickStopJetPack();
-        hud->SetMobileControlImages(false);
-        SetLive(hud->jetPackOn, false);
-    }
-    enableArrow();
-    if (playerBike)
-        if (auto* ride = playerBike->Get<bike::BikeController>()) {
-            ride->SetEnabled(true);
-            ride->SetRidden(true);
-            ride->activeControl = true;
-        }
-    if (playerManager) playerManager->PutPlayerInCar();
-}
+void GameplayManager::PutPlayerInBike() { MountBike(*this); }
 
-void GameplayManager::PutPlayerOutOfBike() {
-    mode = 0;
-    disableArrow();
-    if (mainCam)
-        if (auto* bikeCam = mainCam->Get<bike::BikeCamera>()) {
-            bikeCam->SetEnabled(false);
-            bikeCam->followDistance = kBikeCamRestDistance;
-            bikeCam->target = nullptr;
-        }
-    if (engine::Entity* b = playerBike.Get()) {
-        const engine::Vec3 pos = ExitSpot(*b, kBikeExitOffset);
-        const engine::Quat rot = b->transform().rotation();
-        if (playerManager) playerManager->PutPlayerOutOfCar(pos, rot);
-    }
-    EnablePlayerInput(true);
-    ChangeCameraStatus(mainCam.Get(), player ? &player->transform() : nullptr, true, true);
-    if (hud) {
-        hud->SetMobileControlImages(true);
-        SetLive(hud->jetPackOn, true);
-    }
-    if (playerBike)
-        if (auto* ride = playerBike->Get<bike::BikeController>()) {
-            ride->SetRidden(false);
-            ride->SetEnabled(false);
-            ride->activeControl = false;
-        }
-    playerVehicle = nullptr;
-    playerBike = nullptr;
-}
+void GameplayManager::PutPlayerOutOfBike() { DismountBike(*this); }
 
 // ---- jetpack --------------------------------------------------------------------------
 // The steps themselves are the movement folder's (Jetpack).

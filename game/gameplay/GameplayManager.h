@@ -1,8 +1,9 @@
 #pragma once
 // The gameplay scene's mission controller: starts the chosen level, counts its objectives,
 // declares it complete, and is the hub through which the other gameplay components reach
-// the player, the HUD, the main camera and the player's car or bike. The movement
-// operations (cars, bikes, jetpack, cameras, guidance arrows) live here as well.
+// the player, the HUD, the main camera and the player's car or bike. Its movement
+// operations (cars, bikes, jetpack) are registered here and run the steps of the movement
+// folder (VehicleEntry, Jetpack, CameraSwitch); the guidance arrows are its own.
 #include <string>
 #include <vector>
 
