@@ -86,7 +86,7 @@ public:
 
 private:
     void MountArrow(engine::Entity* vehicle, engine::Entity* goal);
-    bool CountTarget(const std::string& name);  // step 3 of a report; true when amount is 0
+    bool CountTarget(const std::string& name);  // marks a reported target done; true when amount is 0
     void CompleteByObjectives(bool hudFirst);
 
     // Level-complete ad routines, one wait then one request.

@@ -53,11 +53,9 @@ void PlayerEventHandler::OnTouchStart(const engine::Collision& collision) {
 
 void PlayerEventHandler::LevelComplete() {
     if (isLevelFinished) return;
-    // 1.
     isLevelFinished = true;
-    // 2.
     ApplyBrakes();
-    // 3. Only finishing the furthest open level opens the next one, and never past the
+    // Only finishing the furthest open level opens the next one, and never past the
     // last. An episode number outside the table unlocks nothing rather than writing past it.
     // (Compared before subtracting: the smallest int has no episode below it.)
     const int episode = UserPrefs::selectedEpisode;
@@ -68,7 +66,7 @@ void PlayerEventHandler::LevelComplete() {
     // The win is stored now, as money is the moment it changes: a player who swipes the
     // game away at the level-complete popup keeps the level it opened.
     UserPrefs::Save();
-    // 4.
+    // The popup comes up after a moment.
     CallLater("LevelCompleteWithDelay", kCompletePopupDelay);
 }
 

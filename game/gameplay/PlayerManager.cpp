@@ -52,28 +52,24 @@ engine::Entity* PlayerManager::SpawnPlayer(engine::Entity* _player, const engine
 }
 
 void PlayerManager::SpawnPlayer(const engine::Vec3& pos, const engine::Quat& rot) {
-    // 1.
+    // The main camera's rig, without which there is no player to control.
     m_CameraController = MainCameraController(GetEngine());
     if (!m_CameraController) {
         engine::Log::Error("Error: Unable to find the CameraController.");
         SetEnabled(false);
         return;
     }
-    // 2.
     engine::Entity& rig = m_CameraController->entity();
     m_CameraMonitor = rig.Get<character::CameraMonitor>();
     m_CameraHandler = rig.Get<character::CameraHandler>();
-    // 3.
     if (player) player->SetLive(true);
-    // 4.
+    // The camera rig starts clean with the live player (the scheduler refreshes it).
     RefreshScheduler(GetEngine());
-    // 5.
+    // The camera rig runs, following the hero.
     m_CameraController->SetEnabled(true);
     if (m_CameraMonitor) m_CameraMonitor->SetEnabled(true);
     if (m_CameraHandler) m_CameraHandler->SetEnabled(true);
-    // 6. to 8.
     HookUpCharacter();
-    // 9.
     RepositionPlayer(pos, rot);
 }
 
@@ -130,45 +126,38 @@ void PlayerManager::EnablePlayerInput(bool status) {
 }
 
 void PlayerManager::PutPlayerInCar() {
-    // 1.
     engine::Log::Info("Putting Player In CAr");
     engine::Entity* p = player.Get();
     if (p) {
-        // 2.
+        // Running, jumping and the rest stop at once.
         character::CharacterController* cc = m_CharacterController.Get();
         if (!cc) cc = p->Get<character::CharacterController>();
         if (cc) cc->StopAllAbilities(true);
-        // 3.
+        // The hero disappears into the vehicle: his model and every drawer on him go,
         if (engine::Entity* model = p->transform().Child(0)) model->SetLive(false);
-        // 4.
         for (engine::MeshDrawer* r : p->FindAllInChildren<engine::MeshDrawer>(false)) r->SetEnabled(false);
-        // 5.
+        // and he neither falls nor collides while he rides.
         if (auto* rb = p->Get<engine::Body>()) rb->useGravity = false;
         if (auto* capsule = p->Get<engine::CapsuleShape>()) capsule->SetEnabled(false);
     }
-    // 6.
     isPlayerInCar = true;
 }
 
 void PlayerManager::PutPlayerOutOfCar(const engine::Vec3& pos, const engine::Quat& rot) {
     if (engine::Entity* p = player.Get()) {
-        // 1.
+        // The hero shows again, falls and collides again,
         if (engine::Entity* model = p->transform().Child(0)) model->SetLive(true);
-        // 2.
         for (engine::MeshDrawer* r : p->FindAllInChildren<engine::MeshDrawer>(false)) r->SetEnabled(true);
-        // 3.
         if (auto* rb = p->Get<engine::Body>()) rb->useGravity = true;
         if (auto* capsule = p->Get<engine::CapsuleShape>()) capsule->SetEnabled(true);
-        // 4.
+        // the camera rig starts clean with him (the scheduler refreshes it),
         RefreshScheduler(GetEngine());
-        // 5.
+        // the screen fades in, hiding the jump,
         if (m_ImageFader) m_ImageFader->Fade();
-        // 6. and 7.
         HookUpCharacter();
-        // 8.
+        // and he stands where he got out.
         RepositionPlayer(pos, rot);
     }
-    // 9.
     isPlayerInCar = false;
 }
 

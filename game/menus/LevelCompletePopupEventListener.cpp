@@ -14,7 +14,7 @@ namespace game {
 using GS = GameManager::GameStates;
 
 void LevelCompletePopupEventListener::OnLive() {
-    // 1. There is no next level after the last one.
+    // There is no next level after the last one.
     if (nextBtn) nextBtn->SetLive(UserPrefs::SelectedLevel() < Constants::levelsPerEpisode);
     manager = GetEngine().FindFirst<GameplayManager>();
     // Scheduled before anything freezes: delayed calls stand still at time scale 0.
@@ -27,14 +27,14 @@ void LevelCompletePopupEventListener::MuteSound() {
 }
 
 void LevelCompletePopupEventListener::OnDormant() {
-    // 3. Leaving before the delay is over must never freeze the next screen.
+    // Leaving before the delay is over must never freeze the next screen.
     CancelCalls();
     ThawGame(GetEngine());
     UserPrefs::Save();  // the level the completion unlocked, and a rate-us answer
 }
 
 void LevelCompletePopupEventListener::Next() {
-    // 4.
+    // On to the next level (the last one plays again), the hero on foot.
     AdsFacade::HideBanner();
     if (UserPrefs::selectedLevel <= Constants::levelsPerEpisode - 1) ++UserPrefs::selectedLevel;
     GameManager* gm = GameManager::Instance();
@@ -44,7 +44,7 @@ void LevelCompletePopupEventListener::Next() {
 }
 
 void LevelCompletePopupEventListener::Restart() {
-    // 5.
+    // The same level again from the start, the hero on foot.
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
     GameplayManager::mode = 0;
@@ -52,7 +52,7 @@ void LevelCompletePopupEventListener::Restart() {
 }
 
 void LevelCompletePopupEventListener::Home() {
-    // 6.
+    // Back to the main menu, the hero on foot.
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
     GetEngine().LoadScene(Constants::SCENE_NAMES[0]);

@@ -13,7 +13,7 @@ namespace game {
 using GS = GameManager::GameStates;
 
 void LevelFailEventListener::OnLive() {
-    // 1.
+    // The game runs on under the popup for a moment before it freezes.
     manager = GetEngine().FindFirst<GameplayManager>();
     CallLater("MuteSound", 2.2f);
 }
@@ -30,7 +30,7 @@ void LevelFailEventListener::OnDormant() {
 }
 
 void LevelFailEventListener::Retry() {
-    // 4.
+    // The level again from the start, the hero on foot.
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
     GameplayManager::mode = 0;
@@ -39,7 +39,7 @@ void LevelFailEventListener::Retry() {
 }
 
 void LevelFailEventListener::Home() {
-    // 5.
+    // Back to the main menu, the hero on foot.
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
     GetEngine().LoadScene(Constants::SCENE_NAMES[0]);

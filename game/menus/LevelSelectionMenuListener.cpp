@@ -38,16 +38,16 @@ void LevelSelectionMenuListener::OnLive() {
 void LevelSelectionMenuListener::OnDormant() { UserPrefs::Save(); }
 
 void LevelSelectionMenuListener::RefreshStatus() {
-    // 1.
+    // No popup and no level chosen yet.
     SetLive(UnlockLevelPopup, false);
     selectedLevel = -1;
-    // 2. The overlay of level i + 2 is up exactly when that level is above the unlocked one.
+    // The overlay of level i + 2 is up exactly when that level is above the unlocked one.
     const int unlocked = UnlockedInCurrentEpisode();
     for (std::size_t i = 0; i < LockedSprites.size(); ++i) SetLive(LockedSprites[i], static_cast<int>(i) + 1 >= unlocked);
 }
 
 void LevelSelectionMenuListener::OnClickLevel(std::string level) {
-    // 1.
+    // The button names its level.
     int n = 0;
     if (!ParseLevel(level, n)) {
         engine::Log::Error("level button of '" + entity().name + "' passes '" + level +
@@ -56,13 +56,13 @@ void LevelSelectionMenuListener::OnClickLevel(std::string level) {
     }
     selectedLevel = n;
     const int unlocked = UnlockedInCurrentEpisode();
-    // 2. A locked level never starts: the next one can be unlocked, any further one not yet.
+    // A locked level never starts: the next one can be unlocked, any further one not yet.
     if (n > unlocked) {
         if (n - unlocked == 1) UnlockLevel();
         else SetLive(PreviousLevelLockedPopup, true);
         return;
     }
-    // 3.
+    // An open level starts, through an ad once more than three levels are open.
     GameManager* gm = GameManager::Instance();
     if (unlocked > 3) gm->ChangeState(GS::DisplayAd);
     UserPrefs::selectedLevel = n;

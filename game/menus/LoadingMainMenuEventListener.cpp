@@ -11,14 +11,14 @@ namespace game {
 using GS = GameManager::GameStates;
 
 void LoadingMainMenuEventListener::OnFirstRun() {
-    // 1.
+    // The bar starts filling; full, it hands over to the main menu.
     manager = GetEngine().FindFirst<GameManager>();
     engine::Log::Info("Start Loading");
     isStartLoading = true;
 }
 
 void LoadingMainMenuEventListener::OnFrame() {
-    // 2. A delay below 1 never advances the bar (and must not divide by zero).
+    // A delay below 1 never advances the bar (and must not divide by zero).
     if (!isStartLoading || loading_delay < 1 || !loadingSlider) return;
     if (GetEngine().FrameCount() % static_cast<std::uint64_t>(loading_delay) != 0) return;
     engine::UiImage& bar = *loadingSlider;
@@ -28,7 +28,7 @@ void LoadingMainMenuEventListener::OnFrame() {
         bar.fill = std::round((bar.fill + 0.01f) * 100.f) / 100.f;
         return;
     }
-    // 3.
+    // Full: on to the main menu, the bar empty for next time.
     isStartLoading = false;
     if (manager) {
         manager->ChangeState(GS::MainMenu);

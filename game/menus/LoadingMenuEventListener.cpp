@@ -11,7 +11,7 @@
 namespace game {
 
 void LoadingMenuEventListener::OnLive() {
-    // 1.
+    // The gameplay scene of the chosen episode starts loading in the background, held.
     isStarted = false;
     isSceneLoaded = false;
     isStarted = true;
@@ -34,7 +34,7 @@ void LoadingMenuEventListener::OnFrame() {
 }
 
 void LoadingMenuEventListener::OnSceneLoaded() {
-    // 3. The gameplay scene's mission controller requests Gameplay once it starts.
+    // The loaded scene is let through; its mission controller requests Gameplay once it starts.
     isStarted = false;
     if (op) op->Release();
 }

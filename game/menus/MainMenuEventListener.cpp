@@ -25,13 +25,13 @@ void MainMenuEventListener::PlayClick() {
 }
 
 void MainMenuEventListener::OnLive() {
-    // 1. The rate button appears once enough of the game has been played; it stays up for
-    //    the rest of the process.
+    // The rate button appears once enough of the game has been played; it stays up for
+    // the rest of the process.
     if (UserPrefs::UnlockedLevels[0] >= 3 && !UserPrefs::RateUsDone && rateUsBtn) rateUsBtn->SetLive(true);
 }
 
 void MainMenuEventListener::OnFirstRun() {
-    // 2.
+    // The scene's ad facades and sound manager; the splash ad starts loading.
     AdsObj = GetEngine().FindFirst<AdsFacade>();
     fbads = GetEngine().FindFirst<InterstitialAdTest>();
     sm = GetEngine().FindFirst<SoundManager>();
@@ -40,9 +40,9 @@ void MainMenuEventListener::OnFirstRun() {
 }
 
 void MainMenuEventListener::OnFrame() {
-    // 3. The platform's back key arrives as the escape key (or, on Android, as AC Back).
-    //    A new press while the exit panel is already up closes it instead, as players
-    //    expect of the key that opened it; that press opens nothing until it is let go.
+    // The platform's back key arrives as the escape key (or, on Android, as AC Back).
+    // A new press while the exit panel is already up closes it instead, as players
+    // expect of the key that opened it; that press opens nothing until it is let go.
     const engine::Input* input = engine::Input::Get();
     if (!input) return;
     const bool held = input->GetKey(SDLK_ESCAPE) || input->GetKey(SDLK_AC_BACK);
@@ -56,7 +56,7 @@ void MainMenuEventListener::OnFrame() {
 }
 
 void MainMenuEventListener::Exit() {
-    // 4.
+    // The exit question comes up in place of the menu (once), with an interstitial.
     if (exitPanel && !exitPanel->liveSelf()) {
         if (container) container->SetLive(false);
         exitPanel->SetLive(true);
@@ -66,7 +66,7 @@ void MainMenuEventListener::Exit() {
 }
 
 void MainMenuEventListener::NoExit() {
-    // 5.
+    // The question goes and the menu comes back.
     if (exitPanel && exitPanel->liveSelf()) {
         if (container) container->SetLive(true);
         exitPanel->SetLive(false);
@@ -75,21 +75,19 @@ void MainMenuEventListener::NoExit() {
 }
 
 void MainMenuEventListener::ExitGame() {
-    // 6.
     UserPrefs::Save();
     engine::Platform::Quit();
     PlayClick();
 }
 
 void MainMenuEventListener::OnClickStartButton() {
-    // 7.
     GameManager::Instance()->ChangeState(GS::LevelSelectionMenu);
     PlayClick();
     AdsFacade::SplashShowSplash();
 }
 
 void MainMenuEventListener::RateUs() {
-    // 8. Rating from the menu does not count as having answered the rate-us popup.
+    // Rating from the menu does not count as having answered the rate-us popup.
     engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
     UserPrefs::Save();
     PlayClick();
@@ -97,9 +95,9 @@ void MainMenuEventListener::RateUs() {
 
 void MainMenuEventListener::MoreGames() { engine::Platform::OpenURL(Adidspack::MORE_APPS_URL); }
 
-// 10. On a phone the social buttons only click. Anywhere else a button that does nothing
-//     visible looks broken, so there they open the game's page in the store, in the
-//     browser (the platform turns the store link into its web page).
+// On a phone the social buttons only click. Anywhere else a button that does nothing
+// visible looks broken, so there they open the game's page in the store, in the browser
+// (the platform turns the store link into its web page).
 void MainMenuEventListener::Facebook() {
     PlayClick();
     if (!engine::Platform::IsPhone()) engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);

@@ -17,7 +17,6 @@ using GS = GameManager::GameStates;
 
 
 void PausePopupEventListener::OnFirstRun() {
-    // 1.
     AdsObj = GetEngine().FindFirst<AdsFacade>();
 }
 
@@ -34,7 +33,7 @@ void PausePopupEventListener::OnDormant() {
     UserPrefs::Save();
 }
 
-// 4. The audio stays paused while the popup is up; the new setting applies when it closes.
+// The audio stays paused while the popup is up; the new setting applies when it closes.
 void PausePopupEventListener::OnClickSoundOn() {
     UserPrefs::PlaySound = false;
     SetLive(SoundOnBtn, false);
@@ -48,7 +47,7 @@ void PausePopupEventListener::OnClickSoundOff() {
 }
 
 void PausePopupEventListener::Resume() {
-    // 5.
+    // Back to play, through an ad once more than three levels are open.
     GameManager* gm = GameManager::Instance();
     if (UnlockedInCurrentEpisode() > 3) gm->ChangeState(GS::DisplayAd);
     gm->ChangeState(GS::Gameplay);
@@ -56,7 +55,7 @@ void PausePopupEventListener::Resume() {
 }
 
 void PausePopupEventListener::Restart() {
-    // 6. The gameplay scene loads again from the start.
+    // The gameplay scene loads again from the start, the hero on foot.
     if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowVideoElseInterstitial();
     GameManager* gm = GameManager::Instance();
     gm->ChangeState(GS::DisplayAd);
@@ -65,7 +64,7 @@ void PausePopupEventListener::Restart() {
 }
 
 void PausePopupEventListener::Home() {
-    // 7.
+    // To the main menu through its loading screen, after an interstitial.
     AdsFacade::HideBanner();
     if (AdsFacade* ads = InCurrentScene(AdsObj)) ads->ShowInterstitialAd();
     GameManager* gm = GameManager::Instance();

@@ -15,7 +15,7 @@ constexpr const char* kConsentKey = "PrivacyPolicy";
 }
 
 void PrivacyPolicy::OnCreate() {
-    // 1.
+    // Consent given before: straight on to the main menu.
     if (engine::Stores::Plain().GetInt(kConsentKey, 0) != 1) return;
     if (LoadingCanvas) LoadingCanvas->SetLive(true);
     entity().SetLive(false);
@@ -23,7 +23,7 @@ void PrivacyPolicy::OnCreate() {
 }
 
 void PrivacyPolicy::AcceptPolicy() {
-    // 2. Written through at once: consent must not depend on the game ending cleanly.
+    // Written through at once: consent must not depend on the game ending cleanly.
     engine::Stores::Plain().SetInt(kConsentKey, 1);
     engine::Stores::Plain().Save();
     if (LoadingCanvas) LoadingCanvas->SetLive(true);
@@ -46,7 +46,6 @@ void PrivacyPolicy::OnFrame() {
 }
 
 void PrivacyPolicy::Exit() {
-    // 3.
     engine::Platform::Quit();
 }
 

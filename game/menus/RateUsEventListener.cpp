@@ -18,14 +18,14 @@ void RateUsEventListener::OnLive() {
 }
 
 void RateUsEventListener::YesRateUs() {
-    // 2. Saved with the next save, at the latest when the level-complete popup closes.
+    // Saved with the next save, at the latest when the level-complete popup closes.
     engine::Platform::OpenURL("market://details?id=" + Adidspack::PACKAGE_NAME);
     engine::Platform::OpenURL(Constants::ANDROID_RATEUS_LINK);
     UserPrefs::RateUsDone = true;
     Close();
 }
 
-void RateUsEventListener::NoRateUs() { Close(); }  // 3.
+void RateUsEventListener::NoRateUs() { Close(); }
 
 void RateUsEventListener::LaterRateUs() { Close(); }
 

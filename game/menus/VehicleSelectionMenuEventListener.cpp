@@ -47,7 +47,7 @@ void VehicleSelectionMenuEventListener::RefreshStatus() {
     // The shown vehicle always names a display (a layout may start it anywhere).
     currentVehicle = std::clamp(currentVehicle, 1, std::max(1, VehicleCount()));
     const int c = currentVehicle;
-    // 1.-4.
+    // Arrows only where there is a vehicle to go to; the lock over a locked one.
     SetLive(prevVehicleBtn, c > 1);
     SetLive(nextVehicleBtn, c < VehicleCount());
     SetLive(LockScreen, !IsUnlocked(c));

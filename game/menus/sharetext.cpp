@@ -13,7 +13,7 @@ std::string sharetext::StoreAppsUrl() {
 }
 
 sharetext::sharetext() {
-    // 1.
+    // The message: the game's name and where to get it.
     subject = Adidspack::GAME_FULLNAME;
     body = "PLAY THIS AWESOME GAME. GET IT ON THE PLAYSTORE AT LINK " + StoreAppsUrl() + "?id=" + Adidspack::PACKAGE_NAME;
 }
@@ -21,7 +21,7 @@ sharetext::sharetext() {
 void sharetext::OnFirstRun() { sm = GetEngine().FindFirst<SoundManager>(); }
 
 void sharetext::shareText() {
-    // 2. The share sheet on Android; the platform's own share mechanism elsewhere.
+    // The share sheet on Android; the platform's own share mechanism elsewhere.
     engine::Platform::Share(subject, body);
     if (sm) sm->PlayClickSound();
 }

@@ -53,15 +53,15 @@ void FlyingControl::OnFirstRun() {
 void FlyingControl::OnPhysicsStep() {
     // The set may be shown before the level has spawned its player; take it once there.
     if (!player) FindPlayer();
-    // 1. and 2. A character without an animator reads as standing still, like a missing
-    // parameter does.
+    // `up` while the hero does not move forward; a character without an animator reads as
+    // standing still, like a missing parameter does.
     const float forward = playerAnim ? playerAnim->GetFloat("Forward Input") : 0.f;
     up = RoundHalfToEven(forward) <= 0;
-    // 3.
+    // Thrust climbs along the hero's up axis.
     if (thrust)
         if (engine::Body* rb = BodyOf(player.Get()))
             rb->SetVelocity(rb->velocity() + player->transform().up() * thrustSpeed * GetEngine().FixedDeltaTime());
-    // 4.
+    // The thrust key, and the thrust button presses and releases since the last step.
     ReadThrustKey();
     std::vector<bool> keys;
     keys.swap(pendingThrustKeys_);

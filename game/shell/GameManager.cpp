@@ -76,23 +76,21 @@ std::vector<std::string> GameManager::ShownScreens() const {
 }
 
 void GameManager::OnFirstRun() {
-    // 1.
+    // The manager outlives scene loads.
     engine::KeepAcrossLoads(&entity());
-    // 2.
+    // Not the first launch: show the screen of the state it is in.
     if (!UserPrefs::FirstLaunch) {
         ChangeState(currentGameState);
         return;
     }
-    // 3.
     engine::Log::Info("This is first launch");
-    // 4. Without stored consent nothing is shown: consent is asked only in the consent scene.
+    // Without stored consent nothing is shown: consent is asked only in the consent scene.
     if (engine::Stores::Plain().GetInt("PrivacyPolicy", 0) != 1) return;
-    // 5.
+    // The stored progress, once.
     UserPrefs::FirstLaunch = false;
     UserPrefs::Load();
-    // 6.
     ChangeState(GS::LoadingMainMenu);
-    // 7.
+    // The screen stays on; the game runs at 60 frames a second.
     engine::Platform::SetSleepTimeout(-1);
     engine::Platform::SetTargetFrameRate(60);
 }
@@ -105,23 +103,22 @@ void GameManager::ChangeState(GameStates state) {
         engine::Log::Info(std::string("ignored ") + StateName(state) + ": the level is being left");
         return;
     }
-    // 1.
     previousGameState = currentGameState;
     currentGameState = state;
-    // 2.
+    // Level completions are counted; gameplay brings the HUD back.
     if (state == GS::LevelCompletePopup) {
         ++LevelCompleteCounter;
     } else if (state == GS::Gameplay && hud) {
         hud->SetLive(true);
     }
-    // 3. Every third level-complete request becomes the rate-us popup.
+    // Every third level-complete request becomes the rate-us popup.
     if (currentGameState == GS::LevelCompletePopup && LevelCompleteCounter % 3 == 0) {
         currentGameState = GS::RateUsPopup;
         previousGameState = GS::LevelCompletePopup;
     }
-    // 4.
+    // The state's music and effects.
     if (SoundManager* sm = SoundManager::Instance()) sm->ChangeSound(currentGameState);
-    // 5. A tap begun on the screen being left never acts on the next one (the second tap
+    // A tap begun on the screen being left never acts on the next one (the second tap
     // of a quick double tap on a popup's button would land on the menu under it).
     if (currentGameState != previousGameState)
         if (auto* ui = GetEngine().GetSubsystem<engine::UiSystem>()) ui->NewScreenShown();
@@ -139,39 +136,37 @@ engine::Entity* GameManager::LoadScreen(GameStates s, engine::Ref<engine::Entity
 }
 
 void GameManager::ShowPopup(GameStates state) {
-    // 1.
+    // One popup at a time.
     if (currentPopup) currentPopup->SetLive(false);
-    // 2.
+    // Not a popup: a menu, or no screen at all.
     if (!IsPopup(state)) {
         ShowMenu(state);
         return;
     }
-    // 3.
+    // The popup's screen, made from its file the first time.
     currentGameState = state;
     engine::Entity* screen = LoadScreen(state, CacheEntry(state), Popups.Get());
-    // 4.
     currentPopup = screen;
     if (screen) screen->SetLive(true);
-    // 5.
+    // The HUD goes while a popup is up.
     if (hud) hud->SetLive(false);
 }
 
 void GameManager::ShowMenu(GameStates state) {
-    // 1.
+    // One menu at a time.
     if (currentMenu) currentMenu->SetLive(false);
-    // 2. None, Gameplay and DisplayAd show no screen at all.
+    // None, Gameplay and DisplayAd show no screen at all.
     if (!IsMenu(state)) return;
     engine::Entity* screen = nullptr;
     if (state != GS::LoadingMainMenu) {
-        // 3.
+        // The menu's screen, made from its file the first time.
         currentGameState = state;
         screen = LoadScreen(state, CacheEntry(state), Menus.Get());
     } else {
-        // 4. The main-menu loading screen already counts as the main menu.
+        // The main-menu loading screen already counts as the main menu.
         currentGameState = GS::MainMenu;
         screen = LoadScreen(state, LoadingMainMenu, Menus.Get());
     }
-    // 5.
     currentMenu = screen;
     if (screen) screen->SetLive(true);
 }

@@ -10,12 +10,10 @@ using GS = GameManager::GameStates;
 void SoundManager::OnFirstRun() { engine::KeepAcrossLoads(&entity()); }
 
 void SoundManager::ChangeSound(GameStates state) {
-    // 1. The master switch works through the global pause, so it also covers a jingle
-    //    started by the steps below.
+    // The master switch works through the global pause, so it also covers a jingle
+    // started by the steps below.
     engine::Audio::SetPaused(!UserPrefs::PlaySound);
-    // 2.
     PlayGameplayEffectsSound(state);
-    // 3.
     PlayBackgroundSound(state);
 }
 
