@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/Suggest.h"
+#include "engine/core/FloatChars.h"
 
 namespace app {
 
@@ -40,7 +41,7 @@ bool ParseDouble(std::string_view text, double& out) {
     if (text.empty()) return false;
     const char first = text.front();
     if (!(first == '-' || first == '.' || (first >= '0' && first <= '9'))) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [end, ec] = engine::FloatFromChars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
@@ -59,7 +60,7 @@ bool MakeNumber(std::string_view text, ScriptValue& value) {
 
 std::string NumberText(double d) {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    auto [end, ec] = engine::FloatToChars(buf, buf + sizeof buf, d);
     return ec == std::errc() ? std::string(buf, end) : std::to_string(d);
 }
 

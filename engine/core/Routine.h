@@ -7,7 +7,7 @@
 // A routine runs its first step inside StartRoutine, then resumes from the frame loop after
 // each wait (seconds of game time, so it stands still at time scale 0; or the next frame).
 // It stops for good when its component's object is deactivated or destroyed.
-#include <coroutine>
+#include "engine/core/CoroutineSupport.h"
 #include <cstdint>
 #include <exception>
 
@@ -20,13 +20,13 @@ public:
         std::uint64_t wakeFrame = 0;  // frame from which a NextFrame is over
         bool waitingForTime = false;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

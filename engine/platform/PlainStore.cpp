@@ -12,6 +12,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/FloatChars.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 
@@ -68,9 +69,9 @@ using Values = std::map<std::string, Value, std::less<>>;
 // 0.1 rather than 0.10000000149011612.
 double ShortestDouble(float f) {
     char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, f);
+    const auto written = FloatToChars(text, text + sizeof text, f);
     double d = static_cast<double>(f);
-    if (written.ec == std::errc()) std::from_chars(text, written.ptr, d);
+    if (written.ec == std::errc()) FloatFromChars(text, written.ptr, d);
     return d;
 }
 

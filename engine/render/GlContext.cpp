@@ -1,7 +1,7 @@
 #include "engine/render/GlContext.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
 
 #include <cstdlib>
 
@@ -85,7 +85,7 @@ bool EnsureHeadlessGl(std::string* error) {
 }
 
 std::string GlslPrefix() {
-    if (epoxy_is_desktop_gl()) return "#version 330 core\n";
+    if (DesktopGl()) return "#version 330 core\n";
     return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
            "precision highp sampler2DShadow;\n";
 }

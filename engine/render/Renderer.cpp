@@ -1,7 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
 
 #include <algorithm>
 #include <array>
