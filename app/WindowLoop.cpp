@@ -1,6 +1,9 @@
 #include "app/WindowLoop.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +107,12 @@ int OpenWindow(const WindowLoopConfig& config, OpenedWindow& out) {
     SDL_Window*& window = out.window;
     SDL_GLContext& context = out.context;
     std::string contextError;
-    for (bool gles : {false, true}) {
+#ifdef __EMSCRIPTEN__
+    const bool contextKinds[] = {true};  // WebGL 2 is OpenGL ES 3.0
+#else
+    const bool contextKinds[] = {false, true};
+#endif
+    for (bool gles : contextKinds) {
         engine::render_detail::SetContextAttributes(gles);
         window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   std::max(config.width, 64), std::max(config.height, 64), flags);
@@ -163,29 +171,22 @@ private:
     Uint64 lastShown_ = 0;
 };
 
-}  // namespace
-
-int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
+// The live loop's state between frames: the desktop runs the frames in a loop of its own,
+// the browser calls one frame at a time from its display refresh.
+struct LiveLoop {
+    engine::Engine* engine = nullptr;
+    WindowLoopConfig config;
     OpenedWindow opened;
-    if (const int status = OpenWindow(config, opened); status != 0) return status;
-    SDL_Window* window = opened.window;
-
-    // With a target frame rate the loop paces itself; otherwise the display does (vsync,
-    // adaptive where offered). Without either, it holds 60 frames a second by sleeping.
-    const int targetFps = engine::Platform::TargetFrameRate();
-    bool vsync = false;
-    if (targetFps > 0) SDL_GL_SetSwapInterval(0);
-    else vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    const double pacedStep = targetFps > 0 ? 1.0 / targetFps : (vsync ? 0.0 : 1.0 / 60.0);
-
-    engine::Renderer* renderer = engine::Renderer::Install(engine);
-    if (config.msaaSamples > 0) renderer->SetMsaaSamples(config.msaaSamples);
-    renderer->AttachWindow(window);
-    engine.SetRenderEnabled(true);
-    engine::Platform::SetLive(true);
-
+    engine::Renderer* renderer = nullptr;
+    double pacedStep = 0;
     int lastW = -1, lastH = -1;
-    auto updateSize = [&] {
+    double frequency = 1;
+    Uint64 last = 0;
+    bool first = true;
+    std::function<void()> onEnd;  // the browser's: after the loop ended, the window closed
+
+    void UpdateSize() {
+        SDL_Window* window = opened.window;
         int w = 0, h = 0, pw = 0, ph = 0;
         SDL_GetWindowSize(window, &w, &h);
         SDL_GL_GetDrawableSize(window, &pw, &ph);
@@ -197,16 +198,38 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
         engine::Display::SetSize(pw, ph);
         if (engine::Input* input = engine::Input::Get()) input->SetWindowSize(pw, ph);
         if (config.onResize) config.onResize(pw, ph);
-    };
-    updateSize();
+    }
 
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    bool first = true;
-    bool running = true;
-    while (running) {
+    // 0 when the window opened, else the exit status (after one line on stderr).
+    int Begin() {
+        if (const int status = OpenWindow(config, opened); status != 0) return status;
+        // With a target frame rate the loop paces itself; otherwise the display does (vsync,
+        // adaptive where offered). Without either, it holds 60 frames a second by sleeping.
+        // In the browser the page's display refresh always sets the pace.
+#ifndef __EMSCRIPTEN__
+        const int targetFps = engine::Platform::TargetFrameRate();
+        bool vsync = false;
+        if (targetFps > 0) SDL_GL_SetSwapInterval(0);
+        else vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+        pacedStep = targetFps > 0 ? 1.0 / targetFps : (vsync ? 0.0 : 1.0 / 60.0);
+#endif
+        renderer = engine::Renderer::Install(*engine);
+        if (config.msaaSamples > 0) renderer->SetMsaaSamples(config.msaaSamples);
+        renderer->AttachWindow(opened.window);
+        engine->SetRenderEnabled(true);
+        engine::Platform::SetLive(true);
+        UpdateSize();
+        frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        last = SDL_GetPerformanceCounter();
+        return 0;
+    }
+
+    // One frame: the events, the step, the swap; false once the loop is over.
+    bool Frame() {
+        SDL_Window* window = opened.window;
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         SDL_Event event;
+        bool running = true;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
                 running = false;
@@ -225,7 +248,7 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
                 continue;
             }
             if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_F11) continue;
-            if (event.type == SDL_WINDOWEVENT) updateSize();
+            if (event.type == SDL_WINDOWEVENT) UpdateSize();
             int w = 1, h = 1;
             SDL_GetWindowSize(window, &w, &h);
             const float sx = lastW > 0 && w > 0 ? static_cast<float>(lastW) / static_cast<float>(w) : 1.f;
@@ -233,21 +256,23 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
             ForwardEvent(ToPixels(event, sx, sy));
             engine::Platform::HandleSdlEvent(event);
         }
-        if (!running) break;
-        updateSize();
+        if (!running) return false;
+        UpdateSize();
 
-        if (config.beforeFrame) config.beforeFrame(engine);
+        if (config.beforeFrame) config.beforeFrame(*engine);
         const Uint64 now = SDL_GetPerformanceCounter();
         const double measured = first ? 1.0 / 60.0 : static_cast<double>(now - last) / frequency;
         last = now;
         first = false;
-        if (engine::Platform::StepEngine(engine, measured)) {
+        if (engine::Platform::StepEngine(*engine, measured)) {
             SDL_GL_SwapWindow(window);
         } else {
+#ifndef __EMSCRIPTEN__
             SDL_Delay(30);  // hidden or in the background: no drawing, little waking
+#endif
         }
         ApplyPointerCapture();
-        if (engine.QuitRequested()) break;
+        if (engine->QuitRequested()) return false;
 
         if (pacedStep > 0) {
             const double deadline = static_cast<double>(frameStart) / frequency + pacedStep;
@@ -258,15 +283,54 @@ int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
                 if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
             }
         }
+        return true;
     }
 
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    renderer->DetachWindow();
-    engine.SetRenderEnabled(false);
-    engine::Platform::SetLive(false);
-    CloseWindow(opened);
+    void End() {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        renderer->DetachWindow();
+        engine->SetRenderEnabled(false);
+        engine::Platform::SetLive(false);
+        CloseWindow(opened);
+    }
+};
+
+#ifdef __EMSCRIPTEN__
+void BrowserFrame(void* arg) {
+    auto* loop = static_cast<LiveLoop*>(arg);
+    if (loop->Frame()) return;
+    emscripten_cancel_main_loop();
+    loop->End();
+    if (loop->onEnd) loop->onEnd();
+    delete loop;
+}
+#endif
+
+}  // namespace
+
+int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config) {
+    LiveLoop loop;
+    loop.engine = &engine;
+    loop.config = config;
+    if (const int status = loop.Begin(); status != 0) return status;
+    while (loop.Frame()) {
+    }
+    loop.End();
     return 0;
 }
+
+#ifdef __EMSCRIPTEN__
+int StartBrowserLoop(engine::Engine& engine, const WindowLoopConfig& config, std::function<void()> onEnd) {
+    auto loop = std::make_unique<LiveLoop>();
+    loop->engine = &engine;
+    loop->config = config;
+    loop->onEnd = std::move(onEnd);
+    if (const int status = loop->Begin(); status != 0) return status;
+    // The browser calls each frame from its display refresh; main returns at once.
+    emscripten_set_main_loop_arg(BrowserFrame, loop.release(), 0, 0);
+    return 0;
+}
+#endif
 
 int RunScriptInWindow(engine::Engine& engine, const WindowLoopConfig& config, const std::function<int()>& play) {
     OpenedWindow opened;

@@ -29,6 +29,13 @@ struct WindowLoopConfig {
 // display it prints one line and returns 2 (the caller flushes the stores either way).
 int RunWindowLoop(engine::Engine& engine, const WindowLoopConfig& config);
 
+#ifdef __EMSCRIPTEN__
+// The same live loop in a web page: opens the canvas's window and hands the frames to the
+// browser's display refresh, then returns 0 at once (or the exit status when the window
+// cannot open). `onEnd` runs once the game asked to quit and the window closed.
+int StartBrowserLoop(engine::Engine& engine, const WindowLoopConfig& config, std::function<void()> onEnd);
+#endif
+
 // A scripted run in a real window: opens it as RunWindowLoop does, then `play` steps the
 // engine (the script driver's fixed steps) and every frame drawn is shown; returns what
 // `play` returns, or 2 without a display. For measuring what a windowed game costs.

@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/PageHooks.h"
 #include "app/Quality.h"
 #include "app/Recorder.h"
 #include "app/Script.h"
@@ -59,12 +60,30 @@ int main(int argc, char** argv) {
     if (opt.dataDir) config.dataDir = *opt.dataDir;
     config.width = opt.width;
     config.height = opt.height;
-    app::Game game(config);
+    // On the heap: in a web page the game outlives main, which returns to the browser.
+    auto owned = std::make_unique<app::Game>(config);
+    app::Game& game = *owned;
     app::ScriptDriver driver(game, program, std::cout, std::cerr);
     if (!driver.ApplySetup()) return 1;
     // After the script's set-up, which may hold the quality setting.
     engine::Renderer::SetDefaultQuality(app::ChooseQuality(opt.quality));
     if (!game.Start()) return 1;  // the engine's error line (always echoed) says why
+
+#ifdef __EMSCRIPTEN__
+    if (!opt.headless && !opt.script) {
+        app::WindowLoopConfig window;
+        window.width = opt.width;
+        window.height = opt.height;
+        app::Game* kept = owned.get();
+        // Flushed (and so kept in the browser's storage) when the game quits.
+        const int status = app::StartBrowserLoop(game.Engine(), window, [kept] {
+            app::SetPageGame(nullptr);
+            delete kept;
+        });
+        if (status == 0) app::SetPageGame(owned.release());
+        return status;
+    }
+#endif
 
     if (!opt.headless && opt.script) {
         app::WindowLoopConfig window;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/platform/BrowserStorage.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -169,6 +170,7 @@ bool SyncFolder(const fs::path& dir, std::string* error) {
     bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
     if (!ok) *error = "cannot sync the folder " + dir.string() + ": " + ErrnoText(errno);
     ::close(fd);
+    if (ok) CommitDataFolder();
     return ok;
 }
 
@@ -243,6 +245,10 @@ std::string KeepAside(const fs::path& file, const FileVerdict& verdict) {
 }  // namespace
 
 fs::path DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+    // The page mounts the browser's storage here before the game starts.
+    return fs::path("/quellwick");
+#else
     if (char* pref = SDL_GetPrefPath("Kestrelby", "Quellwick")) {
         fs::path dir(pref);
         SDL_free(pref);
@@ -252,6 +258,7 @@ fs::path DefaultDataDir() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share" / "quellwick";
     return fs::path("quellwick-data");
+#endif
 }
 
 bool EnsureDir(const fs::path& dir, std::string* error) {

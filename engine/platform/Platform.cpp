@@ -13,6 +13,9 @@
 #ifdef __ANDROID__
 #include "engine/platform/ShareAndroid.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/ShareBrowser.h"
+#endif
 
 namespace engine {
 namespace {
@@ -200,6 +203,10 @@ void Platform::Share(const std::string& subject, const std::string& body) {
         if (android::ShareText(subject, body)) return;
         Log::Warning("the share sheet could not be opened; sending a mail link instead");
     }
+#endif
+#ifdef __EMSCRIPTEN__
+    // Browsers without a share sheet (most desktop ones) get the mail link.
+    if (State().live && browser::ShareText(subject, body)) return;
 #endif
     OpenURL(ShareLink(subject, body));
 }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/platform/BrowserStorage.h"
 #include "engine/platform/DataDir.h"
 
 namespace engine {
@@ -286,6 +287,7 @@ CreateResult CreateKeyFile(const fs::path& path, StoreKey* key, std::string* err
         (void)::fsync(dir);
         ::close(dir);
     }
+    CommitDataFolder();
     *key = std::move(fresh);
     return CreateResult::Created;
 }
