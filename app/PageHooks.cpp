@@ -70,17 +70,18 @@ EMSCRIPTEN_KEEPALIVE const char* quellwick_read(const char* path) {
 }
 
 // An object named as the scripts name it: {"x", "y"} its UI centre in canvas pixels from the
-// top left (-1 when it is no UI object on screen), "world" its position, "active" whether it
+// top left (-1 when it is no UI object on screen), "width" and "height" its UI size, "world" its position, "active" whether it
 // is live in the scene; or {"error": "..."}.
 EMSCRIPTEN_KEEPALIVE const char* quellwick_locate(const char* path) {
     if (!app::g_game || !path) return app::Answer({{"error", "no game is running"}});
     std::string why;
     engine::Entity* object = app::FindObjectForScript(app::g_game->Engine(), path, &why);
     if (!object) return app::Answer({{"error", why}});
-    const engine::Vec2 at = engine::ScreenCenter(*object);
+    const auto rect = engine::ScreenRectOf(*object);
+    const engine::Vec2 at = rect ? rect->Center() : engine::Vec2(-1, -1);
     const engine::Vec3 world = object->transform().position();
-    return app::Answer({{"x", at.x}, {"y", at.y}, {"world", {world.x, world.y, world.z}},
-                        {"active", object->IsLive()}});
+    return app::Answer({{"x", at.x}, {"y", at.y}, {"width", rect ? rect->width : 0.f}, {"height", rect ? rect->height : 0.f},
+                        {"world", {world.x, world.y, world.z}}, {"active", object->IsLive()}});
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the web build needs (sudo when not root): Debian's emscripten and Chromium
-# (the browser tests drive it), the autotools libsodium's source needs, and the Debian
-# source packages of SDL2, Bullet and libsodium, which are compiled for the web from the
+# (the browser tests drive it), the autotools libsodium's source needs, the browser tests'
+# npm packages (tests/web/package-lock.json), and the Debian source packages of SDL2, Bullet and libsodium, which are compiled for the web from the
 # same versions the desktop build links. The sources land in SRC (default build-web/src)
 # and are fetched once.
 #   tools/web/install-deps.sh [SRC]
@@ -23,6 +23,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   updated=1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The browser tests' automation library, at the version the lock file pins.
+if [ ! -f tests/web/node_modules/playwright-core/package.json ] ||
+   [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 sources=(libsdl2 bullet libsodium)
