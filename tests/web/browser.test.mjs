@@ -110,9 +110,10 @@ test('touch plays level 1 to its end through the on-screen joystick and buttons'
         const y0 = player.world[1];
         const jump = await locate(page, 'HUD/MobileControls/Jump');
         await fingers.press(2, jump.x, jump.y);
+        // Held until the hero is seen in the air (a slow machine draws few frames a second).
         let highest = y0;
-        for (let i = 0; i < 8; ++i) {
-          await page.waitForTimeout(60);
+        for (const until = Date.now() + 8000; highest <= y0 + 0.2 && Date.now() < until; ) {
+          await page.waitForTimeout(30);
           highest = Math.max(highest, (await locate(page, 'Player')).world[1]);
         }
         await fingers.lift(2);

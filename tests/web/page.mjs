@@ -105,14 +105,19 @@ export class Fingers {
     this.down.delete(id);
     await this.client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: this.points() });
   }
-  // A tap on a UI object, held for a few frames so the game sees the press and the release.
+  // A tap on a UI object, held for two frames so the game sees the press, then the release.
   async tap(path, id = 9) {
     const at = await locate(this.page, path);
     if (!at.active || at.x < 0) throw new Error(`${path} is not on the screen`);
     await this.press(id, at.x, at.y);
-    await this.page.waitForTimeout(120);
+    await this.frames(2);
     await this.lift(id);
-    await this.page.waitForTimeout(120);
+    await this.frames(2);
+  }
+  // Waits until the game has stepped `n` more frames (however slowly the machine draws).
+  async frames(n) {
+    const from = await read(this.page, 'frame');
+    while ((await read(this.page, 'frame')) < from + n) await this.page.waitForTimeout(15);
   }
 }
 
