@@ -14,6 +14,7 @@
 #include "packages/character/CharacterHealth.h"
 #include "packages/character/CharacterHooks.h"
 #include "packages/character/MeleeWeapon.h"
+#include "packages/character/Queries.h"
 #include "packages/character/ShootableWeapon.h"
 
 namespace game {
@@ -22,14 +23,6 @@ using engine::Vec3;
 
 namespace {
 constexpr const char* kForwardInput = "Forward Input";
-
-// Moves `from` towards `to` by at most `maxStep`, landing exactly on it when closer.
-Vec3 MoveTowards(const Vec3& from, const Vec3& to, float maxStep) {
-    const Vec3 d = to - from;
-    const float len = glm::length(d);
-    if (len <= maxStep || len < 1e-6f) return to;
-    return from + d / len * maxStep;
-}
 
 // Turns the transform to look at `point`; nothing when the point is where it stands.
 void Face(engine::Transform& t, const Vec3& point) {
@@ -114,7 +107,9 @@ void EnemyShooter::OnFrame() {
 
     if (distance > approachDistance && attack) {
         Face(transform(), targetPos);
-        transform().SetPosition(MoveTowards(here, targetPos, speed * GetEngine().DeltaTime()));
+        // Not into the target or anything else solid on the way: moved by hand, the body
+        // would pass through whatever it is put into.
+        transform().SetPosition(character::WalkTowards(entity(), here, targetPos, speed * GetEngine().DeltaTime(), &slideSide_));
         SetForwardInput(2);
     }
     if (distance <= approachDistance && attack) StartRoutine(attacking());

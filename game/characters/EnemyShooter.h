@@ -70,6 +70,7 @@ public:
     static void Register(engine::TypeBuilder<EnemyShooter>& type);
 
 private:
+    int slideSide_ = 0;  // the way round what holds it up, kept while it lasts
     engine::Routine attacking();
     void CullAnimator();
     void SetForwardInput(float value);

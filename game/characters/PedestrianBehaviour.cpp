@@ -11,6 +11,7 @@
 #include "game/characters/PedestrianController.h"
 #include "game/gameplay/GameplayManager.h"
 #include "packages/character/CharacterHealth.h"
+#include "packages/character/Queries.h"
 
 namespace game {
 
@@ -108,10 +109,9 @@ void PedestrianBehaviour::OnFrame() {
         if (distance > approachDistance && attack) {
             SetRun(true);
             FaceFlat(targetPos);
-            const Vec3 to = targetPos - pos;
-            const float step = speed * GetEngine().DeltaTime();
-            const float len = glm::length(to);
-            transform().SetPosition(len <= step || len < 1e-6f ? targetPos : pos + to / len * step);
+            // Never into the target, a bench or a pole: moved by hand, the body would pass
+            // through whatever it is put into.
+            transform().SetPosition(character::WalkTowards(entity(), pos, targetPos, speed * GetEngine().DeltaTime(), &slideSide_));
         }
         if (distance <= approachDistance) {
             SetRun(false);
@@ -132,7 +132,8 @@ void PedestrianBehaviour::OnFrame() {
 void PedestrianBehaviour::enemyRunAway() {
     const Vec3 pos = transform().position();
     FaceFlat(pos - (targetPos - pos));
-    transform().SetPosition(pos + transform().forward() * (speed * GetEngine().DeltaTime()));
+    const float step = speed * GetEngine().DeltaTime();
+    transform().SetPosition(character::WalkTowards(entity(), pos, pos + transform().forward() * step, step, &slideSide_));
 }
 
 engine::Routine PedestrianBehaviour::attacking() {

@@ -52,6 +52,7 @@ public:
     bool KillCounted() const { return counted_; }
 
 private:
+    int slideSide_ = 0;  // the way round what holds it up, kept while it lasts
     engine::Routine attacking();
     // Steps 3 of a fatal hit and of an explosion: the drop, the body, gone, reported.
     void Die();

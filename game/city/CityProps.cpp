@@ -104,6 +104,10 @@ void CityProps::Tree(Piece& p, Vec3 at, float scale) {
 
 void CityProps::Bench(Piece& p, Vec3 at, float yaw) {
     k_.Solid(p, at + Vec3(0, 0.45f, 0), Vec3(1.8f, 0.12f, 0.55f), yaw, Hex(0x8a5a34));
+    // Solid from the ground to the seat and up the backrest: a thin seat alone lets a
+    // character's feet slip under it and its body into the backrest.
+    p.solid.Box(at + Vec3(0, 0.255f, 0), Vec3(1.8f, 0.51f, 0.55f), yaw);
+    p.solid.Box(at + Rotate(Vec3(0, 0.8f, -0.25f), yaw), Vec3(1.8f, 0.45f, 0.08f), yaw);
     p.look.Box(at + Rotate(Vec3(0, 0.8f, -0.25f), yaw), Vec3(1.8f, 0.45f, 0.08f), yaw, Hex(0x8a5a34));
     for (float s : {-0.75f, 0.75f}) p.look.Box(at + Rotate(Vec3(s, 0.22f, 0), yaw), Vec3(0.1f, 0.44f, 0.5f), yaw, Hex(0x2c2c2e));
 }

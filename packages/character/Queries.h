@@ -34,6 +34,24 @@ bool BelongsTo(const engine::Collider& collider, const engine::Entity* root);
 bool RaycastIgnoring(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance, int layerMask,
                      const engine::Entity* ignore, engine::RayHit& hit);
 
+// How far a character standing at `feet` may walk along the level unit direction `dir` (at
+// most `length`) before its body, `radius` around its upright axis and `height` tall,
+// would run into something solid that is not its own: another character, a bench, a pole,
+// a wall. For characters moved by hand rather than by their rigid body, which the solver
+// would otherwise let pass through whatever they are put into. Rays at two heights (a fifth
+// and a half of the body up), across its width; a kerb below that is stepped over.
+// `blockedNormal`, when given, gets the face normal of the nearest thing in the way.
+float ClearWalk(const engine::Entity* self, const engine::Vec3& feet, const engine::Vec3& dir, float length, float radius,
+                float height, engine::Vec3* blockedNormal = nullptr);
+
+// `from` moved towards `to` by at most `maxStep` (landing on it when closer), but only as
+// far as ClearWalk lets `self` go, with the size of its capsule (or a person's, without one);
+// held up by something, it slides along its face.
+// `slideSide`, kept by the caller from step to step (start it at 0), holds the way round
+// once one is taken, so a flat wall is followed instead of dithered at.
+engine::Vec3 WalkTowards(const engine::Entity& self, const engine::Vec3& from, const engine::Vec3& to, float maxStep,
+                         int* slideSide = nullptr);
+
 // The object a collider stands for when things are counted once per object: the object of
 // the health component above it, else the object of its rigid body, else its own object.
 engine::Entity* OwnerObject(engine::Collider& collider);
