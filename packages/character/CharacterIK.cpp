@@ -50,6 +50,11 @@ Vec3 CharacterIK::TargetDirection() const {
 }
 
 namespace {
+// How far below level a rifle at the low ready points: down by about 35 degrees.
+constexpr float kLowReadyDrop = 0.7f;
+}  // namespace
+
+namespace {
 
 // Two-bone reach: the upper arm and the forearm turned so the hand comes to `target`, the
 // elbow bending towards `pole`. Bones hang along their -Y.
@@ -90,7 +95,7 @@ void HoldAlong(engine::Transform* hand, const Vec3& aim) {
 
 }  // namespace
 
-void CharacterIK::AimArms(engine::Animator* a) {
+void CharacterIK::AimArms(engine::Animator* a, const Vec3& aim) {
     const auto* inv = Cached(inventory_, entity());
     const Weapon* w = inv ? inv->CurrentWeapon() : nullptr;
     const bool rifle = w && w->kind == WeaponKind::AssaultRifle;
@@ -98,7 +103,6 @@ void CharacterIK::AimArms(engine::Animator* a) {
     engine::Transform* rLower = Anim::BoneTransform(a, HumanBone::RightLowerArm);
     engine::Transform* rHand = Anim::BoneTransform(a, HumanBone::RightHand);
     if (!rUpper || !rLower || !rHand) return;
-    const Vec3 aim = lookDirection_;
     const float heading = YawOf(transform().rotation());
     const Vec3 right = YawRotation(heading) * engine::kRight;
     const Vec3 down(0, -1, 0);
@@ -116,6 +120,14 @@ void CharacterIK::AimArms(engine::Animator* a) {
                                : rHand->position() - right * 0.05f + down * 0.03f;
     Reach(lUpper, lLower, lHand, support, down - right * 0.8f);
     if (lHand) HoldAlong(lHand, aim);
+}
+
+bool CharacterIK::CarriesRifle() const {
+    auto* c = Cached(controller_, entity());
+    if (!c || c->IsDead()) return false;
+    const auto* inv = Cached(inventory_, entity());
+    const Weapon* w = inv ? inv->CurrentWeapon() : nullptr;
+    return w && w->kind == WeaponKind::AssaultRifle;
 }
 
 bool CharacterIK::ArmAims() const {
@@ -175,7 +187,13 @@ void CharacterIK::Solve(float dt) {
     }
     // The gun arms: the right hand holds the gun along the look (a rifle shouldered, a
     // pistol at arm's length), the left hand supports it.
-    if (armWeight > 0 && ArmAims()) AimArms(a);
+    if (armWeight <= 0) return;
+    if (ArmAims()) {
+        AimArms(a, lookDirection_);
+    } else if (CarriesRifle()) {
+        const Vec3 ahead = YawRotation(heading) * engine::kForward;
+        AimArms(a, glm::normalize(ahead + Vec3(0, -kLowReadyDrop, 0)));
+    }
 }
 
 }  // namespace character

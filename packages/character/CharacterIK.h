@@ -1,7 +1,8 @@
 #pragma once
 // A look-at for the aim: the chest and the head turn towards where the character aims (the
 // camera's aimed point for the player, a look target or straight ahead for others), and
-// while it aims or uses a gun the right arm points the gun there. The look direction
+// while it aims or uses a gun the right arm points the gun there. Otherwise a rifle is held
+// at the low ready, in both hands, pointing ahead and down. The look direction
 // follows the target smoothly; with `instantMove` set it takes the target at once on the
 // next update and the flag clears (the game sets it after placing the character, so it
 // does not turn its head across the jump).
@@ -46,7 +47,10 @@ public:
 
 private:
     bool ArmAims() const;
-    void AimArms(engine::Animator* animator);
+    // Not aiming, a rifle is carried at the low ready: both hands on it, pointing ahead
+    // along the heading and down.
+    bool CarriesRifle() const;
+    void AimArms(engine::Animator* animator, const engine::Vec3& aim);
     mutable engine::Ref<CharacterController> controller_;
     mutable engine::Ref<Inventory> inventory_;
     engine::Ref<engine::Animator> animator_;

@@ -177,6 +177,39 @@ TEST_F(character_Animation, IkFollowsTheAimSmoothlyOrAtOnceWithInstantMove) {
     EXPECT_LT(face.x, -0.3f);
 }
 
+// Standing or walking with the rifle and not aiming, the hero carries it at the low ready:
+// pointing ahead along his heading and down, the right hand on the grip and the left on the
+// fore-end, both in front of the body. The pistol and the bat stay one-handed.
+TEST_F(character_Animation, TheRifleIsCarriedInBothHandsPointingAhead) {
+    auto* inv = hero->Get<character::Inventory>();
+    ASSERT_NE(inv, nullptr);
+    for (int i = 0; i < 4 && !(inv->CurrentWeapon() && inv->CurrentWeapon()->kind == character::WeaponKind::AssaultRifle); ++i) {
+        inv->SwitchWeapon();
+        Frames(2);
+    }
+    ASSERT_TRUE(inv->CurrentWeapon() && inv->CurrentWeapon()->kind == character::WeaponKind::AssaultRifle);
+    for (const float walk : {0.f, 0.6f}) {
+        Controller(hero)->SetMovementInput({0, walk});
+        Seconds(0.5f);
+        const Vec3 ahead = hero->transform().forward();
+        const Vec3 chest = A()->Bone(engine::HumanBone::Chest)->position();
+        const Vec3 right = A()->Bone(engine::HumanBone::RightHand)->position();
+        const Vec3 left = A()->Bone(engine::HumanBone::LeftHand)->position();
+        const Vec3 barrel = inv->CurrentWeapon()->entity().transform().forward();
+        const char* how = walk > 0 ? "walking" : "standing";
+        EXPECT_GT(glm::dot(barrel, ahead), 0.7f) << how << ": the rifle points away from the heading";
+        EXPECT_LT(barrel.y, -0.2f) << how << ": the rifle is not held low";
+        EXPECT_GT(glm::dot(right - chest, ahead), 0.1f) << how << ": the right hand is not in front";
+        EXPECT_GT(glm::dot(left - chest, ahead), 0.1f) << how << ": the left hand is not in front";
+        // The left hand on the rifle: near the line of the barrel ahead of the right hand.
+        const Vec3 toLeft = left - right;
+        const float along = glm::dot(toLeft, barrel);
+        EXPECT_GT(along, 0.08f) << how << ": the left hand is not ahead of the grip";
+        EXPECT_LT(glm::length(toLeft - barrel * along), 0.12f) << how << ": the left hand is off the rifle";
+    }
+    Controller(hero)->SetMovementInput({0, 0});
+}
+
 TEST_F(character_Animation, IkKeepsTheLookWithinWhatANeckCanDo) {
     auto* ik = hero->Get<character::CharacterIK>();
     engine::Entity* target = E().CreateObject("Behind");
