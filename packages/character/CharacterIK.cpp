@@ -50,8 +50,8 @@ Vec3 CharacterIK::TargetDirection() const {
 }
 
 namespace {
-// How far below level a rifle at the low ready points: down by about 35 degrees.
-constexpr float kLowReadyDrop = 0.7f;
+// How far below level a rifle at the low ready points: down by about 30 degrees.
+constexpr float kLowReadyDrop = 0.55f;
 }  // namespace
 
 namespace {
