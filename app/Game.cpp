@@ -25,6 +25,7 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
 
     engine::EngineConfig ec;
     ec.headless = config_.headless;
+    ec.quitOnContentFailure = config_.quitOnContentFailure;
     ec.seed = config_.seed;
     ec.contentDir = config_.contentDir;
     engine_ = std::make_unique<engine::Engine>(ec);

@@ -18,6 +18,9 @@ struct GameConfig {
     std::string startScene = "Consent";  // the consent screen, which goes on to "MenuScene"
     int width = 1280;
     int height = 720;
+    // The headless game quits at content that fails to build after start-up (exit 1);
+    // a window shows it to the player instead.
+    bool quitOnContentFailure = false;
 };
 
 class Game {

@@ -92,7 +92,9 @@ ScriptParseOptions ScriptDriver::ParseOptions() {
 }
 
 bool ScriptDriver::Fail(const ScriptCommand& c, const std::string& detail) {
-    err_ << FormatFailure(c, detail) << "\n";
+    // A command cut short by content that failed to build: that error (already on stderr)
+    // is the one to read, not the command's.
+    if (game_.Engine().ContentFailure().empty()) err_ << FormatFailure(c, detail) << "\n";
     return false;
 }
 
@@ -239,8 +241,10 @@ bool ScriptDriver::Execute(const ScriptCommand& c) {
 }
 
 int ScriptDriver::Run() {
-    for (const ScriptCommand& c : program_.commands)
+    for (const ScriptCommand& c : program_.commands) {
         if (!Execute(c)) return 1;
+        if (!game_.Engine().ContentFailure().empty()) return 1;
+    }
     return 0;
 }
 

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     if (opt.dataDir) config.dataDir = *opt.dataDir;
     config.width = opt.width;
     config.height = opt.height;
+    config.quitOnContentFailure = opt.headless;
     // On the heap: in a web page the game outlives main, which returns to the browser.
     auto owned = std::make_unique<app::Game>(config);
     app::Game& game = *owned;
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     } else {
         game.Frame();
     }
+    // Content that broke after start-up: its error line (file and place) is on stderr.
+    if (!game.Engine().ContentFailure().empty()) status = 1;
     if (opt.screenshot) {
         std::string error;
         if (!engine::Renderer::CaptureFrame(game.Engine(), *opt.screenshot, opt.width, opt.height, &error)) {

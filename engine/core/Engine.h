@@ -31,6 +31,9 @@ struct EngineConfig {
     std::filesystem::path contentDir;  // empty: QUELLWICK_CONTENT_DIR, else the source tree's content/
     double fixedStep = 0.02;           // seconds of game time per physics step
     double maxFrameStep = 1.0 / 3.0;   // longest unscaled frame step taken at once
+    // A run with nobody to show an error to (the headless game) quits at the first content
+    // failure after start-up instead of going on without the scene.
+    bool quitOnContentFailure = false;
 };
 
 class Engine {
@@ -92,6 +95,13 @@ public:
     std::filesystem::path ScenePath(const std::string& name) const;
     // The last error of a scene or template load, for callers that report it.
     const std::string& LastLoadError() const { return lastLoadError_; }
+    // Content that could not be built while the game runs (a scene loaded in the
+    // background or switched to, or a part a component builds from its own file, such as
+    // the city): the first such error, with its file and place, until cleared. The game
+    // shows it to the player; the headless game quits on it (quitOnContentFailure).
+    void ReportContentFailure(const std::string& message);
+    const std::string& ContentFailure() const { return contentFailure_; }
+    void ClearContentFailure() { contentFailure_.clear(); }
 
     // ---- templates and assets ---------------------------------------------------------
     // Template at a resource path ("Menus/MainMenu" -> content/resources/Menus/MainMenu.json),
@@ -273,6 +283,7 @@ private:
     std::optional<std::string> pendingScene_;
     std::vector<std::unique_ptr<SceneBuild>> sceneLoads_;
     std::string lastLoadError_;
+    std::string contentFailure_;
 
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     bool renderEnabled_ = false;

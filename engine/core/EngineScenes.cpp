@@ -76,6 +76,11 @@ Entity* Engine::LoadTemplate(const std::string& path, std::vector<std::string>* 
 
 void Engine::LoadScene(const std::string& name) { pendingScene_ = name; }
 
+void Engine::ReportContentFailure(const std::string& message) {
+    if (contentFailure_.empty()) contentFailure_ = message;
+    if (config_.quitOnContentFailure) RequestQuit();
+}
+
 std::shared_ptr<SceneLoad> Engine::LoadSceneInBackground(const std::string& name) {
     auto load = std::make_unique<SceneBuild>();
     load->op = std::make_shared<SceneLoad>();
@@ -209,6 +214,7 @@ void Engine::AdvanceSceneLoads() {
             if (!BuildScene(load, false)) {
                 Discard(*this, load.stagedRoots);
                 Log::Error("cannot load scene '" + load.name + "':\n" + lastLoadError_);
+                ReportContentFailure("cannot load scene '" + load.name + "':\n" + lastLoadError_);
                 op.failed_ = true;
                 op.done_ = true;
                 sceneLoads_.erase(sceneLoads_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -241,7 +247,7 @@ void Engine::SwitchToPendingScene() {
     if (!pendingScene_) return;
     const std::string name = *pendingScene_;
     pendingScene_.reset();
-    LoadSceneNow(name);
+    if (!LoadSceneNow(name)) ReportContentFailure("cannot load scene '" + name + "':\n" + lastLoadError_);
 }
 
 }  // namespace engine

@@ -27,6 +27,8 @@ class SceneLoad {
 public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
+    // Done without a scene: the file could not be built (the engine's content failure says why).
+    bool failed() const { return failed_; }
     // A held load builds the scene but waits to switch to it until Release.
     void Hold() { held_ = true; }
     void Release() { held_ = false; }

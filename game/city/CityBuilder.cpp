@@ -15,7 +15,11 @@ namespace game {
 
 QW_COMPONENT(CityBuilder) { type.Field("description", &CityBuilder::description).Op("Build", &CityBuilder::Build); }
 
-void CityBuilder::OnCreate() { Build(); }
+void CityBuilder::OnCreate() {
+    // A level without its city cannot be played: the failure goes to the player (and ends
+    // a headless run) instead of a level starting in the void.
+    if (!Build()) GetEngine().ReportContentFailure(error_.rfind("city on", 0) == 0 ? error_ : "city on '" + entity().Path() + "' not built:\n" + error_);
+}
 
 bool CityBuilder::Build() {
     const auto start = std::chrono::steady_clock::now();

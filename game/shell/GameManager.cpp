@@ -75,6 +75,12 @@ std::vector<std::string> GameManager::ShownScreens() const {
     return out;
 }
 
+void GameManager::OnAfterFrame() {
+    // Only once the manager has started: before that no screen can be shown anyway.
+    if (UserPrefs::FirstLaunch || GetEngine().ContentFailure().empty()) return;
+    if (currentGameState != GameStates::LoadingMenu) ChangeState(GameStates::LoadingMenu);
+}
+
 void GameManager::OnFirstRun() {
     // The manager outlives scene loads.
     engine::KeepAcrossLoads(&entity());

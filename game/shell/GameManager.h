@@ -56,6 +56,9 @@ public:
     int LevelCompleteCounter = 0;
 
     void OnFirstRun() override;
+    // Content that failed to build while the game runs (a broken scene, template, city)
+    // is put in front of the player on the loading screen, with the way home.
+    void OnAfterFrame() override;
     void ChangeState(GameStates state);
     void PreviousMenu();
     void ShowPopup(GameStates state);

@@ -81,6 +81,56 @@ cmp -s otherkey-original data-otherkey/progress.dat || fail "otherkey: the progr
 printf 'prefs-plain PrivacyPolicy 1\nuntil screens.0 == MainMenu within 10\nexpect prefs.UnlockedLevels.0 == 5\n' > still-five.script
 QUELLWICK_STORE_KEY=$(printf 'ab%.0s' $(seq 32)) run otherkey-back 0 --headless --data-dir data-otherkey --script still-five.script
 
+# Content that breaks after start-up: the level's load is refused with the file and place
+# on stderr and exit status 1 (the window shows it on the loading screen), never a hang or a
+# level without its city.
+# broken NAME FILE: a content tree of links to the real one, with FILE (relative to it) a
+# real file of its own that the case then breaks.
+broken() {
+  local tree=$PWD/content-$1 rel=$2 dir=""
+  mkdir -p "$tree"
+  for entry in "$content"/*; do ln -s "$entry" "$tree/$(basename "$entry")"; done
+  IFS=/ read -r -a parts <<<"$rel"
+  for part in "${parts[@]:0:${#parts[@]}-1}"; do
+    dir=$dir/$part
+    rm "$tree$dir" && mkdir "$tree$dir"
+    for entry in "$content$dir"/*; do ln -s "$entry" "$tree$dir/$(basename "$entry")"; done
+  done
+  rm "$tree/$rel" && cp "$content/$rel" "$tree/$rel"
+  echo "$tree"
+}
+printf 'prefs-plain PrivacyPolicy 1\nuntil screens.0 == MainMenu within 10\nclick @OnClickStartButton\nclick @OnClickLevel:1\nuntil state == Gameplay within 20\nwait 2\n' > level1.script
+late_case() {  # NAME EXPECTED_TEXT: runs level 1 over content-NAME
+  QUELLWICK_CONTENT_DIR=$PWD/content-$1 timeout 120 "$game" --headless --data-dir "data-$1" --script level1.script >"$1.out" 2>"$1.err"
+  local status=$?
+  [ "$status" = 1 ] || fail "$1: exit status $status, expected 1; stderr: $(head -c 600 "$1.err")"
+  grep -q -F -- "$2" "$1.err" || fail "$1: stderr does not say '$2': $(head -c 600 "$1.err")"
+  grep -q "failed: not within" "$1.err" && fail "$1: the script's wait failed instead: $(head -c 600 "$1.err")"
+}
+tree=$(broken gameplay-type scenes/Gameplay.json)
+python3 - "$tree/scenes/Gameplay.json" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+i = next(i for i, o in enumerate(doc["objects"]) if o.get("components"))
+doc["objects"][i]["components"][0]["type"] = "NoSuchPart"
+json.dump(doc, open(sys.argv[1], "w"))
+print(i, file=open(sys.argv[1] + ".index", "w"))
+PY
+late_case gameplay-type "/objects/$(cat "$tree/scenes/Gameplay.json.index")/components/0/type: unknown component type 'NoSuchPart'"
+tree=$(broken gameplay-cut scenes/Gameplay.json)
+head -c 3000 "$content/scenes/Gameplay.json" >"$tree/scenes/Gameplay.json"
+late_case gameplay-cut "Gameplay.json:"
+tree=$(broken hud-cut resources/Gameplay/HUD.json)
+head -c 2000 "$content/resources/Gameplay/HUD.json" >"$tree/resources/Gameplay/HUD.json"
+late_case hud-cut "HUD.json"
+tree=$(broken city-cut city/Quellwick.json)
+head -c 2000 "$content/city/Quellwick.json" >"$tree/city/Quellwick.json"
+late_case city-cut "Quellwick.json"
+
+# A stored episode with no scene of its own is read as the one episode there is.
+printf 'prefs-plain PrivacyPolicy 1\nprefs selectedEpisode -2147483648\nuntil screens.0 == MainMenu within 10\nexpect prefs.selectedEpisode == 1\nclick @OnClickStartButton\nclick @OnClickLevel:1\nuntil state == Gameplay within 20\n' > episode.script
+run stored-episode 0 --headless --data-dir data-episode --script episode.script
+
 # A data folder that cannot be made: said once, the game plays without keeping progress.
 touch not-a-folder
 run unusable-folder 0 --headless --data-dir not-a-folder/data --script defaults.script

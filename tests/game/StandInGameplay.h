@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "GameFixture.h"
 #include "app/Game.h"
@@ -12,9 +13,14 @@
 
 namespace gametest {
 
+inline constexpr const char* kStandInGameplay = R"({"objects": [
+            {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
+            {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
+
 class StandInGameplayContent {
 public:
-    StandInGameplayContent() {
+    // `gameplay`: the gameplay scene's text (a broken one for tests of load failures).
+    explicit StandInGameplayContent(const std::string& gameplay = kStandInGameplay) {
         namespace fs = std::filesystem;
         const fs::path real = QW_CONTENT_DIR;
         fs::create_directories(dir_.Path() / "scenes");
@@ -25,9 +31,7 @@ public:
         for (const auto& entry : fs::directory_iterator(real / "scenes"))
             if (entry.path().filename() != "Gameplay.json")
                 fs::create_symlink(entry.path(), dir_.Path() / "scenes" / entry.path().filename());
-        std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << R"({"objects": [
-            {"name": "GameplayManager", "components": [{"type": "GameplayManager"}]},
-            {"name": "Ads", "components": [{"type": "AdsFacade"}, {"type": "InterstitialAdTest"}]}]})";
+        std::ofstream(dir_.Path() / "scenes" / "Gameplay.json") << gameplay;
     }
     const std::filesystem::path& Path() const { return dir_.Path(); }
 
