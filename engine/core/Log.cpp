@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/History.h"
+
 namespace engine {
 namespace {
 struct LogState {
@@ -30,9 +32,7 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
-    if (s.lines.size() >= 2 * kKeptLines)
-        s.lines.erase(s.lines.begin(), s.lines.begin() + static_cast<std::ptrdiff_t>(s.lines.size() - kKeptLines + 1));
-    s.lines.push_back({level, std::string(text)});
+    AppendToHistory(s.lines, LogLine{level, std::string(text)}, kKeptLines);
     s.errors += level == LogLevel::Error;
     if (s.echo || (s.echoErrors && level == LogLevel::Error)) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
 }

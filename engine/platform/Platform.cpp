@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/core/Engine.h"
+#include "engine/core/History.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
 
@@ -107,7 +108,7 @@ void Platform::SetIdentifier(std::string id) { State().identifier = std::move(id
 
 void Platform::OpenURL(const std::string& url) {
     auto& s = State();
-    s.links.push_back(url);
+    AppendToHistory(s.links, url);
     Log::Info("open link " + url);
     if (!PlausibleLink(url)) {
         Log::Warning("the link is empty or has control characters; not opened");
@@ -196,7 +197,7 @@ std::string Platform::ShareLink(std::string_view subject, std::string_view body)
 }
 
 void Platform::Share(const std::string& subject, const std::string& body) {
-    State().shares.push_back(SharedText{subject, body});
+    AppendToHistory(State().shares, SharedText{subject, body});
     Log::Info("share " + subject);
 #ifdef __ANDROID__
     if (State().live) {

@@ -53,7 +53,7 @@ public:
         std::string subject;
         std::string body;
     };
-    static const std::vector<SharedText>& Shares();  // every share asked for, in order
+    static const std::vector<SharedText>& Shares();  // the shares asked for, in order (the latest)
     // The link used on the desktop: mailto: with both parts percent-encoded. Line breaks in
     // the body become CRLF, as mail links want; the subject is one header line, so its line
     // breaks become spaces.

@@ -183,6 +183,14 @@ Font& FontLibrary::Face(bool bold) {
     return *slot;
 }
 
+void FontLibrary::Trim() {
+    if (pages_.size() <= static_cast<std::size_t>(kMaxPages)) return;
+    for (auto& face : faces_)
+        if (face) face->glyphs_.clear();
+    pages_.clear();
+    ++generation_;
+}
+
 const Image* FontLibrary::Page(int index) const {
     return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)].image.get() : nullptr;
 }

@@ -2,9 +2,11 @@
 // Fonts for UI text: DejaVu Sans and DejaVu Sans Bold, rasterised on demand at the exact
 // pixel size a label needs (so text stays crisp at every canvas scale) into shared atlas
 // pages. A page is an Image the renderer uploads; a new glyph bumps its page's version.
-// Pages are never moved or freed while the process runs, so overlay batches may point at
-// them. Fonts are looked up in the content folder's fonts/ first, then in the system's
-// DejaVu folder.
+// Every new canvas scale (a window resize) brings new pixel sizes, so the pages are capped:
+// once they overflow, the next frame starts them afresh (Trim, at the start of a frame, so
+// the overlay batches of a frame always point at live pages) and the labels lay themselves
+// out again from the new generation. Fonts are looked up in the content folder's fonts/
+// first, then in the system's DejaVu folder.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +68,8 @@ public:
     static constexpr int kPageSize = 1024;
     static constexpr int kMaxPixelSize = 300;  // larger labels are drawn at this size
     static constexpr int kMaxOutlinePx = 8;    // thicker outlines are drawn this thick
+    // Pages kept from frame to frame (4 MiB each, and as much again on the graphics side).
+    static constexpr int kMaxPages = 4;
 
     static FontLibrary& Get();
     Font& Face(bool bold);
@@ -74,6 +78,10 @@ public:
     const Image* Page(int index) const;
     // Glyph bitmaps made so far (a cache that stops growing once a screen's text is known).
     std::size_t RasterisedGlyphs() const { return rasterised_; }
+    // Bumped each time the pages start afresh: layouts made before it are stale.
+    std::uint64_t Generation() const { return generation_; }
+    // At the start of a frame: pages that overflowed the cap start afresh (glyph caches too).
+    void Trim();
 
 private:
     friend class Font;
@@ -93,6 +101,7 @@ private:
     std::vector<PageState> pages_;
     std::unique_ptr<Font> faces_[2];
     std::size_t rasterised_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace engine

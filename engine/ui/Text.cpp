@@ -41,9 +41,10 @@ const TextLayoutResult& Text::Layout(float widthPx, float heightPx, float scale)
     const bool same = valid_ && key_.pixelSize == px && key_.minPixelSize == minPx && key_.outlinePx == outlinePx &&
                       key_.width == widthPx && key_.height == heightPx && key_.lineSpacing == lineSpacing &&
                       key_.alignment == alignment && key_.wrap == wrap && key_.bestFit == bestFit && key_.bold == bold &&
-                      key_.text == text;
+                      key_.text == text && key_.fontGeneration == FontLibrary::Get().Generation();
     if (same) return layout_;
     key_.text = text;
+    key_.fontGeneration = FontLibrary::Get().Generation();
     key_.pixelSize = px;
     key_.minPixelSize = minPx;
     key_.outlinePx = outlinePx;

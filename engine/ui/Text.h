@@ -42,6 +42,7 @@ private:
         float width = -1, height = -1, lineSpacing = 0;
         TextAnchor alignment{};
         bool wrap = false, bestFit = false, bold = false;
+        std::uint64_t fontGeneration = 0;  // the atlas pages the glyphs point into
     };
     Key key_;
     bool valid_ = false;

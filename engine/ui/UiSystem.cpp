@@ -11,6 +11,7 @@
 #include "engine/render/Display.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiImage.h"
@@ -241,6 +242,8 @@ UiHit UiSystem::HitTest(Vec2 pixel) { return Layout().HitTest(pixel); }
 void UiSystem::OnFrameStart(Engine& engine) {
     engine_ = &engine;
     ConnectRenderer();
+    // Before anything of this frame lays text out against the atlas.
+    FontLibrary::Get().Trim();
     Input* input = engine.GetSubsystem<Input>();
 
     // Let go of presses whose button went away, or whose pointer did without an up.

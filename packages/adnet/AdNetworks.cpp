@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
+#include "engine/core/History.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/Settings.h"
@@ -267,7 +268,7 @@ void Ads::Record(std::string request, Kind network, bool showed) { Record(std::m
 void Ads::Record(std::string request, std::string network, bool showed) {
     if (GetMode() == Mode::Off) return;
     engine::Log::Info("ad request " + request + " (" + network + ")" + (showed ? ": shown" : ": nothing ready"));
-    if (AdNetworkHost* h = Host(true)) h->requests.push_back({std::move(request), std::move(network), showed});
+    if (AdNetworkHost* h = Host(true)) engine::AppendToHistory(h->requests, Request{std::move(request), std::move(network), showed});
 }
 
 std::vector<Request> Ads::Requests() {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "engine/core/History.h"
 #include "engine/platform/Platform.h"
 
 namespace {
@@ -301,6 +303,42 @@ TEST_F(PlatformTest, APauseAndResumeBetweenTwoStepsStillDropsTheGap) {
     Platform::HandleSdlEvent(WindowEvent(SDL_WINDOWEVENT_RESTORED));
     EXPECT_TRUE(Platform::StepEngine(e, 0.3));
     EXPECT_NEAR(e.Time(), 1.0 / 60.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// What the game keeps of what it did, for tests and bug reports, keeps only the latest
+// entries: hours of play (a gunshot's sound, an ad, a link at a time) never grow it for ever.
+TEST(GameRecords, KeepABoundedTailOfWhatHappened) {
+    engine::Platform::Reset();
+    engine::AudioSystem audio(true);
+    const std::size_t written = 7 * engine::kHistoryKept + 3;
+    for (std::size_t i = 0; i < written; ++i) {
+        const std::string n = std::to_string(i);
+        engine::Platform::OpenURL("https://example.org/" + n);
+        engine::Platform::Share("subject " + n, "body");
+        audio.NoteOneShot("shot " + n);
+    }
+    struct Record {
+        const char* name;
+        std::size_t size;
+        std::string last;
+    };
+    const Record records[] = {
+        {"links", engine::Platform::OpenedLinks().size(), engine::Platform::OpenedLinks().back()},
+        {"shares", engine::Platform::Shares().size(), engine::Platform::Shares().back().subject},
+        {"one-shots", audio.OneShots().size(), audio.OneShots().back()},
+    };
+    const std::string last = std::to_string(written - 1);
+    for (const Record& r : records) {
+        SCOPED_TRACE(r.name);
+        EXPECT_GE(r.size, engine::kHistoryKept);
+        EXPECT_LE(r.size, 2 * engine::kHistoryKept);
+        EXPECT_NE(r.last.find(last), std::string::npos) << r.last;
+    }
+    engine::Platform::Reset();
 }
 
 }  // namespace

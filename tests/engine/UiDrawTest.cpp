@@ -364,6 +364,34 @@ TEST_F(UiDrawTest, ASteadyScreenReusesItsLayoutsAndBuffers) {
     EXPECT_EQ(Text::LayoutsBuilt(), layouts + 3);
 }
 
+// Every window size gives the labels new pixel sizes, so new glyphs: the atlas keeps a
+// bounded number of pages (starting afresh at a frame's start once it overflows), and what a
+// frame draws always points at live pages.
+TEST_F(UiDrawTest, WindowResizesKeepTheFontAtlasBounded) {
+    Text* title = MakeLabel("Title", "THIS LEVEL CANNOT BE LOADED", 100, 100, 1000, 150);
+    title->fontSize = 84;
+    title->outlineWidth = 6;
+    MakeLabel("Body", "The quick brown fox jumps over the lazy dog 0123456789", 100, 300, 1000, 60);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    OverlayList list;
+    for (int resize = 0; resize < 100; ++resize) {
+        Frames(1);
+        ASSERT_LE(FontLibrary::Get().PageCount(), FontLibrary::kMaxPages) << "resize " << resize;
+        list.Clear();
+        ui->BuildOverlay(list, next(320, 2560), next(240, 1440));
+        for (const OverlayBatch& batch : list.batches) {
+            if (!batch.texture) continue;
+            bool live = false;
+            for (int p = 0; p < FontLibrary::Get().PageCount(); ++p) live = live || FontLibrary::Get().Page(p) == batch.texture;
+            ASSERT_TRUE(live) << "resize " << resize << ": a glyph points at a page that is gone";
+        }
+    }
+}
+
 // ---- pixels -------------------------------------------------------------------------------
 
 TEST_F(UiDrawTest, LoadingBarCornersAndTextLandWhereExpected) {

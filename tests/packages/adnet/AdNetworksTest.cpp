@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
+#include "engine/core/History.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Display.h"
@@ -169,6 +170,16 @@ TEST_F(AdNet, EachEngineStartsWithFreshNetworksAndAnEmptyRecord) {
         Ads::Record("Initialise", Kind::Video, false);
         EXPECT_EQ(Ads::Requests().size(), 1u);
     }
+}
+
+// Every request is recorded for tests and reports, but a long session keeps only the latest.
+TEST_F(AdNet, TheRecordOfRequestsStaysBounded) {
+    const std::size_t written = 5 * engine::kHistoryKept + 1;
+    for (std::size_t i = 0; i < written; ++i) Ads::Record("ShowInterstitial" + std::to_string(i), Kind::Video, false);
+    const auto requests = Ads::Requests();
+    EXPECT_GE(requests.size(), engine::kHistoryKept);
+    EXPECT_LE(requests.size(), 2 * engine::kHistoryKept);
+    EXPECT_EQ(requests.back().request, "ShowInterstitial" + std::to_string(written - 1));
 }
 
 class AdCardTest : public AdNet {
