@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Display.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "packages/adnet/AdNetworks.h"
 
 namespace {
@@ -23,6 +24,7 @@ void OnInterrupt(int) { g_interrupted = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::Platform::ReturnFreedMemoryToTheSystem();
     const app::ParseResult parsed = app::ParseOptions(argc, argv);
     if (!parsed.ok()) {
         std::cerr << parsed.error << "\n";

@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdlib>
 #include <optional>
 
@@ -254,6 +257,16 @@ bool Platform::StepEngine(Engine& engine, double unscaledDt) {
 }
 
 void Platform::SetLinkOpener(LinkOpener opener) { State().opener = std::move(opener); }
+
+void Platform::ReturnFreedMemoryToTheSystem() {
+#if defined(__GLIBC__)
+    // Two pools for all threads, and every block of 256 KiB or more mapped on its own, so
+    // freeing it unmaps it (the default threshold rises with each large free, after which
+    // such blocks stay in the pools).
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 void Platform::Reset() {
     const bool live = State().live;

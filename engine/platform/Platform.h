@@ -86,6 +86,13 @@ public:
     // Back to start values (tests; a new engine), the default link opener included; Live
     // stays as it is.
     static void Reset();
+
+    // Process-wide, once at start-up: freed memory goes back to the system instead of
+    // staying with the allocator. The graphics driver's threads allocate and free frame
+    // buffers of a new size at every window resize; with the allocator's defaults each
+    // thread's pool keeps what it freed and the game's resident size climbs resize after
+    // resize. (A no-op where the C library has no such settings.)
+    static void ReturnFreedMemoryToTheSystem();
 };
 
 }  // namespace engine
