@@ -325,17 +325,19 @@ TEST(GameRecords, KeepABoundedTailOfWhatHappened) {
         const char* name;
         std::size_t size;
         std::string last;
+        std::size_t least, most;
     };
+    const std::size_t kept = engine::kHistoryKept, noted = engine::AudioSystem::kMaxNoted;
     const Record records[] = {
-        {"links", engine::Platform::OpenedLinks().size(), engine::Platform::OpenedLinks().back()},
-        {"shares", engine::Platform::Shares().size(), engine::Platform::Shares().back().subject},
-        {"one-shots", audio.OneShots().size(), audio.OneShots().back()},
+        {"links", engine::Platform::OpenedLinks().size(), engine::Platform::OpenedLinks().back(), kept, 2 * kept},
+        {"shares", engine::Platform::Shares().size(), engine::Platform::Shares().back().subject, kept, 2 * kept},
+        {"one-shots", audio.OneShots().size(), audio.OneShots().back(), noted / 2, noted},
     };
     const std::string last = std::to_string(written - 1);
     for (const Record& r : records) {
         SCOPED_TRACE(r.name);
-        EXPECT_GE(r.size, engine::kHistoryKept);
-        EXPECT_LE(r.size, 2 * engine::kHistoryKept);
+        EXPECT_GE(r.size, r.least);
+        EXPECT_LE(r.size, r.most);
         EXPECT_NE(r.last.find(last), std::string::npos) << r.last;
     }
     engine::Platform::Reset();
