@@ -89,7 +89,6 @@ private:
     float range_ = 80;
     bool hasHero_ = false;
     std::vector<Marker> markers_;
-    float shownSide_ = 1e9f;  // canvas units the map may take on this screen
 };
 
 }  // namespace game
