@@ -3,6 +3,10 @@
 #include <SDL2/SDL.h>
 #include "engine/render/GlApi.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5_webgl.h>
+#endif
+
 #include <cstdlib>
 
 namespace engine::render_detail {
@@ -82,6 +86,17 @@ bool EnsureHeadlessGl(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (error) *error = why;
     return false;
+}
+
+std::string DeviceName() {
+#ifdef __EMSCRIPTEN__
+    constexpr GLenum kUnmaskedRenderer = 0x9246;  // WEBGL_debug_renderer_info
+    if (emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_debug_renderer_info")) {
+        if (const auto* name = reinterpret_cast<const char*>(glGetString(kUnmaskedRenderer))) return name;
+    }
+#endif
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
 }
 
 std::string GlslPrefix() {

@@ -19,6 +19,10 @@ void SetContextAttributes(bool gles);
 
 // The first lines of every shader for the current context: "#version 330 core" on desktop
 // GL, "#version 300 es" with default precisions on GLES.
+// The GL device's name (GL_RENDERER), for telling a software rasteriser from a GPU. A web
+// page's WebGL names itself "WebKit WebGL" there; the browser's unmasked name is used when
+// it gives one.
+std::string DeviceName();
 std::string GlslPrefix();
 
 }  // namespace engine::render_detail

@@ -553,10 +553,9 @@ bool Renderer::Prepare(std::string* error) {
     glBindVertexArray(0);
 
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const auto* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    g->device = device ? device : "";
+    g->device = render_detail::DeviceName();
     if (requestedQuality_ == RenderQuality::Auto) ApplyQuality(ResolveQuality(RenderQuality::Auto, g->device));
-    Log::Info(std::string("renderer: ") + (version ? version : "?") + " on " + (device ? device : "?") +
+    Log::Info(std::string("renderer: ") + (version ? version : "?") + " on " + (g->device.empty() ? "?" : g->device) +
               (g->maxSamples > 1 ? "" : ", no multisampling") + ", quality " + QualityName(quality_));
     gpu_ = std::move(g);
     return true;

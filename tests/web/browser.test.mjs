@@ -244,9 +244,15 @@ test('the desktop page: keyboard and mouse, no touch', async () => {
   const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
   const p = await context.newPage();
   watchConsole(p, 'desktop');
-  await p.goto(`${env.origin}/?ads=log&seed=1`);
+  const said = [];
+  p.on('console', (m) => said.push(m.text()));
+  await p.goto(`${env.origin}/?ads=log&seed=1&verbose`);
   await waitForGame(p);
   await until(p, 'scene', 'Consent', 10);
+  // The browser's WebGL calls itself "WebKit WebGL"; the game still sees the software
+  // rasteriser under it and draws as it does on one natively.
+  const renderer = said.find((t) => t.startsWith('renderer: '));
+  assert.match(renderer || '(no renderer line)', /SwiftShader.*quality low/);
   const accept = await locate(p, 'ConsentScreen/Panel/Accept');
   await p.mouse.click(accept.x, accept.y);
   await until(p, 'screens.0', 'MainMenu', 60);
