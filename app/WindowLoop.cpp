@@ -303,6 +303,10 @@ void BrowserFrame(void* arg) {
     loop->End();
     if (loop->onEnd) loop->onEnd();
     delete loop;
+    // A page cannot close itself the way a window does: it says the game has ended.
+    EM_ASM({
+        if (Module.onGameEnded) Module.onGameEnded();
+    });
 }
 #endif
 

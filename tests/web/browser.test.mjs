@@ -260,6 +260,27 @@ test('the desktop page: keyboard and mouse, no touch', async () => {
     await p.waitForTimeout(700);
     await p.screenshot({ path: join(shots, 'web-desktop-menu.png') });
   }
+
+  // A link opens in a new tab, the game's page stays. (Other hosts answer from here: this
+  // machine reaches none.)
+  await context.route((url) => !url.href.startsWith(env.origin), (route) => route.fulfill({ contentType: 'text/html', body: 'link' }));
+  const linkedPage = context.waitForEvent('page');
+  const more = await locate(p, 'MainMenu/Buttons/MoreGames');
+  await p.mouse.click(more.x, more.y);
+  const tab = await linkedPage;
+  await tab.waitForLoadState();
+  assert.match(tab.url(), /^https?:\/\//);
+  assert.ok(!tab.url().startsWith(env.origin), tab.url());
+  await tab.close();
+
+  // Leaving the game: the page says so, instead of a canvas standing still.
+  const exit = await locate(p, 'MainMenu/Buttons/Exit');
+  await p.mouse.click(exit.x, exit.y);
+  await until(p, 'ui.MainMenu/ExitPanel.active', true, 10);
+  const yes = await locate(p, 'MainMenu/ExitPanel/Panel/Yes');
+  await p.mouse.click(yes.x, yes.y);
+  await p.waitForFunction(() => window.quellwick.ended === true, null, { timeout: 20000 });
+  assert.match(await p.locator('#failed').innerText(), /closed/);
   await context.close();
 });
 

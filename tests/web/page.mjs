@@ -101,9 +101,12 @@ export class Fingers {
     this.down.set(id, { x, y });
     await this.client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
   }
+  // The browser releases the points an event no longer lists: with fingers left down that is
+  // a move listing them (an end lists none and would lift them all).
   async lift(id) {
     this.down.delete(id);
-    await this.client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: this.points() });
+    const left = this.points();
+    await this.client.send('Input.dispatchTouchEvent', { type: left.length ? 'touchMove' : 'touchEnd', touchPoints: left });
   }
   // A tap on a UI object, held for two frames so the game sees the press, then the release.
   async tap(path, id = 9) {
