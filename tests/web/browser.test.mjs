@@ -64,6 +64,18 @@ test('the page shows the consent screen in the canvas; a tap accepts and the mai
   const menuToConsent = await pictureDistance(judge, menu, readPng(refs.consent));
   assert.ok(menuToMenu < 12 && menuToMenu < menuToConsent / 2, `the canvas is ${menuToMenu} from the menu, ${menuToConsent} from the consent screen`);
   await judge.close();
+
+  // Turned upright: the notice covers the game and the canvas follows; turned back: play.
+  const drawn = () => page.evaluate(() => [canvas.width, canvas.height]);
+  const turnShown = () => page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+  await page.setViewportSize({ width: 412, height: 915 });
+  await page.waitForFunction(() => canvas.width === 824 && canvas.height === 1830, null, { timeout: 10000 });
+  assert.equal(await turnShown(), true);
+  assert.match(await page.locator('#turn').innerText(), /Turn your phone/);
+  await page.setViewportSize(phone.viewport);
+  await page.waitForFunction(() => canvas.width === 1830 && canvas.height === 824, null, { timeout: 10000 });
+  assert.equal(await turnShown(), false);
+  assert.deepEqual(await drawn(), [1830, 824]);
   console.log(`# start-up: consent screen ${startup} ms after the page was asked for`);
   if (shots) await page.screenshot({ path: join(shots, 'web-phone-menu.png') });
 });
