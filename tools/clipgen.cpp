@@ -863,13 +863,14 @@ bool TyreScreech(const std::filesystem::path& dir) {
     Bus b(seconds + 0.15);
     Osc squeal, squeal2, wob;
     Noise n(89);
-    Svf bp, hp;
+    Svf bp, hp, top;
     for (std::size_t i = 0; i < b.Size(); ++i) {
         const double t = double(i) / kRate;
         const double hz = 1050.0 + 90.0 * wob.Sine(3.3) + 40.0 * std::sin(kTwoPi * 7.1 * t);
         const double tone = squeal.Triangle(hz) * 0.6 + squeal2.Sine(hz * 2.02) * 0.25;
         const double x = n.Next();
-        const double hiss = bp.Band(x, 1400, 0.5) * 0.9 + hp.High(x, 4500) * 0.2;
+        // The rubber's hiss, kept under 8 kHz: above it, it would only sound like static.
+        const double hiss = top.Low(bp.Band(x, 1400, 0.5) * 0.9 + hp.High(x, 4500) * 0.12, 8000, 0.0);
         const double v = tone * (0.7 + 0.3 * std::sin(kTwoPi * 11.0 * t)) + hiss;
         b.AddStereo(i, v, v);
     }
