@@ -107,6 +107,41 @@ TEST_F(character_Animation, OneShotStatesPoseTheBodyAndReturnToLocomotion) {
     }
 }
 
+TEST_F(character_Animation, AHitThatLandsJoltsTheBodyAwayFromTheBlowWhateverItDoes) {
+    engine::Entity* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
+    ASSERT_NE(head, nullptr);
+    const Vec3 forward = hero->transform().forward();
+    struct Case {
+        const char* what;
+        const char* state;  // what the body is doing meanwhile ("" nothing)
+        Vec3 push;
+    };
+    const Case cases[] = {
+        {"shot from the front: the head goes back", "", -forward * 3.f},
+        {"shot from behind: the head goes forward", "", forward * 3.f},
+        {"hit while firing", "Shoot", -forward * 3.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.state) A()->Play(c.state);
+        Frames(2);
+        const Vec3 rest = head->transform().position();
+        const int before = V()->flinches;
+        Health(hero)->Damage(1, head->transform().position(), c.push, 0, nullptr);
+        EXPECT_EQ(V()->flinches, before + 1);
+        // Half way through the jolt, the head is thrown along the push.
+        Seconds(character::CharacterVisuals::kFlinchTime * 0.5f);
+        EXPECT_GT(glm::dot(head->transform().position() - rest, glm::normalize(c.push)), 0.03f);
+        Seconds(1.2f);
+        EXPECT_FALSE(V()->Flinching());
+    }
+    // A dead body does not flinch: nothing lands on it.
+    Health(hero)->Kill();
+    const int dead = V()->flinches;
+    Health(hero)->Damage(5, Vec3(0), -forward, 0, nullptr);
+    EXPECT_EQ(V()->flinches, dead);
+}
+
 TEST_F(character_Animation, DeathLaysTheBodyDown) {
     engine::Entity* head = E().Find("Hero/Model/Hips/Spine/Chest/Neck/Head");
     ASSERT_NE(head, nullptr);
