@@ -75,6 +75,18 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& path,
         return nullptr;
     }
 
+    // The game's own clips are stored as the mixer plays them (16-bit, its rate and
+    // channels): their samples only change type, straight into the clip, as SDL's converter
+    // would do it (x / 32768), without its two passes over whole-file buffers.
+    if (wavSpec.format == AUDIO_S16SYS && wavSpec.channels == kMixChannels && wavSpec.freq == kMixRate) {
+        const std::size_t count = length / (sizeof(Sint16) * kMixChannels) * kMixChannels;
+        std::vector<float> samples;
+        samples.reserve(count);
+        const auto* in = reinterpret_cast<const Sint16*>(wav.data);
+        for (std::size_t i = 0; i < count; ++i) samples.push_back(static_cast<float>(in[i]) * (1.f / 32768.f));
+        return std::shared_ptr<AudioClip>(new AudioClip(path.stem().string(), kMixRate, kMixChannels, std::move(samples)));
+    }
+
     // SDL_AudioCVT converts the whole file in one pass. (SDL2's audio stream drops the last
     // few hundred frames when resampling, which would shorten every clip.)
     SDL_AudioCVT cvt;
