@@ -16,6 +16,7 @@ struct QualityProfile {
     int shadowMapSize;     // texels, square
     float propDistance;    // small props (see kSmallPropRadius) further than this are not drawn; 0: all
     float coarseDistance;  // round shapes further than this get fewer facets; 0: never
+    float shadowReach;     // shadows end this far from the camera at most; 0: where the sun says
 };
 
 // Objects whose bounds are smaller than this (metres of bounding radius) count as small

@@ -363,6 +363,7 @@ void Renderer::ApplyQuality(RenderQuality resolved) {
     if (!shadowSizeHeld_) shadowMapSize_ = p.shadowMapSize;
     propDistance_ = p.propDistance;
     coarseDistance_ = p.coarseDistance;
+    shadowReach_ = p.shadowReach;
 }
 Renderer::~Renderer() { ReleaseGpu(); }
 
@@ -930,7 +931,9 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         const Quat cq = ct.rotation();
         const Vec3 cpos = ct.position(), fwd = cq * kForward, right = cq * kRight, up = cq * kUp;
         const float nearD = std::max(cam.nearClipPlane, 0.01f);
-        shadowDistance = std::max(std::min(sun->shadowDistance, cam.farClipPlane), nearD + 1.f);
+        float reach = std::min(sun->shadowDistance, cam.farClipPlane);
+        if (shadowReach_ > 0) reach = std::min(reach, shadowReach_);  // a smaller map covers less ground
+        shadowDistance = std::max(reach, nearD + 1.f);
         const float aspect = static_cast<float>(width) / static_cast<float>(height);
         Vec3 corners[8];
         int ci = 0;

@@ -113,6 +113,7 @@ private:
     RenderQuality quality_ = RenderQuality::High;  // Auto until the device is known
     float propDistance_ = 0;                        // 0: every small prop is drawn
     float coarseDistance_ = 0;                      // 0: round shapes always in full
+    float shadowReach_ = 0;                         // 0: as far as the sun casts
 };
 
 }  // namespace engine

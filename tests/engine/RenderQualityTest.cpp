@@ -48,6 +48,9 @@ TEST(QualityLevels, EachLevelGivesUpNoLessThanTheOneAbove) {
     EXPECT_GT(low.coarseDistance, 0.f);
     EXPECT_LT(low.coarseDistance, medium.coarseDistance);
     EXPECT_EQ(high.coarseDistance, 0.f) << "High draws every round shape in full";
+    EXPECT_GT(low.shadowReach, 0.f);
+    EXPECT_LT(low.shadowReach, medium.shadowReach);
+    EXPECT_EQ(high.shadowReach, 0.f) << "High casts shadows as far as the sun says";
     EXPECT_EQ(high.msaaSamples, 4);
     EXPECT_EQ(high.shadowMapSize, 2048);
 }
