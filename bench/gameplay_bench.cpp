@@ -116,11 +116,18 @@ double TimeFrames(engine::Renderer& r, engine::Engine& e) {
 void RenderCensus(engine::Engine& e, Census& c) {
     engine::Renderer* r = engine::Renderer::Install(e);
     if (!r->RenderOffscreen(e, 1280, 720)) return;  // the first frame also builds the GPU objects
-    r->SetQuality(engine::RenderQuality::Low);
-    c.lowRenderMs = TimeFrames(*r, e);
-    c.lowTriangles = static_cast<long long>(r->LastStats().triangles);
-    r->SetQuality(engine::RenderQuality::High);
-    c.renderMs = TimeFrames(*r, e);
+    // Low and High in turn, three rounds, so both see the same load on a shared machine.
+    constexpr int kRounds = 3;
+    double low = 0, high = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        r->SetQuality(engine::RenderQuality::Low);
+        low += TimeFrames(*r, e);
+        c.lowTriangles = static_cast<long long>(r->LastStats().triangles);
+        r->SetQuality(engine::RenderQuality::High);
+        high += TimeFrames(*r, e);
+    }
+    c.lowRenderMs = low / kRounds;
+    c.renderMs = high / kRounds;
     const auto& s = r->LastStats();
     c.drawCalls = s.drawCalls;
     c.sceneDrawCalls = s.sceneDrawCalls;

@@ -16,6 +16,10 @@
 #                                              a window on software GL ("" skips it: it takes
 #                                              minutes), at QW_BENCH_WINDOW_SIZE=640x360
 #   QW_BENCH_OUT=DIR   keeps the JSON results there (default: a temporary folder)
+#   QW_BENCH_DISPLAY=:N   an X display (Xvfb) for the live window's frame rate on level 3
+#                                              at Low and High (tools/bench-window-fps.py)
+#   QW_BENCH_STARTUP_BASELINE=GAME   a quellwick binary of an earlier build to measure the
+#                                              start-up against (tools/bench-startup.py)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
@@ -58,10 +62,25 @@ for s in $(cd "$root" && echo $play); do play_args+=(--play "$s"); done
 (cd "$root" && python3 tools/bench-memory.py "$build/app/quellwick" "$out/memory.json" \
   --baseline tests/e2e/boot.script "${play_args[@]}")
 
+echo "== start-up"
+startup_args=()
+[[ -n ${QW_BENCH_STARTUP_BASELINE:-} ]] && startup_args=(--baseline-game "$QW_BENCH_STARTUP_BASELINE")
+python3 "$root/tools/bench-startup.py" "$build/app/quellwick" "$out/startup.json" "${startup_args[@]}"
+
+if [[ -n ${QW_BENCH_DISPLAY:-} ]]; then
+  echo "== live window on $QW_BENCH_DISPLAY"
+  (cd "$root" && python3 tools/bench-window-fps.py "$build/app/quellwick" "$out/window-fps.json" \
+    --display "$QW_BENCH_DISPLAY" --quality low --quality high)
+fi
+
 echo "== soak (30 minutes of game time)"
 "$root/tools/soak.sh" "$build/app/quellwick" >"$out/soak.txt" || true  # the report shows a FAIL as it is
 
 command="tools/bench-all.sh"
 [[ $# -gt 0 ]] && command+=" $1"
+# The settings this run was given belong to the command that refreshes it.
+for v in QW_BENCH_WINDOW_PLAY QW_BENCH_DISPLAY QW_BENCH_STARTUP_BASELINE; do
+  [[ -n ${!v+set} ]] && command="$v=\"${!v}\" $command"
+done
 python3 "$root/tools/bench-report.py" "$out" "$command" >"$root/docs/performance.md"
 echo "== wrote $root/docs/performance.md"

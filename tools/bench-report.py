@@ -75,6 +75,8 @@ def main():
     traffic = load(os.path.join(out_dir, "traffic.json"))
     physics = load(os.path.join(out_dir, "physics.json"))
     memory = load(os.path.join(out_dir, "memory.json"))
+    startup = load(os.path.join(out_dir, "startup.json"))
+    window_fps = load(os.path.join(out_dir, "window-fps.json"))
     lines = []
     w = lines.append
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
@@ -271,6 +273,25 @@ def main():
           "requesting frame and the scene's first frame follows. No budget is set for loading.")
         w("")
 
+    # ---- start-up ----
+    if startup:
+        w("## Start-up to the first frame of the main menu")
+        w("")
+        g = startup["game"]
+        b = startup.get("baseline")
+        w("| Build | Median ms | Fastest / slowest ms | Runs | Exit |")
+        w("|---|---|---|---|---|")
+        w(f"| this one | {f(g['median_ms'], 1)} | {f(g['min_ms'], 1)} / {f(g['max_ms'], 1)} | {g['runs']} | {g['exit']} |")
+        if b:
+            w(f"| baseline (`{b['binary']}`) | {f(b['median_ms'], 1)} | {f(b['min_ms'], 1)} / {f(b['max_ms'], 1)} | {b['runs']} | {b['exit']} |")
+        w("")
+        w("From starting the process, headless with the consent stored, to its exit after the first frame that shows "
+          "the main menu (`tools/first-frame.script`); the two builds take turns run by run.")
+        if b and b["median_ms"] > 0:
+            r = g["median_ms"] / b["median_ms"]
+            w(f"This build over the baseline: {f(r)} (budget ≤ 0.6): {verdict(r <= 0.6)}.")
+        w("")
+
     # ---- memory ----
     w("## Memory: peak resident size of the game binary")
     w("")
@@ -360,6 +381,21 @@ def main():
             w("")
     if rend or levels:
         w("Software rasterising on the CPU: the time says little about a phone's GPU; the draw calls do.")
+        w("")
+
+    if window_fps:
+        w(f"The live window on an X display ({window_fps['display']}, Xvfb, Mesa's software GL), "
+          f"`{window_fps['script']}` played in a {window_fps['size']} window with every frame drawn and shown, on "
+          f"{window_fps['cores']} cores (shared with other work):")
+        w("")
+        w("| Quality | Frames | Median ms (fps) | 95th percentile ms (fps) | Exit |")
+        w("|---|---|---|---|---|")
+        for r in window_fps["runs"]:
+            if not r.get("frames"):
+                w(f"| {r['quality']} | none | | | {r['exit']} |")
+                continue
+            w(f"| {r['quality']} | {r['frames']} | {f(r['median_ms'], 1)} ({f(r['median_fps'], 1)}) | "
+              f"{f(r['p95_ms'], 1)} ({f(r['p95_fps'], 1)}) | {r['exit']} |")
         w("")
 
     # ---- physics layer ----
