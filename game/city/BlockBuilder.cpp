@@ -9,7 +9,7 @@
 
 namespace game {
 
-void BlockBuilder::BuildBlock(const CityBlock& b) {
+engine::Entity* BlockBuilder::BuildBlock(const CityBlock& b, SolidMesh* solids) {
     const Vec2 lo = k_.InnerLo(b.column, b.row), hi = k_.InnerHi(b.column, b.row);
     for (const CityLandmark& l : b.landmarks) {
         const Vec2 c = lo + (hi - lo) * l.at;
@@ -20,7 +20,7 @@ void BlockBuilder::BuildBlock(const CityBlock& b) {
                                 ") reaches outside the block's inner area of " + k_.Num(hi.x - lo.x) + " by " +
                                 k_.Num(hi.y - lo.y) + " m");
     }
-    if (!k_.errors.empty()) return;
+    if (!k_.errors.empty()) return nullptr;
     Piece p;
     const std::string name = "Block" + std::to_string(b.column) + "_" + std::to_string(b.row);
     if (b.kind == "park")
@@ -32,7 +32,8 @@ void BlockBuilder::BuildBlock(const CityBlock& b) {
     else
         Buildings(p, b, lo, hi);
     for (const CityLandmark& l : b.landmarks) Landmark(p, l, lo, hi);
-    k_.Finish(p, name);
+    if (solids) solids->Append(std::move(p.solid));
+    return k_.Finish(p, name);
 }
 
 void BlockBuilder::Row(Piece& p, const CityBlock& b, Vec2 a, Vec2 along, float length, float depth, Vec2 inward,

@@ -16,7 +16,9 @@ class CityProps;
 class BlockBuilder {
 public:
     BlockBuilder(CityKit& kit, CityProps& props) : k_(kit), props_(props) {}
-    void BuildBlock(const CityBlock& b);
+    // The block's piece (its object), or null when a landmark does not fit.
+    // With `solids`, the block's solids join those instead of getting a collider of its own.
+    engine::Entity* BuildBlock(const CityBlock& b, SolidMesh* solids = nullptr);
 
 private:
     void Row(Piece& p, const CityBlock& b, Vec2 a, Vec2 along, float length, float depth, Vec2 inward,

@@ -53,6 +53,21 @@
 //     {"name": "Docks.Point", "docks": [0.5, 0.55]},      // u along the quay, v to the water
 //     {"name": "Street.Avenue", "position": [48, 0, 77]}  // local coordinates
 //   ],
+//   "districts": [                    // more of the city around the grid above, on the
+//                                     // same lattice (indices may be negative); each a
+//                                     // rectangle of blocks between two intersections
+//     {"name": "Downtown", "kind": "towers" | "houses" | "warehouses" | "park" | "waterfront",
+//      "from": [0, -5], "to": [4, 0],  // its corner intersections [column, row]
+//      "seed": 21, "height": [30, 90], "signals": "all" | "wide" | "none",
+//      "density": 1,                  // share of the traffic and pedestrians kept near
+//      "deadEnds": false,             // houses: a dead-end lane into every other block
+//      "blocks": [{"at": [1, -3], "kind": "plaza" | "park" | "parking" | "buildings"}]}
+//   ],                                // streets on every lattice line inside a district;
+//                                     // the grid's own streets and blocks stay as they are
+//   "ring": {"lanes": 2, "speedLimit": 15},  // the outermost lattice lines: a wide avenue
+//   "fastRoad": {"from": [-4, -5], "to": [7, -5], "lanes": 2, "speedLimit": 22,
+//                "through": [[-200, -560], [300, -600]]},  // a curved road through these
+//                                     // local points (m), smoothed, without sidewalks
 //   "environment": {"sun": {"rotation": [48, 35, 0], "color": "#fff1dc", "intensity": 1.15},
 //                   "ambient": "#8fa0b8", "groundAmbient": "#6a6258",
 //                   "sky": {"top": "#3d7fd6", "horizon": "#cfe0ee", "bottom": "#8a8f94"},
@@ -122,6 +137,22 @@ struct CityAnchor {
     std::string path;
 };
 
+// A district around the grid: blocks (and streets) between two lattice corners.
+struct CityDistrict {
+    std::string name;
+    std::string kind = "towers";
+    int fromColumn = 0, fromRow = 0, toColumn = 1, toRow = 1;  // corners, from < to
+    int seed = 1;
+    engine::Vec2 height{8, 30};
+    std::string signals = "wide";
+    float density = 1;
+    bool deadEnds = false;
+    std::vector<CityBlock> blocks;  // kinds other than the district's own, by block
+    std::string path;
+    bool HasBlock(int c, int r) const { return c >= fromColumn && c < toColumn && r >= fromRow && r < toRow; }
+    bool HasNode(int i, int j) const { return i >= fromColumn && i <= toColumn && j >= fromRow && j <= toRow; }
+};
+
 struct CityDescription {
     std::string name = "City";
     int seed = 1;
@@ -141,6 +172,15 @@ struct CityDescription {
     engine::Vec2 outskirtsHeight{16, 40};
     std::vector<CityObstacle> obstacles;
     std::vector<CityAnchor> anchors;
+    std::vector<CityDistrict> districts;
+    bool ring = false;
+    int ringLanes = 2;
+    float ringSpeedLimit = 15;
+    bool fastRoad = false;
+    int fastFromColumn = 0, fastFromRow = 0, fastToColumn = 0, fastToRow = 0;
+    int fastLanes = 2;
+    float fastSpeedLimit = 22;
+    std::vector<engine::Vec2> fastThrough;
     // Environment.
     engine::Vec3 sunRotation{48, 35, 0};
     engine::Color sunColor{1.0f, 0.95f, 0.86f, 1};

@@ -330,6 +330,162 @@ void ReadBlocks(Reader& rd, const json& list, CityDescription& d, std::set<std::
     }
 }
 
+// [column, row] of a lattice intersection, negative indices allowed.
+bool LatticeNode(Reader& rd, const json& v, int& c, int& r, const char* what) {
+    constexpr int kLo = -12, kHi = 24;
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) {
+        rd.ctx.Error(std::string("expected ") + what + " [column, row], got " + engine::JsonKindName(v));
+        return false;
+    }
+    c = v[0].get<int>(), r = v[1].get<int>();
+    if (c < kLo || c > kHi || r < kLo || r > kHi) {
+        rd.ctx.Error(std::string(what) + " [" + std::to_string(c) + ", " + std::to_string(r) + "] is outside the lattice (" +
+                     std::to_string(kLo) + " to " + std::to_string(kHi) + ")");
+        return false;
+    }
+    return true;
+}
+
+bool IsCityNode(const CityDescription& d, int i, int j) {
+    if (i >= 0 && i < d.columns && j >= 0 && j < d.rows) return true;
+    return std::any_of(d.districts.begin(), d.districts.end(), [&](const CityDistrict& k) { return k.HasNode(i, j); });
+}
+
+void ReadDistricts(Reader& rd, const json& list, CityDescription& d) {
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Scope s(rd.ctx, i);
+        const json& j = list[i];
+        if (!rd.Object(j, {"name", "kind", "from", "to", "seed", "height", "signals", "density", "deadEnds", "blocks"}))
+            continue;
+        CityDistrict k;
+        k.path = rd.ctx.Path();
+        k.name = rd.String(j, "name", "", {}, true);
+        if (!k.name.empty() && !names.insert(k.name).second) {
+            Scope n(rd.ctx, "name");
+            rd.ctx.Error("district \"" + k.name + "\" is described twice");
+        }
+        k.kind = rd.String(j, "kind", "towers", {"towers", "houses", "warehouses", "park", "waterfront"}, true);
+        bool corners = true;
+        for (const char* key : {"from", "to"}) {
+            Scope c(rd.ctx, key);
+            const json* v = rd.Child(j, key);
+            int& col = key[0] == 'f' ? k.fromColumn : k.toColumn;
+            int& row = key[0] == 'f' ? k.fromRow : k.toRow;
+            if (!v) {
+                rd.ctx.Error("is missing (a corner intersection [column, row])");
+                corners = false;
+            } else if (!LatticeNode(rd, *v, col, row, "the corner")) {
+                corners = false;
+            }
+        }
+        if (corners && (k.toColumn <= k.fromColumn || k.toRow <= k.fromRow)) {
+            Scope c(rd.ctx, "to");
+            rd.ctx.Error("the corner [" + std::to_string(k.toColumn) + ", " + std::to_string(k.toRow) +
+                         "] is not north-east of \"from\" [" + std::to_string(k.fromColumn) + ", " + std::to_string(k.fromRow) + "]");
+            corners = false;
+        }
+        k.seed = rd.Int(j, "seed", static_cast<int>(i) + 1, 0, 1 << 30);
+        k.height = rd.Pair(j, "height", k.height, 3, 150);
+        if (k.height.x > k.height.y) {
+            Scope h(rd.ctx, "height");
+            rd.ctx.Error("the lowest height is above the highest");
+        }
+        k.signals = rd.String(j, "signals", "wide", {"all", "wide", "none"});
+        k.density = rd.Number(j, "density", 1, 0, 1);
+        k.deadEnds = rd.Bool(j, "deadEnds", false);
+        if (corners) {
+            // Blocks belong to one part of the city only.
+            std::string clash;
+            for (int r = k.fromRow; r < k.toRow && clash.empty(); ++r)
+                for (int c = k.fromColumn; c < k.toColumn && clash.empty(); ++c) {
+                    if (c >= 0 && c < d.columns - 1 && r >= 0 && r < d.rows - 1) clash = "the grid's own blocks";
+                    for (const CityDistrict& o : d.districts)
+                        if (clash.empty() && o.HasBlock(c, r)) clash = "district \"" + o.name + "\"";
+                }
+            if (!clash.empty()) {
+                rd.ctx.Error("overlaps " + clash);
+                corners = false;
+            }
+        }
+        if (corners) {
+            // Joined to the city so far by at least one intersection, so every street can be
+            // reached by car.
+            bool joined = false;
+            for (int r = k.fromRow; r <= k.toRow && !joined; ++r)
+                for (int c = k.fromColumn; c <= k.toColumn && !joined; ++c) joined = IsCityNode(d, c, r);
+            if (!joined) {
+                rd.ctx.Error("shares no intersection with the grid or a district before it");
+                corners = false;
+            }
+        }
+        if (const json* b = rd.Array(j, "blocks")) {
+            Scope bs(rd.ctx, "blocks");
+            for (std::size_t n = 0; n < b->size(); ++n) {
+                Scope e(rd.ctx, n);
+                const json& o = (*b)[n];
+                if (!rd.Object(o, {"at", "kind"})) continue;
+                CityBlock blk;
+                blk.path = rd.ctx.Path();
+                blk.kind = rd.String(o, "kind", "plaza", {"buildings", "park", "parking", "plaza"}, true);
+                const json* at = rd.Child(o, "at");
+                Scope a(rd.ctx, "at");
+                if (!at) {
+                    rd.ctx.Error("is missing (the block [column, row])");
+                    continue;
+                }
+                if (!LatticeNode(rd, *at, blk.column, blk.row, "the block")) continue;
+                if (corners && !k.HasBlock(blk.column, blk.row)) {
+                    rd.ctx.Error("block [" + std::to_string(blk.column) + ", " + std::to_string(blk.row) +
+                                 "] is not in the district");
+                    continue;
+                }
+                blk.height = k.height;
+                k.blocks.push_back(blk);
+            }
+        }
+        if (corners) d.districts.push_back(std::move(k));
+    }
+}
+
+void ReadFastRoad(Reader& rd, const json& j, CityDescription& d) {
+    if (!rd.Object(j, {"from", "to", "lanes", "speedLimit", "through"})) return;
+    bool ok = true;
+    for (const char* key : {"from", "to"}) {
+        Scope c(rd.ctx, key);
+        const json* v = rd.Child(j, key);
+        int& col = key[0] == 'f' ? d.fastFromColumn : d.fastToColumn;
+        int& row = key[0] == 'f' ? d.fastFromRow : d.fastToRow;
+        if (!v) {
+            rd.ctx.Error("is missing (an intersection [column, row])");
+            ok = false;
+        } else if (LatticeNode(rd, *v, col, row, "the intersection") && !IsCityNode(d, col, row)) {
+            rd.ctx.Error("the intersection [" + std::to_string(col) + ", " + std::to_string(row) +
+                         "] is in neither the grid nor a district");
+            ok = false;
+        }
+    }
+    d.fastLanes = rd.Int(j, "lanes", d.fastLanes, 1, 3);
+    d.fastSpeedLimit = rd.Number(j, "speedLimit", d.fastSpeedLimit, 5, 40);
+    if (const json* t = rd.Array(j, "through", true)) {
+        Scope ts(rd.ctx, "through");
+        if (t->empty() || t->size() > 16) rd.ctx.Error("expected 1 to 16 points, got " + std::to_string(t->size()));
+        for (std::size_t n = 0; n < t->size(); ++n) {
+            Scope e(rd.ctx, n);
+            const json& v = (*t)[n];
+            if (!v.is_array() || v.size() != 2) {
+                rd.ctx.Error("expected a point [x, z], got " + engine::JsonKindName(v));
+                continue;
+            }
+            const float x = rd.NumberValue(v[0], 0, -5000, 5000), z = rd.NumberValue(v[1], 0, -5000, 5000);
+            d.fastThrough.emplace_back(x, z);
+        }
+    } else {
+        ok = false;
+    }
+    d.fastRoad = ok;
+}
+
 void ReadObstacles(Reader& rd, const json& list, CityDescription& d) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         Scope s(rd.ctx, i);
@@ -458,7 +614,7 @@ bool ParseCityDescription(const json& doc, const std::string& label, CityDescrip
     Reader rd(ctx);
     CityDescription d;
     if (rd.Object(doc, {"comment", "name", "seed", "streets", "palette", "blocks", "docks", "outskirts", "obstacles", "anchors",
-                        "environment"})) {
+                        "environment", "districts", "ring", "fastRoad"})) {
         d.name = rd.String(doc, "name", "City");
         d.seed = rd.Int(doc, "seed", 1, 0, 1 << 30);
         if (const json* s = rd.Child(doc, "streets")) {
@@ -500,6 +656,22 @@ bool ParseCityDescription(const json& doc, const std::string& label, CityDescrip
         if (const json* k = rd.Child(doc, "outskirts")) {
             Scope sc(ctx, "outskirts");
             if (rd.Object(*k, {"height"})) d.outskirtsHeight = rd.Pair(*k, "height", d.outskirtsHeight, 4, 150);
+        }
+        if (const json* k = rd.Array(doc, "districts")) {
+            Scope sc(ctx, "districts");
+            ReadDistricts(rd, *k, d);
+        }
+        if (const json* k = rd.Child(doc, "ring")) {
+            Scope sc(ctx, "ring");
+            if (rd.Object(*k, {"lanes", "speedLimit"})) {
+                d.ring = true;
+                d.ringLanes = rd.Int(*k, "lanes", d.ringLanes, 1, 3);
+                d.ringSpeedLimit = rd.Number(*k, "speedLimit", d.ringSpeedLimit, 5, 30);
+            }
+        }
+        if (const json* k = rd.Child(doc, "fastRoad")) {
+            Scope sc(ctx, "fastRoad");
+            ReadFastRoad(rd, *k, d);
         }
         if (const json* o = rd.Array(doc, "obstacles")) {
             Scope sc(ctx, "obstacles");

@@ -2,6 +2,8 @@
 
 #include "game/city/AnchorPlacer.h"
 #include "game/city/BlockBuilder.h"
+#include "game/city/DistanceCull.h"
+#include "game/city/DistrictBuilder.h"
 #include "game/city/DocksBuilder.h"
 #include "game/city/EnvironmentBuilder.h"
 #include "game/city/FurnitureBuilder.h"
@@ -23,6 +25,11 @@ bool CityGenerator::Run(traffic::RoadNetwork*& network) {
     for (int r = 0; r + 1 < d.rows; ++r)
         for (int c = 0; c + 1 < d.columns; ++c) blocks.BuildBlock(d.BlockAt(c, r));
     docks.BuildDocks();
+    if (!d.districts.empty()) {
+        kit_.cull = kit_.Root().Add<DistanceCull>();
+        DistrictBuilder(kit_, props_).BuildDistricts();
+        if (!kit_.errors.empty()) return false;
+    }
     OutskirtsBuilder(kit_, props_).BuildOutskirts();
     FurnitureBuilder(kit_, props_).BuildFurniture(*network);
     obstacles.BuildObstacles();

@@ -7,8 +7,30 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshDrawer.h"
 #include "game/Layers.h"
+#include "game/city/DistanceCull.h"
 
 namespace game {
+
+int CityKit::LoColumn() const {
+    int v = 0;
+    for (const CityDistrict& k : desc.districts) v = std::min(v, k.fromColumn);
+    return v;
+}
+int CityKit::HiColumn() const {
+    int v = Cols() - 1;
+    for (const CityDistrict& k : desc.districts) v = std::max(v, k.toColumn);
+    return v;
+}
+int CityKit::LoRow() const {
+    int v = 0;
+    for (const CityDistrict& k : desc.districts) v = std::min(v, k.fromRow);
+    return v;
+}
+int CityKit::HiRow() const {
+    int v = Rows() - 1;
+    for (const CityDistrict& k : desc.districts) v = std::max(v, k.toRow);
+    return v;
+}
 
 Vec3 CityKit::Origin() const { return root_.transform().position(); }
 
@@ -41,6 +63,12 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
         mc->friction = 0.8f;
     }
     return o;
+}
+
+void CityKit::CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi) {
+    if (!cull || !piece) return;
+    if (auto* mr = piece->Get<engine::MeshDrawer>())
+        cull->Add(*mr, Vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f), glm::length(hi - lo) * 0.5f);
 }
 
 void CityKit::Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col) {

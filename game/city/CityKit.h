@@ -63,6 +63,13 @@ struct SolidMesh {
             for (int k : f) triangles.push_back(base + k);
     }
     bool Empty() const { return triangles.empty(); }
+    // Takes `other`'s triangles (leaving it empty).
+    void Append(SolidMesh&& other) {
+        const int base = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+        for (int t : other.triangles) triangles.push_back(base + t);
+        other.vertices.clear(), other.triangles.clear();
+    }
 };
 
 // A solid's box on the ground plane, for checking where anchors stand.
@@ -110,6 +117,15 @@ public:
     std::map<std::string, Vec3> roofs;
     std::map<std::pair<int, int>, Vec3> placeEntrance;
     std::vector<Footprint> footprints;
+    // The streets beyond the grid: how many roads the grid has (its roads come first), the
+    // blocks with a dead-end lane from their south side, and the fast road's course.
+    std::size_t gridRoads = 0;
+    std::vector<std::pair<int, int>> deadEndBlocks;
+    std::vector<Vec2> fastRoadPath;
+    // Switches the districts' far looks off (null for a city without districts).
+    class DistanceCull* cull = nullptr;
+    // Hands a finished piece's look to the cull, with the ground box it covers.
+    void CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi);
 
     // ---- layout ----------------------------------------------------------------------
     int Cols() const { return desc.columns; }
@@ -122,11 +138,50 @@ public:
     float HwCol(int i) const { return LanesCol(i) * desc.laneWidth; }
     Vec3 Node(int i, int j) const { return {i * desc.block.x, 0, j * desc.block.y}; }
     int NodeIndex(int i, int j) const { return j * Cols() + i; }
+    // A block's area inside its sidewalks (the grid's blocks or a district's).
     Vec2 InnerLo(int c, int r) const {
-        return {c * desc.block.x + HwCol(c) + desc.sidewalk, r * desc.block.y + HwRow(r) + desc.sidewalk};
+        if (IsGridBlock(c, r))
+            return {c * desc.block.x + HwCol(c) + desc.sidewalk, r * desc.block.y + HwRow(r) + desc.sidewalk};
+        return {c * desc.block.x + LanesV(c, r) * desc.laneWidth + desc.sidewalk,
+                r * desc.block.y + LanesH(c, r) * desc.laneWidth + desc.sidewalk};
     }
     Vec2 InnerHi(int c, int r) const {
-        return {(c + 1) * desc.block.x - HwCol(c + 1) - desc.sidewalk, (r + 1) * desc.block.y - HwRow(r + 1) - desc.sidewalk};
+        if (IsGridBlock(c, r))
+            return {(c + 1) * desc.block.x - HwCol(c + 1) - desc.sidewalk, (r + 1) * desc.block.y - HwRow(r + 1) - desc.sidewalk};
+        return {(c + 1) * desc.block.x - LanesV(c + 1, r) * desc.laneWidth - desc.sidewalk,
+                (r + 1) * desc.block.y - LanesH(c, r + 1) * desc.laneWidth - desc.sidewalk};
+    }
+
+    // ---- the lattice the districts share with the grid ---------------------------------
+    bool IsGridBlock(int c, int r) const { return c >= 0 && c < Cols() - 1 && r >= 0 && r < Rows() - 1; }
+    bool IsGridNode(int i, int j) const { return i >= 0 && i < Cols() && j >= 0 && j < Rows(); }
+    // The district a block belongs to, or -1 (the grid's or none).
+    int DistrictOf(int c, int r) const {
+        for (std::size_t k = 0; k < desc.districts.size(); ++k)
+            if (desc.districts[k].HasBlock(c, r)) return static_cast<int>(k);
+        return -1;
+    }
+    bool IsCityBlock(int c, int r) const { return IsGridBlock(c, r) || DistrictOf(c, r) >= 0; }
+    // Streets run along every lattice line beside a block of the city.
+    bool HasEdgeH(int i, int j) const { return IsCityBlock(i, j) || IsCityBlock(i, j - 1); }  // (i,j)-(i+1,j)
+    bool HasEdgeV(int i, int j) const { return IsCityBlock(i, j) || IsCityBlock(i - 1, j); }  // (i,j)-(i,j+1)
+    bool IsGridEdgeH(int i, int j) const { return IsGridNode(i, j) && IsGridNode(i + 1, j); }
+    bool IsGridEdgeV(int i, int j) const { return IsGridNode(i, j) && IsGridNode(i, j + 1); }
+    // The lattice's outer bounds (intersections), the grid's alone without districts.
+    int LoColumn() const, HiColumn() const, LoRow() const, HiRow() const;
+    bool OnRingH(int j) const { return desc.ring && !desc.districts.empty() && (j == LoRow() || j == HiRow()); }
+    bool OnRingV(int i) const { return desc.ring && !desc.districts.empty() && (i == LoColumn() || i == HiColumn()); }
+    // Lanes per direction of the lattice's streets. The ring narrows where it meets the
+    // grid, so the grid's corners keep their size (and everything placed by them its place).
+    int LanesH(int i, int j) const {
+        if (IsGridEdgeH(i, j)) return LanesRow(j);
+        const bool ring = OnRingH(j) && !IsGridNode(i, j) && !IsGridNode(i + 1, j);
+        return ring ? desc.ringLanes : WideRow(j) ? desc.wideLanes : desc.lanes;
+    }
+    int LanesV(int i, int j) const {
+        if (IsGridEdgeV(i, j)) return LanesCol(i);
+        const bool ring = OnRingV(i) && !IsGridNode(i, j) && !IsGridNode(i, j + 1);
+        return ring ? desc.ringLanes : WideCol(i) ? desc.wideLanes : desc.lanes;
     }
     float MaxX() const { return (Cols() - 1) * desc.block.x; }
     float MaxZ() const { return (Rows() - 1) * desc.block.y; }
@@ -139,6 +194,7 @@ public:
 
     // ---- building ----------------------------------------------------------------------
     engine::Entity* Child(const std::string& name, engine::Entity* parent = nullptr);
+    engine::Entity& Root() { return root_; }
     // The look as one renderer on `name`, the solids as one collider on its child.
     engine::Entity* Finish(Piece& p, const std::string& name, const std::string& tag = "Untagged", bool shadows = true);
     void Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/Layers.h"
+#include "game/city/DistrictStreetsBuilder.h"
 #include "packages/traffic/RoadNetwork.h"
 
 namespace game {
@@ -36,6 +37,8 @@ traffic::RoadNetwork* StreetGridBuilder::BuildStreets() {
                 n->roads.push_back(r);
             }
         }
+    k_.gridRoads = n->roads.size();
+    DistrictStreetsBuilder(k_).AddStreets(*n);
     n->Rebuild();
     return n;
 }

@@ -23,6 +23,7 @@ struct Road {
     float sidewalk = 3.0f;     // width of each sidewalk; 0: none
     float speedLimit = 13.9f;  // m/s
     bool major = false;        // has right of way at unsignalled intersections
+    float density = 1;         // share of the spawners' population kept near it (0..1)
 
     // From the centre line to the curb.
     float HalfWidth() const { return std::max(lanes, 1) * laneWidth; }
@@ -34,7 +35,8 @@ struct Road {
             .Field("laneWidth", &Road::laneWidth)
             .Field("sidewalk", &Road::sidewalk)
             .Field("speedLimit", &Road::speedLimit)
-            .Field("major", &Road::major);
+            .Field("major", &Road::major)
+            .Field("density", &Road::density);
     }
 };
 

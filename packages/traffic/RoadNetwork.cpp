@@ -272,19 +272,59 @@ void RoadNetwork::BuildConnectors() {
         NodeInfo& node = nodeInfo_[ni];
         const std::size_t degree = node.roads.size();
         std::vector<int> made;
+        auto turnOf = [&](const Vec3& din, std::size_t i, std::size_t j) {
+            if (j == i) return Turn::UTurn;
+            if (glm::dot(din, node.outward[j]) > 0.7f) return Turn::Straight;
+            return glm::dot(node.outward[j], RightOf(din)) > 0 ? Turn::Right : Turn::Left;
+        };
+        auto outLane = [&](std::size_t j, int index) {
+            for (int id : roadLanesOf_[static_cast<std::size_t>(node.roads[j])]) {
+                const Lane& l = lanes_[static_cast<std::size_t>(id)];
+                if (l.fromNode == static_cast<int>(ni) && l.index == index) return id;
+            }
+            return -1;
+        };
+        auto connect = [&](int inId, int outId, Turn turn) {
+            const Lane& in = lanes_[static_cast<std::size_t>(inId)];
+            const Lane& out = lanes_[static_cast<std::size_t>(outId)];
+            const Vec3 din = in.DirectionAt(in.length);
+            Lane c;
+            c.id = static_cast<int>(lanes_.size());
+            c.connector = true;
+            c.node = static_cast<int>(ni);
+            c.fromNode = c.toNode = static_cast<int>(ni);
+            c.index = in.index;
+            c.from = inId;
+            c.to = outId;
+            c.turn = turn;
+            c.width = std::min(in.width, out.width);
+            const Vec3 p0 = in.points.back(), p3 = out.points.front();
+            const float h = glm::length(Flat(p3 - p0)) * (turn == Turn::UTurn ? 0.9f : 0.45f);
+            const Vec3 p1 = p0 + din * h, p2 = p3 - out.DirectionAt(0) * h;
+            constexpr int kSteps = 8;
+            for (int s = 0; s <= kSteps; ++s) {
+                const float t = float(s) / kSteps, u = 1 - t;
+                c.points.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t));
+            }
+            c.Measure();
+            const float limit = std::min(in.speedLimit, out.speedLimit);
+            c.speedLimit = turn == Turn::Straight ? limit
+                         : turn == Turn::Left    ? std::min(limit, 6.5f)
+                         : turn == Turn::Right   ? std::min(limit, 5.0f)
+                                                 : std::min(limit, 3.0f);
+            lanes_[static_cast<std::size_t>(inId)].next.push_back(c.id);
+            c.next.push_back(outId);
+            made.push_back(c.id);
+            lanes_.push_back(std::move(c));
+        };
         for (std::size_t i = 0; i < degree; ++i) {
             for (int inId : node.approaches[i].lanes) {
                 for (std::size_t j = 0; j < degree; ++j) {
                     if (j == i && degree > 1) continue;
                     const Lane& in = lanes_[static_cast<std::size_t>(inId)];
                     const Vec3 din = in.DirectionAt(in.length);
-                    const Vec3 dout = node.outward[j];
-                    Turn turn;
-                    if (j == i) turn = Turn::UTurn;
-                    else if (glm::dot(din, dout) > 0.7f) turn = Turn::Straight;
-                    else if (glm::dot(dout, RightOf(din)) > 0) turn = Turn::Right;
-                    else turn = Turn::Left;
-                    if (turn == Turn::UTurn && glm::dot(din, dout) > -0.5f) continue;
+                    const Turn turn = turnOf(din, i, j);
+                    if (turn == Turn::UTurn && glm::dot(din, node.outward[j]) > -0.5f) continue;
                     const Road& rin = builtRoads_[static_cast<std::size_t>(node.roads[i])];
                     const Road& rout = builtRoads_[static_cast<std::size_t>(node.roads[j])];
                     const int nIn = std::max(rin.lanes, 1), nOut = std::max(rout.lanes, 1);
@@ -296,43 +336,55 @@ void RoadNetwork::BuildConnectors() {
                         case Turn::Straight: outIndex = std::min(in.index, nOut - 1); break;
                     }
                     if (outIndex < 0) continue;
-                    int outId = -1;
-                    for (int id : roadLanesOf_[static_cast<std::size_t>(node.roads[j])]) {
-                        const Lane& l = lanes_[static_cast<std::size_t>(id)];
-                        if (l.fromNode == static_cast<int>(ni) && l.index == outIndex) outId = id;
-                    }
-                    if (outId < 0) continue;
-                    const Lane& out = lanes_[static_cast<std::size_t>(outId)];
-                    Lane c;
-                    c.id = static_cast<int>(lanes_.size());
-                    c.connector = true;
-                    c.node = static_cast<int>(ni);
-                    c.fromNode = c.toNode = static_cast<int>(ni);
-                    c.index = in.index;
-                    c.from = inId;
-                    c.to = outId;
-                    c.turn = turn;
-                    c.width = std::min(in.width, out.width);
-                    const Vec3 p0 = in.points.back(), p3 = out.points.front();
-                    const float h = glm::length(Flat(p3 - p0)) * (turn == Turn::UTurn ? 0.9f : 0.45f);
-                    const Vec3 p1 = p0 + din * h, p2 = p3 - out.DirectionAt(0) * h;
-                    constexpr int kSteps = 8;
-                    for (int s = 0; s <= kSteps; ++s) {
-                        const float t = float(s) / kSteps, u = 1 - t;
-                        c.points.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t));
-                    }
-                    c.Measure();
-                    const float limit = std::min(in.speedLimit, out.speedLimit);
-                    c.speedLimit = turn == Turn::Straight ? limit
-                                 : turn == Turn::Left    ? std::min(limit, 6.5f)
-                                 : turn == Turn::Right   ? std::min(limit, 5.0f)
-                                                         : std::min(limit, 3.0f);
-                    lanes_[static_cast<std::size_t>(inId)].next.push_back(c.id);
-                    c.next.push_back(outId);
-                    made.push_back(c.id);
-                    lanes_.push_back(std::move(c));
+                    const int outId = outLane(j, outIndex);
+                    if (outId >= 0) connect(inId, outId, turn);
+                    // A single lane turning into a wider road may take any of its lanes, so
+                    // each of them can be reached from the narrow road.
+                    if (nIn == 1 && nOut > 1 && turn != Turn::Straight && turn != Turn::UTurn)
+                        for (int k = 0; k < nOut; ++k)
+                            if (k != outIndex)
+                                if (const int other = outLane(j, k); other >= 0) connect(inId, other, turn);
                 }
             }
+        }
+        // Where lane counts change (a narrow street into a wide one), a lane in without a way
+        // on gets one into the road most nearly ahead, and a lane out that no turn feeds is
+        // fed from the lane nearest it on the road most nearly behind: no car is ever
+        // stranded, and every lane can be reached.
+        if (degree > 1) {
+            for (std::size_t i = 0; i < degree; ++i)
+                for (int inId : node.approaches[i].lanes) {
+                    if (!lanes_[static_cast<std::size_t>(inId)].next.empty()) continue;
+                    const Lane& in = lanes_[static_cast<std::size_t>(inId)];
+                    const Vec3 din = in.DirectionAt(in.length);
+                    std::size_t best = i;
+                    for (std::size_t j = 0; j < degree; ++j)
+                        if (j != i && (best == i || glm::dot(din, node.outward[j]) > glm::dot(din, node.outward[best]))) best = j;
+                    const int nOut = std::max(builtRoads_[static_cast<std::size_t>(node.roads[best])].lanes, 1);
+                    const int outId = outLane(best, std::min(in.index, nOut - 1));
+                    if (outId >= 0) connect(inId, outId, turnOf(din, i, best));
+                }
+            for (std::size_t j = 0; j < degree; ++j)
+                for (int outId : roadLanesOf_[static_cast<std::size_t>(node.roads[j])]) {
+                    const Lane& out = lanes_[static_cast<std::size_t>(outId)];
+                    if (out.fromNode != static_cast<int>(ni)) continue;
+                    bool fed = false;
+                    for (int c : made) fed = fed || lanes_[static_cast<std::size_t>(c)].to == outId;
+                    if (fed) continue;
+                    std::size_t best = j;
+                    for (std::size_t i = 0; i < degree; ++i)
+                        if (i != j && !node.approaches[i].lanes.empty() &&
+                            (best == j || glm::dot(node.outward[i], node.outward[j]) < glm::dot(node.outward[best], node.outward[j])))
+                            best = i;
+                    if (best == j) continue;
+                    int inId = -1;
+                    for (int id : node.approaches[best].lanes)
+                        if (inId < 0 || std::abs(lanes_[static_cast<std::size_t>(id)].index - out.index) <
+                                            std::abs(lanes_[static_cast<std::size_t>(inId)].index - out.index))
+                            inId = id;
+                    const Lane& in = lanes_[static_cast<std::size_t>(inId)];
+                    connect(inId, outId, turnOf(in.DirectionAt(in.length), best, j));
+                }
         }
         // Connectors whose paths cross or end in the same lane may not be used together.
         for (std::size_t x = 0; x < made.size(); ++x)
@@ -394,6 +446,12 @@ const std::vector<int>* RoadNetwork::CellList(const std::vector<std::vector<int>
 
 const Lane* RoadNetwork::GetLane(int id) const {
     return id >= 0 && static_cast<std::size_t>(id) < lanes_.size() ? &lanes_[static_cast<std::size_t>(id)] : nullptr;
+}
+
+float RoadNetwork::DensityAt(const Vec3& p, float maxDistance) const {
+    const Lane* lane = GetLane(NearestLane(p, maxDistance));
+    if (!lane || lane->road < 0 || static_cast<std::size_t>(lane->road) >= builtRoads_.size()) return 1;
+    return std::clamp(builtRoads_[static_cast<std::size_t>(lane->road)].density, 0.f, 1.f);
 }
 
 int RoadNetwork::NearestLane(const Vec3& p, float maxDistance, const Vec3* heading) const {

@@ -93,6 +93,9 @@ public:
     // The lane nearest `p` (road lanes only), optionally heading roughly along `heading`;
     // -1 when none is within `maxDistance`.
     int NearestLane(const engine::Vec3& p, float maxDistance, const engine::Vec3* heading = nullptr) const;
+    // The population density (0..1) of the road nearest `p` within `maxDistance`; 1 where
+    // no road is near.
+    float DensityAt(const engine::Vec3& p, float maxDistance = 150) const;
     // Road lanes (not connectors), for spawning.
     const std::vector<int>& RoadLanes() const { return roadLanes_; }
 

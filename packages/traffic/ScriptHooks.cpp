@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "packages/traffic/PedestrianAI.h"
 #include "packages/traffic/TrafficAI.h"
+#include "packages/traffic/RoadNetwork.h"
 #include "packages/vehicle/VehicleController.h"
 
 namespace traffic {
@@ -52,9 +53,12 @@ nlohmann::json ReadVehicleSnapshot(engine::Engine& engine, engine::PathCursor& c
                {"gear", car->gear()},
                {"rpm", car->engineRpm()},
                {"driving", true}};
+        // On the carriageway of the city's streets (crossings included)?
+        const RoadNetwork* streets = RoadNetwork::Find(engine);
+        out["onStreet"] = streets ? nlohmann::json(streets->IsOnRoad(car->transform().position())) : nlohmann::json(nullptr);
     } else {
         out = {{"speed", nullptr}, {"speedKmh", nullptr}, {"throttle", nullptr}, {"steering", nullptr},
-               {"handbrake", nullptr}, {"gear", nullptr}, {"rpm", nullptr}, {"driving", false}};
+               {"handbrake", nullptr}, {"gear", nullptr}, {"rpm", nullptr}, {"driving", false}, {"onStreet", nullptr}};
     }
     return Pick(out, cursor);
 }

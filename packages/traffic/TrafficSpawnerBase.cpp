@@ -177,8 +177,20 @@ void TrafficSpawnerBase::ResetCar(engine::Entity& car) {
     }
 }
 
+// In a big city most lanes lie far beyond the spawn radius, and random picks from all of
+// them would nearly always miss: the picks are made among those that come within reach
+// (in a city that fits inside the radius, all of them, in their order).
+static bool Within(const std::vector<Vec3>& line, const Vec3& center, float radius) {
+    float t = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if (SegmentDistance(center, line[i], line[i + 1], t) <= radius) return true;
+    return line.size() == 1 && FlatDistance(line[0], center) <= radius;
+}
+
 bool TrafficSpawnerBase::SpawnCar(RoadNetwork& n, const Vec3& center) {
-    const std::vector<int>& lanes = n.RoadLanes();
+    std::vector<int> lanes;
+    for (int id : n.RoadLanes())
+        if (Within(n.GetLane(id)->points, center, spawnRadius)) lanes.push_back(id);
     if (lanes.empty()) return false;
     engine::Random& rng = GetEngine().Rng();
     const int limit = poolCars > 0 ? poolCars : maxCars + 4;
@@ -186,6 +198,9 @@ bool TrafficSpawnerBase::SpawnCar(RoadNetwork& n, const Vec3& center) {
     for (int attempt = 0; attempt < 12; ++attempt) {
         const Lane& lane = *n.GetLane(lanes[static_cast<std::size_t>(rng.Range(0, static_cast<int>(lanes.size())))]);
         if (lane.length < 8.f) continue;
+        // Quiet streets get fewer of the cars: a lane is taken as often as its road is busy.
+        if (const float busy = n.BuiltRoads()[static_cast<std::size_t>(lane.road)].density; busy < 1 && rng.Value() >= busy)
+            continue;
         const float d = rng.Range(3.5f, lane.length - 3.5f);
         const Vec3 p = lane.PointAt(d);
         const float dist = FlatDistance(p, center);
@@ -210,15 +225,20 @@ bool TrafficSpawnerBase::SpawnCar(RoadNetwork& n, const Vec3& center) {
 }
 
 bool TrafficSpawnerBase::SpawnPedestrian(RoadNetwork& n, const Vec3& center) {
-    const auto& edges = n.WalkEdges();
+    const auto& all = n.WalkEdges();
     const auto& pts = n.WalkPoints();
+    std::vector<int> edges;
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (Within({pts[static_cast<std::size_t>(all[k].a)].position, pts[static_cast<std::size_t>(all[k].b)].position}, center,
+                   spawnRadius))
+            edges.push_back(static_cast<int>(k));
     if (edges.empty()) return false;
     engine::Random& rng = GetEngine().Rng();
     const int limit = poolPedestrians > 0 ? poolPedestrians : maxPedestrians + 6;
     std::vector<const AgentState*> near;
     for (int attempt = 0; attempt < 12; ++attempt) {
-        const int id = rng.Range(0, static_cast<int>(edges.size()));
-        const WalkEdge& e = edges[static_cast<std::size_t>(id)];
+        const int id = edges[static_cast<std::size_t>(rng.Range(0, static_cast<int>(edges.size())))];
+        const WalkEdge& e = all[static_cast<std::size_t>(id)];
         if (e.crossing || e.length < 3.f) continue;
         const float t = rng.Range(0.1f, 0.9f);
         const Vec3 p = glm::mix(pts[static_cast<std::size_t>(e.a)].position, pts[static_cast<std::size_t>(e.b)].position, t);
@@ -277,11 +297,15 @@ void TrafficSpawnerBase::Tick() {
     };
     sweep(cars_, true);
     sweep(pedestrians_, false);
+    // Busy streets keep the whole population, quiet ones a share of it.
+    const float density = n->DensityAt(center);
+    const int carLimit = density >= 1 ? maxCars : static_cast<int>(std::lround(maxCars * density));
+    const int walkerLimit = density >= 1 ? maxPedestrians : static_cast<int>(std::lround(maxPedestrians * density));
     if (spawnCars)
-        for (int i = 0, alive = AliveCars(); i < spawnsPerCheck && alive < maxCars; ++i, ++alive)
+        for (int i = 0, alive = AliveCars(); i < spawnsPerCheck && alive < carLimit; ++i, ++alive)
             if (!SpawnCar(*n, center)) break;
     if (spawnPedestrians)
-        for (int i = 0, alive = AlivePedestrians(); i < spawnsPerCheck && alive < maxPedestrians; ++i, ++alive)
+        for (int i = 0, alive = AlivePedestrians(); i < spawnsPerCheck && alive < walkerLimit; ++i, ++alive)
             if (!SpawnPedestrian(*n, center)) break;
 }
 

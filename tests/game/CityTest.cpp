@@ -101,11 +101,18 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     traffic::RoadNetwork* n = c->Network();
     ASSERT_NE(n, nullptr);
     const game::CityDescription& d = c->Description();
-    EXPECT_EQ(n->Nodes().size(), static_cast<std::size_t>(d.columns * d.rows));
-    // Lanes both ways on every road, signals where asked.
+    // The grid's intersections first, at their places; the districts' after them.
+    ASSERT_GE(n->Nodes().size(), static_cast<std::size_t>(d.columns * d.rows));
+    for (int j = 0; j < d.rows; ++j)
+        for (int i = 0; i < d.columns; ++i) {
+            const Vec3 at = n->Nodes()[static_cast<std::size_t>(j * d.columns + i)].position;
+            EXPECT_NEAR(at.x, i * d.block.x, 1e-3f);
+            EXPECT_NEAR(at.z, j * d.block.y, 1e-3f);
+        }
+    // Lanes both ways on every road, signals where the grid asks for them.
     EXPECT_EQ(n->RoadLanes().size() % 2, 0u);
     int signalled = 0;
-    for (const traffic::NodeInfo& node : n->Nodes()) signalled += node.signals ? 1 : 0;
+    for (int k = 0; k < d.columns * d.rows; ++k) signalled += n->Nodes()[static_cast<std::size_t>(k)].signals ? 1 : 0;
     EXPECT_EQ(signalled, static_cast<int>(d.signals.size()));
     EXPECT_FALSE(n->WalkEdges().empty());
     // The parts the levels need by name.
@@ -128,8 +135,12 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
         for (const auto& comp : o.Components()) colliders += dynamic_cast<engine::Collider*>(comp.get()) ? 1 : 0;
         return true;
     });
-    EXPECT_LE(custom, 20);
-    EXPECT_LE(colliders, 24);
+    // A few for the grid, and about one a block (and a piece of furniture and backdrop
+    // every few blocks) for the districts.
+    int blocks = 0;
+    for (const game::CityDistrict& k : d.districts) blocks += (k.toColumn - k.fromColumn) * (k.toRow - k.fromRow);
+    EXPECT_LE(custom, 20 + blocks * 2);
+    EXPECT_LE(colliders, 24 + blocks * 2);
     std::printf("[ city     ] %d batched meshes, %d static colliders, %zu lanes\n", custom, colliders, n->Lanes().size());
 }
 

@@ -59,7 +59,12 @@ TEST_F(trafficRoads, TurnsUseTheRightLanesOnMultiLaneRoads) {
     RoadNetwork* n = Grid(3, 3, 2);
     int rights = 0, lefts = 0, straights = 0;
     for (const Lane& c : n->Lanes()) {
+        // No lane ends without a way on, not even the inner one at a corner of the grid.
+        EXPECT_FALSE(c.next.empty()) << "lane " << c.id << " leads nowhere";
         if (!c.connector) continue;
+        // At a corner both lanes must turn the one way there is; the lane rules hold where
+        // three or more roads meet.
+        if (n->Nodes()[static_cast<std::size_t>(c.node)].roads.size() < 3) continue;
         const Lane& in = *n->GetLane(c.from);
         const Lane& out = *n->GetLane(c.to);
         switch (c.turn) {
