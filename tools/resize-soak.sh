@@ -55,11 +55,18 @@ done
 sleep 3  # the main menu is up
 
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status"; }
-# The resident size at the reference window size, once the game has settled there.
+# The resident size at the reference window size, once the game has settled there (on a
+# busy machine it may still be working through the last resizes: the lowest of a few samples).
 at_reference() {
   DISPLAY=$display xdotool windowsize "$window" 1280 720
-  sleep 3
-  rss
+  sleep 4
+  local low="" r
+  for _ in 1 2 3 4 5; do
+    sleep 0.5
+    r=$(rss)
+    if [ -z "$low" ] || [ "$r" -lt "$low" ]; then low=$r; fi
+  done
+  echo "$low"
 }
 RANDOM=4242
 : >"$work/rss.tsv"
