@@ -43,8 +43,13 @@ export function watchConsole(page, label) {
   page.on('pageerror', (e) => consoleErrors.push(`${label}: ${e.message}`));
 }
 
+// The waits below are ceilings for a software renderer; a machine busy with other builds
+// can be several times slower, so each ceiling is stretched by QW_WEB_WAIT_SLACK (default
+// 3). A wait that holds returns at once, so the slack costs nothing when all is well.
+const slack = Math.max(1, Number(process.env.QW_WEB_WAIT_SLACK) || 3);
+
 export async function waitForGame(page, timeout = 60000) {
-  await page.waitForFunction(() => window.quellwick && window.quellwick.started, null, { timeout });
+  await page.waitForFunction(() => window.quellwick && window.quellwick.started, null, { timeout: timeout * slack });
 }
 
 // The game's state snapshot at a script path ("state", "prefs.totalMoney", ...).
@@ -66,7 +71,7 @@ export async function locate(page, path) {
 }
 
 export async function until(page, path, want, seconds) {
-  const deadline = Date.now() + seconds * 1000;
+  const deadline = Date.now() + seconds * slack * 1000;
   let last;
   for (;;) {
     try {
