@@ -2,7 +2,7 @@
 # The soak: plays the game headless for a long stretch of game time and checks that it
 # neither grows nor complains.
 #
-#   tools/soak.sh GAME [--minutes M] [--sanitized] [--interval S] [--work-dir DIR]
+#   tools/soak.sh GAME [--minutes M] [--warm-up-laps N] [--sanitized] [--interval S] [--work-dir DIR]
 #
 # GAME plays tests/soak/start.script once and then tests/soak/lap.script as many times as
 # it takes to cover M minutes of game time (default 30): a drive and walks in levels 2 and
@@ -13,7 +13,8 @@
 # The soak fails unless
 #   - the game exits with status 0 (every check of the laps held),
 #   - it covered at least M minutes of game time (it prints its last frame number),
-#   - after the warm-up (the first fifth of the run, and at least its first lap) resident
+#   - after the warm-up (the first fifth of the run, and at least its first N laps, 1 by
+#     default) resident
 #     memory never rises more than 5 % above the highest it reached during the warm-up
 #     (in the normal build: under the sanitizers it is shown, not judged),
 #   - no line of its log is an error (it runs with --verbose; errors go to stderr), and
@@ -24,17 +25,18 @@
 set -u
 
 usage() {
-  echo "usage: tools/soak.sh GAME [--minutes M] [--sanitized] [--interval S] [--work-dir DIR]" >&2
+  echo "usage: tools/soak.sh GAME [--minutes M] [--warm-up-laps N] [--sanitized] [--interval S] [--work-dir DIR]" >&2
   exit 2
 }
 
 [ $# -ge 1 ] || usage
 game=$1
 shift
-minutes=30 sanitized=0 interval=1 work=""
+minutes=30 warm_laps=1 sanitized=0 interval=1 work=""
 while [ $# -gt 0 ]; do
   case $1 in
     --minutes) [ $# -ge 2 ] || usage; minutes=$2; shift 2 ;;
+    --warm-up-laps) [ $# -ge 2 ] || usage; warm_laps=$2; shift 2 ;;
     --sanitized) sanitized=1; shift ;;
     --interval) [ $# -ge 2 ] || usage; interval=$2; shift 2 ;;
     --work-dir) [ $# -ge 2 ] || usage; work=$2; shift 2 ;;
@@ -45,6 +47,10 @@ done
 number='^[0-9]+([.][0-9]+)?$'
 if ! [[ $minutes =~ $number ]] || awk -v m="$minutes" 'BEGIN { exit !(m <= 0) }'; then
   echo "soak: --minutes needs a number of minutes above 0, got '$minutes'" >&2
+  exit 2
+fi
+if ! [[ $warm_laps =~ ^[1-9][0-9]*$ ]]; then
+  echo "soak: --warm-up-laps needs a whole number of laps from 1, got '$warm_laps'" >&2
   exit 2
 fi
 if ! [[ $interval =~ $number ]] || awk -v s="$interval" 'BEGIN { exit !(s <= 0) }'; then
@@ -148,14 +154,14 @@ else
 fi
 
 # Resident memory: the warm-up is the first fifth of the run's wall time, and at least
-# its first lap (a lap reloads every scene, so before that not all of the game's memory
-# is in use yet). After it the highest sample may be at most 5 % above the warm-up's
+# its first N laps (a lap reloads every scene, so before that not all of the game's memory
+# is in use yet; the allocator settles over the first few loads of the big scenes). After it the highest sample may be at most 5 % above the warm-up's
 # highest. A run with fewer than five samples cannot tell flat from growing.
-read -r samples warm after_min after_max final <<<"$(awk -v laps="$laps" '
+read -r samples warm after_min after_max final <<<"$(awk -v laps="$laps" -v warmlaps="$warm_laps" '
   { t[NR] = $1; rss[NR] = $2 }
   END {
     n = NR
-    share = 1 / laps; if (share < 0.2) share = 0.2
+    share = warmlaps / laps; if (share < 0.2) share = 0.2; if (share > 0.8) share = 0.8
     until = (n ? t[n] : 0) * share
     warm = 0; hi = 0; lo = -1; after = 0
     for (i = 1; i <= n; i++) {
