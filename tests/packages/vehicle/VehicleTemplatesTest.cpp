@@ -36,6 +36,15 @@ protected:
         return E().Copy(tmpl, Vec3(0, 0.6f, 0), engine::Quat(1, 0, 0, 0));
     }
     static engine::Entity* Child(engine::Entity* root, const char* path) { return root->transform().Find(path); }
+    // Takes the car as the game does for the player: its traffic driver off, the player's
+    // controller on.
+    static vehicle::VehicleController* TakeAsThePlayer(engine::Entity* car) {
+        car->Get<traffic::TrafficCar>()->playerControlled = true;
+        car->Get<traffic::TrafficAI>()->SetEnabled(false);
+        auto* ctl = car->Get<vehicle::VehicleController>();
+        ctl->SetEnabled(true);
+        return ctl;
+    }
 };
 
 TEST_P(CarTemplates, LoadsWithTheTrafficAndPlayerComponents) {
@@ -60,10 +69,7 @@ TEST_P(CarTemplates, LoadsWithTheTrafficAndPlayerComponents) {
 TEST_P(CarTemplates, AReleasedThrottleStopsFrom30KmhWithin15Metres) {
     engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    car->Get<traffic::TrafficCar>()->playerControlled = true;
-    car->Get<traffic::TrafficAI>()->SetEnabled(false);
-    auto* ctl = car->Get<vehicle::VehicleController>();
-    ctl->SetEnabled(true);
+    auto* ctl = TakeAsThePlayer(car);
     Run(1.f);
     ctl->throttle = 1;
     for (int i = 0; i < 600 && ctl->speed() < 30.f / 3.6f; ++i) E().RunFrames(1);
@@ -86,11 +92,8 @@ TEST_P(CarTemplates, AReleasedThrottleStopsFrom30KmhWithin15Metres) {
 TEST_P(CarTemplates, StandsOnItsWheelsAndDrivesWhenThePlayerTakesIt) {
     engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    // No traffic here: take it as the game does (traffic off, the player's controller on).
-    car->Get<traffic::TrafficCar>()->playerControlled = true;
-    car->Get<traffic::TrafficAI>()->SetEnabled(false);
-    auto* ctl = car->Get<vehicle::VehicleController>();
-    ctl->SetEnabled(true);
+    // No traffic here: take it as the game does.
+    auto* ctl = TakeAsThePlayer(car);
     Run(2);
     for (auto* w : car->FindAllInChildren<vehicle::SuspensionWheel>()) EXPECT_TRUE(w->isGrounded());
     EXPECT_GT(car->transform().up().y, 0.999f);
@@ -108,10 +111,7 @@ TEST_P(CarTemplates, StandsOnItsWheelsAndDrivesWhenThePlayerTakesIt) {
 TEST_P(CarTemplates, WheelModelsSpinWithTheRoadAndFrontOnesSteer) {
     engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    car->Get<traffic::TrafficAI>()->SetEnabled(false);
-    car->Get<traffic::TrafficCar>()->playerControlled = true;
-    auto* ctl = car->Get<vehicle::VehicleController>();
-    ctl->SetEnabled(true);
+    auto* ctl = TakeAsThePlayer(car);
     Run(1);
     engine::Entity* fl = Child(car, "WheelFL/WheelModel");
     engine::Entity* rl = Child(car, "WheelRL/WheelModel");
@@ -135,10 +135,7 @@ TEST_P(CarTemplates, WheelModelsSpinWithTheRoadAndFrontOnesSteer) {
 TEST_P(CarTemplates, BrakeAndReverseLightsGlowWhenBrakingAndReversing) {
     engine::Entity* car = Spawn();
     ASSERT_NE(car, nullptr);
-    car->Get<traffic::TrafficAI>()->SetEnabled(false);
-    car->Get<traffic::TrafficCar>()->playerControlled = true;
-    auto* ctl = car->Get<vehicle::VehicleController>();
-    ctl->SetEnabled(true);
+    auto* ctl = TakeAsThePlayer(car);
     auto glow = [&](const char* path) {
         auto* mr = Child(car, path)->FindInChildren<engine::MeshDrawer>();
         return mr->emissive.r + mr->emissive.g + mr->emissive.b;
