@@ -321,6 +321,28 @@ TEST_F(City, EveryLaneReachesEveryOtherLane) {
     }
 }
 
+// The open world is meant to be worth driving: at least eight times the streets of the
+// old single district (its 3 by 2 grid of 96 by 84 m blocks: 1,536 m), measured as the
+// roads' lengths between the centres of their intersections, as that figure was.
+TEST_F(City, TheDistrictsDriveEightTimesTheOldStreets) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    const traffic::RoadNetwork& n = *c->Network();
+    const game::CityDescription& d = c->Description();
+    auto length = [&](const traffic::Road& r) {
+        return glm::length(n.Nodes()[static_cast<std::size_t>(r.to)].position - n.Nodes()[static_cast<std::size_t>(r.from)].position);
+    };
+    double total = 0, grid = 0;
+    for (const traffic::Road& r : n.BuiltRoads()) {
+        total += length(r);
+        grid += r.from < d.columns * d.rows && r.to < d.columns * d.rows ? length(r) : 0;
+    }
+    const double old = (d.columns - 1) * d.block.x * d.rows + (d.rows - 1) * d.block.y * d.columns;
+    EXPECT_NEAR(grid, old, 1.0) << "the old district's own streets changed";
+    EXPECT_GE(total, 8 * old);
+    std::printf("[ city     ] drivable streets %.0f m, %.2fx the old district's %.0f m\n", total, total / old, old);
+}
+
 TEST_F(City, TrafficCarDrivesAcrossTheDistrict) {
     CityBuilder* c = Build();
     ASSERT_TRUE(c->IsBuilt());
