@@ -53,20 +53,22 @@ float SteeringFor(float headingErrorDegrees, float speed) {
     return std::clamp(headingErrorDegrees / fullLock, -1.f, 1.f);
 }
 
-int SteeringKeys::Next(float wanted) {
+int SteeringKeys::Next(float wanted, float wheels) {
     wanted = std::isfinite(wanted) ? std::clamp(wanted, -1.f, 1.f) : 0.f;
-    // Error diffusion: the key goes down whenever the running sum of what was wanted and
-    // not yet given reaches half a press, so the presses average out to `wanted`.
-    carry_ += wanted;
-    if (carry_ >= 0.5f) {
-        carry_ -= 1;
-        return 1;
+    wheels = std::isfinite(wheels) ? std::clamp(wheels, -1.f, 1.f) : 0.f;
+    // Within this of the wanted angle the wheels count as on it (a physics step moves them 0.08).
+    constexpr float kOnTarget = 0.02f;
+    const int side = wanted > 0 ? 1 : wanted < 0 ? -1 : 0;
+    if (std::fabs(wanted - wheels) <= kOnTarget) {
+        // Holding the key keeps the wheels where they are only at full lock; anywhere else
+        // they move either way, so hold it while they have not passed the wanted angle.
+        return std::fabs(wheels) <= std::fabs(wanted) ? side : 0;
     }
-    if (carry_ <= -0.5f) {
-        carry_ += 1;
-        return -1;
-    }
-    return 0;
+    const int towards = wanted > wheels ? 1 : -1;
+    // Letting go brings the wheels back towards straight: that is the way whenever they
+    // stand beyond the wanted angle on its own side (or the wanted angle is straight).
+    if (towards != side) return 0;
+    return towards;
 }
 
 float TargetSpeed(float distance, float headingError, float cruise) {
@@ -355,6 +357,13 @@ float ForwardSpeed(const engine::Entity& body) {
     return rb ? glm::dot(rb->velocity(), body.transform().forward()) : 0.f;
 }
 
+// Where the steered wheels stand now (-1 full left .. 1 full right), as a driver sees them.
+float WheelSteer(const engine::Entity& body) {
+    if (auto* car = body.Get<vehicle::VehicleController>()) return car->currentSteer();
+    if (auto* bike = body.Get<bike::BikeController>()) return bike->currentSteer();
+    return 0.f;
+}
+
 std::string DriveTo(engine::Engine& e, const ScriptCommand& c) {
     const Vec3 goal{static_cast<float>(c.Number(0)), 0.f, static_cast<float>(c.Number(1))};
     const float cruise = static_cast<float>(c.Has(2) ? c.Number(2) : macro::kDefaultCruise);
@@ -367,7 +376,6 @@ std::string DriveTo(engine::Engine& e, const ScriptCommand& c) {
     HeldInputs held;
     Runner run(e, WithinOf(c, 3));
     macro::ProgressWatch watch;
-    macro::SteeringKeys steer;
     double blockedFor = 0;      // seconds with the throttle down and hardly moving
     double reverseUntil = -1;   // backing out until then
     // A stall first gets a second of backing out; a second stall with no progress since
@@ -415,7 +423,7 @@ std::string DriveTo(engine::Engine& e, const ScriptCommand& c) {
                 continue;
             }
             const float wanted = macro::TargetSpeed(dist, error, cruise);
-            steerKey = steer.Next(macro::SteeringFor(error, speed));
+            steerKey = macro::SteeringKeys::Next(macro::SteeringFor(error, speed), WheelSteer(*ride.body));
             if (wanted <= 0) {
                 // Inside the arrival circle: stop.
                 if (bike) reverse = std::fabs(speed) >= macro::kDriveStopSpeed * 0.5f || held.Holds(reverseKey);

@@ -54,16 +54,18 @@ inline constexpr float kFullLockPerSpeed = 1.5f;  // degrees more per m/s
 float SteeringFor(float headingErrorDegrees, float speed);
 
 // Turns a wanted steering between -1 and 1 into key presses frame by frame (the car and
-// the bike only have left and right keys): on average the keys give the wanted value,
-// and the wheels, which turn towards the input at a limited rate, smooth it out.
+// the bike only have left and right keys), watching the wheels: they turn towards the key
+// at a limited rate (full lock from straight in a quarter of a second) and back to straight
+// when neither is down. A key pattern that only averages out to the wanted value does not
+// do: short presses apart barely move such wheels, and a share of presses under one half
+// leaves them all but straight, so small corrections came to nothing and the vehicle ran
+// on off its line. Instead the key follows the wheels: towards the wanted angle while they
+// lag behind it, let go while they are beyond it, held while they are on it.
 class SteeringKeys {
 public:
-    // -1 (left key), 0 (neither) or 1 (right key) for this frame.
-    int Next(float wanted);
-    void Reset() { carry_ = 0; }
-
-private:
-    float carry_ = 0;
+    // -1 (left key), 0 (neither) or 1 (right key) for this frame, from the wanted steering
+    // and where the wheels stand now (-1..1, as the vehicle reports them).
+    static int Next(float wanted, float wheels);
 };
 
 // The speed to drive at `distance` metres from the goal with `headingError` degrees to

@@ -48,6 +48,7 @@ public:
     // The riding input this step (after keys, gamepad and buttons), and the state.
     float throttle() const { return throttle_; }
     float steering() const { return steering_; }
+    float currentSteer() const { return steer_; }  // where the front wheel stands, -1..1
     bool braking() const { return braking_; }
     float speed() const { return speed_; }
     float lean() const { return lean_; }  // degrees, positive to the right

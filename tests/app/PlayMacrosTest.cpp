@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -122,29 +123,64 @@ TEST(PlayMacroSteering, SteeringIsProportionalThenFullLockAndCalmerWhenFast) {
     EXPECT_FLOAT_EQ(macro::SteeringFor(20, std::numeric_limits<float>::infinity()), macro::SteeringFor(20, 0));
 }
 
-TEST(PlayMacroSteering, KeyPressesAverageToTheWantedSteering) {
-    for (float wanted : {0.f, 0.1f, 0.3f, 0.5f, 0.75f, 1.f, -0.2f, -0.6f, -1.f}) {
-        macro::SteeringKeys keys;
-        int sum = 0, presses = 0;
-        const int frames = 120;
-        for (int i = 0; i < frames; ++i) {
-            const int k = keys.Next(wanted);
+// The wheels as the car and the bike turn them: towards the key at 4 per second on each
+// 50 Hz physics step, back towards straight with neither key down. The frames run at 60 Hz,
+// so one frame in six has no physics step, and a key reaches the wheels a frame after it
+// was pressed.
+struct RateLimitedWheels {
+    float wheels = 0;
+    double clock = 0, physicsDue = 0;
+    int pending = 0;  // the key pressed last frame
+    void Frame(int key) {
+        clock += 1.0 / 60.0;
+        while (physicsDue + 0.02 <= clock + 1e-9) {
+            physicsDue += 0.02;
+            const float step = 4.f * 0.02f;
+            wheels += std::clamp(static_cast<float>(pending) - wheels, -step, step);
+        }
+        pending = key;
+    }
+};
+
+TEST(PlayMacroSteering, KeysBringTheWheelsToTheWantedSteeringAndHoldThemThere) {
+    struct Case {
+        float wanted, wheelsAtStart;
+    };
+    // Small corrections matter most: they are what keeps a car on its line down a long
+    // street, and presses that only averaged out to them left such wheels straight.
+    const Case cases[] = {
+        {0.f, 0.f},  {0.1f, 0.f},   {0.3f, 0.f},   {0.5f, 0.f},  {0.75f, 0.f}, {1.f, 0.f},
+        {-0.2f, 0.f}, {-0.6f, 0.f}, {-1.f, 0.f},   {0.3f, -1.f}, {-0.3f, 1.f}, {0.2f, 0.8f},
+        {0.f, -0.7f},
+    };
+    for (const Case& c : cases) {
+        RateLimitedWheels sim;
+        sim.wheels = c.wheelsAtStart;
+        double sum = 0;
+        int counted = 0, wrongWay = 0;
+        float lowest = 1, highest = -1;
+        for (int frame = 0; frame < 180; ++frame) {
+            const int k = macro::SteeringKeys::Next(c.wanted, sim.wheels);
             ASSERT_TRUE(k == -1 || k == 0 || k == 1);
-            if (k != 0) {
-                ++presses;
-                EXPECT_EQ(k > 0, wanted > 0) << wanted;  // never the wrong way
+            if (k != 0 && (k > 0) != (c.wanted > 0)) ++wrongWay;
+            sim.Frame(k);
+            if (frame >= 60) {  // a second to get there from full lock the other way
+                sum += sim.wheels;
+                ++counted;
+                lowest = std::min(lowest, sim.wheels);
+                highest = std::max(highest, sim.wheels);
             }
-            sum += k;
         }
-        EXPECT_NEAR(static_cast<float>(sum) / frames, wanted, 1.f / frames + 1e-6f) << wanted;
-        if (wanted == 0.f) {
-            EXPECT_EQ(presses, 0);
-        }
+        EXPECT_NEAR(sum / counted, c.wanted, 0.05) << c.wanted << " from " << c.wheelsAtStart;
+        // On it, the wheels only dither by a step or two either side.
+        EXPECT_LE(highest - lowest, 0.25f) << c.wanted << " from " << c.wheelsAtStart;
+        EXPECT_EQ(wrongWay, 0) << c.wanted << " from " << c.wheelsAtStart;
     }
     // Out of range and NaN are held to what the keys can give.
-    macro::SteeringKeys keys;
-    EXPECT_EQ(keys.Next(5.f), 1);
-    EXPECT_EQ(keys.Next(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(macro::SteeringKeys::Next(5.f, 0.f), 1);
+    EXPECT_EQ(macro::SteeringKeys::Next(5.f, 1.f), 1);  // full lock is held, not let go
+    EXPECT_EQ(macro::SteeringKeys::Next(std::numeric_limits<float>::quiet_NaN(), 0.f), 0);
+    EXPECT_EQ(macro::SteeringKeys::Next(0.f, std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
 // ---------------------------------------------------------------------------------------
