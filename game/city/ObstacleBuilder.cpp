@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "game/city/CityProps.h"
 #include "packages/traffic/RoadNetwork.h"
@@ -9,6 +11,20 @@
 namespace game {
 
 void ObstacleBuilder::PlaceObstacles(traffic::RoadNetwork& n) {
+    // Each lane's box on the ground, so the fine check below runs only on the lanes that
+    // pass near an obstacle (a big city has a thousand lanes and dozens of obstacles).
+    std::vector<std::pair<Vec2, Vec2>> laneBoxes;
+    if (!k_.desc.obstacles.empty()) {
+        laneBoxes.reserve(n.Lanes().size());
+        for (const traffic::Lane& l : n.Lanes()) {
+            Vec2 lo(1e30f), hi(-1e30f);
+            for (const Vec3& p : l.points) {
+                const Vec3 q = p - k_.Origin();
+                lo = glm::min(lo, Vec2(q.x, q.z)), hi = glm::max(hi, Vec2(q.x, q.z));
+            }
+            laneBoxes.emplace_back(lo, hi);
+        }
+    }
     for (const CityObstacle& o : k_.desc.obstacles) {
         const int from = k_.NodeIndex(o.fromColumn, o.fromRow), to = k_.NodeIndex(o.toColumn, o.toRow);
         const traffic::NodeInfo& a = n.Nodes()[static_cast<std::size_t>(from)];
@@ -37,8 +53,15 @@ void ObstacleBuilder::PlaceObstacles(traffic::RoadNetwork& n) {
                                 k_.Num(1 - (b.stopDistance + s.halfAlong) / len) + " along the road");
             continue;
         }
-        // Cars must get past: nothing within the clearance of any lane's centre line.
-        for (const traffic::Lane& l : n.Lanes()) {
+        // Cars must get past: nothing within the clearance of any lane's centre line. A lane
+        // whose box lies farther from the obstacle's middle than the obstacle's half diagonal
+        // and the clearance cannot come closer (with a margin for the rounding of the samples).
+        const float reach = std::sqrt(s.halfAlong * s.halfAlong + s.halfAcross * s.halfAcross) + kLaneClearance + 0.5f;
+        for (std::size_t li = 0; li < n.Lanes().size(); ++li) {
+            const traffic::Lane& l = n.Lanes()[li];
+            const Vec2 c(s.center.x, s.center.z);
+            const Vec2 nearest = glm::clamp(c, laneBoxes[li].first, laneBoxes[li].second);
+            if (glm::length(c - nearest) > reach) continue;
             const float gap = ClearanceTo(s, l);
             if (gap < kLaneClearance) {
                 k_.errors.push_back(o.path + ": the " + o.kind + " comes within " + k_.Num(gap) +
