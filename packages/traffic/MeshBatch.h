@@ -3,7 +3,10 @@
 // (street surfaces, markings, the buildings of a block): one renderer, one draw call.
 // Unlike Mesh::Append it measures the bounds once at the end, so thousands of pieces
 // stay cheap.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
@@ -26,19 +29,36 @@ public:
     }
     void Add(const engine::Mesh& unit, const engine::Vec3& center, const engine::Vec3& size, float yaw, engine::Color c) {
         const float cs = std::cos(yaw), sn = std::sin(yaw);
-        const auto base = static_cast<std::uint32_t>(mesh_->vertices.size());
+        const engine::Vec3 normalScale = glm::max(size, engine::Vec3(1e-4f));
+        std::vector<engine::MeshVertex>& vertices = mesh_->vertices;
+        std::vector<std::uint32_t>& indices = mesh_->indices;
+        const std::size_t base = vertices.size(), firstIndex = indices.size();
+        // A city's looks gather about a million vertices: the storage grows in doubling
+        // steps and is written in place, instead of one checked append per vertex.
+        Grow(vertices, base + unit.vertices.size());
+        Grow(indices, firstIndex + unit.indices.size());
+        vertices.resize(base + unit.vertices.size());
+        indices.resize(firstIndex + unit.indices.size());
+        engine::MeshVertex* out = vertices.data() + base;
+        // Neighbouring vertices often share a normal (four to a box face): it is turned once.
+        engine::Vec3 lastIn(0), lastOut(0);
+        bool haveLast = false;
         for (const engine::MeshVertex& v : unit.vertices) {
-            engine::MeshVertex out = v;
             const engine::Vec3 p = v.position * size;
             // Yaw about +Y: +Z turns towards +X.
-            out.position = center + engine::Vec3(p.x * cs + p.z * sn, p.y, -p.x * sn + p.z * cs);
-            const engine::Vec3 n = v.normal / glm::max(size, engine::Vec3(1e-4f));
-            const engine::Vec3 nr(n.x * cs + n.z * sn, n.y, -n.x * sn + n.z * cs);
-            out.normal = glm::normalize(nr);
-            out.color = {v.color.r * c.r, v.color.g * c.g, v.color.b * c.b, v.color.a * c.a};
-            mesh_->vertices.push_back(out);
+            out->position = center + engine::Vec3(p.x * cs + p.z * sn, p.y, -p.x * sn + p.z * cs);
+            if (!haveLast || v.normal != lastIn) {
+                const engine::Vec3 n = v.normal / normalScale;
+                const engine::Vec3 nr(n.x * cs + n.z * sn, n.y, -n.x * sn + n.z * cs);
+                lastIn = v.normal, lastOut = glm::normalize(nr), haveLast = true;
+            }
+            out->normal = lastOut;
+            out->color = {v.color.r * c.r, v.color.g * c.g, v.color.b * c.b, v.color.a * c.a};
+            ++out;
         }
-        for (std::uint32_t i : unit.indices) mesh_->indices.push_back(base + i);
+        std::uint32_t* idx = indices.data() + firstIndex;
+        const auto first = static_cast<std::uint32_t>(base);
+        for (std::uint32_t i : unit.indices) *idx++ = first + i;
     }
     bool Empty() const { return mesh_->indices.empty(); }
     std::shared_ptr<engine::Mesh> Finish() {
@@ -49,6 +69,10 @@ public:
     }
 
 private:
+    template <class T>
+    static void Grow(std::vector<T>& v, std::size_t needed) {
+        if (needed > v.capacity()) v.reserve(std::max(needed, v.capacity() * 2));
+    }
     static const engine::Mesh& UnitBox() {
         static const auto m = engine::MeshLibrary::Box({1, 1, 1});
         return *m;
