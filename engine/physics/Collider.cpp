@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
@@ -117,11 +119,73 @@ Vec3 CapsuleShape::LocalExtents() const {
 
 // ---- meshes --------------------------------------------------------------------------------
 
+// A tree being built on a worker from copies of the mesh; the worker touches nothing else.
+struct MeshShape::BackgroundBuild {
+    std::vector<Vec3> vertices;  // the mesh it was started from, to check it is still today's
+    std::vector<int> triangles;
+    std::vector<float> bulletVertices;
+    std::vector<int> bulletIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+    std::future<void> done;  // last: waited for before anything above goes
+    ~BackgroundBuild() {
+        if (done.valid()) done.wait();
+    }
+};
+
 MeshShape::MeshShape() = default;
 
 MeshShape::~MeshShape() {
     // The shape the world holds refers to the mesh data; it must go first.
     LeaveWorld();
+    background_.reset();
+}
+
+void MeshShape::PrepareInBackground() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;
+#else
+    background_.reset();
+    if (triangles.empty() || triangles.size() % 3 != 0) return;  // PrepareMesh reports it
+    for (int index : triangles)
+        if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) return;
+    for (const Vec3& v : vertices)
+        if (!physics_detail::Finite(v)) return;
+    auto b = std::make_unique<BackgroundBuild>();
+    b->vertices = vertices;
+    b->triangles = triangles;
+    b->bulletVertices.resize(vertices.size() * 3);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        b->bulletVertices[3 * i] = vertices[i].x;
+        b->bulletVertices[3 * i + 1] = vertices[i].y;
+        b->bulletVertices[3 * i + 2] = vertices[i].z;
+    }
+    b->bulletIndices = triangles;
+    b->meshData = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(b->bulletIndices.size() / 3), b->bulletIndices.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(vertices.size()), b->bulletVertices.data(), static_cast<int>(3 * sizeof(float)));
+    BackgroundBuild* job = b.get();
+    try {
+        b->done = std::async(std::launch::async,
+                             [job] { job->meshShape = std::make_unique<btBvhTriangleMeshShape>(job->meshData.get(), true); });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: built when first needed
+    }
+    background_ = std::move(b);
+#endif
+}
+
+bool MeshShape::AdoptBackgroundBuild() {
+    if (!background_) return false;
+    std::unique_ptr<BackgroundBuild> b = std::move(background_);
+    b->done.wait();
+    if (!b->meshShape || b->vertices != vertices || b->triangles != triangles) return false;
+    bulletVertices_ = std::move(b->bulletVertices);  // the buffers move with their contents
+    bulletIndices_ = std::move(b->bulletIndices);
+    meshData_ = std::move(b->meshData);
+    meshShape_ = std::move(b->meshShape);
+    meshValid_ = true;
+    return true;
 }
 
 bool MeshShape::SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles) {
@@ -156,6 +220,7 @@ bool MeshShape::PrepareMesh() {
     meshShape_.reset();
     meshData_.reset();
     meshValid_ = false;
+    if (AdoptBackgroundBuild()) return true;
     bool ok = triangles.size() % 3 == 0 && !triangles.empty();
     for (int index : triangles)
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) ok = false;

@@ -184,6 +184,12 @@ public:
     // Replaces the mesh; false (and a logged error, nothing changed) when an index is out
     // of range or the index count is not a multiple of three.
     bool SetMesh(std::vector<Vec3> newVertices, std::vector<int> newTriangles);
+    // Starts building the triangle tree of the mesh as it is now on a worker thread, so a
+    // big static mesh made while a scene loads is ready when the physics world takes it in
+    // (the tree takes longer to build than the mesh took to make). The world gets the very
+    // tree it would have built itself; a mesh changed meanwhile is built again as before.
+    // Where there are no threads (the web page) the tree is built when it is first needed.
+    void PrepareInBackground();
 
 protected:
     std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale, bool forDynamicBody) override;
@@ -196,6 +202,10 @@ protected:
 
 private:
     bool PrepareMesh();
+    // Takes in the tree built in the background if it was built from today's mesh.
+    bool AdoptBackgroundBuild();
+    struct BackgroundBuild;
+    std::unique_ptr<BackgroundBuild> background_;
     // The data Bullet reads (kept unchanged while a shape built from it exists).
     std::vector<float> bulletVertices_;
     std::vector<int> bulletIndices_;

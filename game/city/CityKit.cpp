@@ -61,6 +61,7 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
         auto* mc = c->Add<engine::MeshShape>();
         mc->SetMesh(std::move(centred), std::move(p.solid.triangles));
         mc->friction = 0.8f;
+        mc->PrepareInBackground();  // while the rest of the city is made
     }
     return o;
 }

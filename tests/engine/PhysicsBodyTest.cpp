@@ -2,6 +2,7 @@
 // bodies, content files and repeatability.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "PhysicsFixture.h"
 
@@ -452,6 +453,55 @@ TEST_F(PhysicsTest, MeshShapesBlockRaysAndCatchBodies) {
     AddBody(ball);
     Step(120);
     EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f);
+}
+
+// A tree built ahead on a worker is the one the world uses only while the mesh is still the
+// one it was built from; a mesh changed meanwhile (by SetMesh or in its fields) is built
+// again, and one destroyed before the world took it in waits for its worker. Each case is
+// set against the same mesh built the usual way.
+TEST_F(PhysicsTest, MeshShapesPreparedInTheBackgroundFollowTheirMesh) {
+    // A ramp rising along x: where a ray from above meets it tells which mesh was built.
+    const auto ramp = [](float rise) {
+        return std::vector<Vec3>{Vec3(-10, 0, -10), Vec3(10, rise, -10), Vec3(10, rise, 10), Vec3(-10, 0, 10)};
+    };
+    const std::vector<int> quad = {0, 2, 1, 0, 3, 2};
+    struct Case {
+        const char* what;
+        std::function<void(MeshShape&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](MeshShape&) {}},
+        {"replaced", [&](MeshShape& m) { m.SetMesh(ramp(8), quad); }},
+        {"changed in its fields", [](MeshShape& m) { m.vertices[1].y = m.vertices[2].y = -6; }},
+        {"prepared again after a change", [&](MeshShape& m) { m.SetMesh(ramp(-4), quad), m.PrepareInBackground(); }},
+    };
+    const auto hitAt = [&](const Case& c, bool background) {
+        Entity* ground = Object(c.what, Vec3(0));
+        auto* mesh = ground->Add<MeshShape>();
+        EXPECT_TRUE(mesh->SetMesh(ramp(2), quad));
+        if (background) mesh->PrepareInBackground();
+        c.change(*mesh);
+        RayHit hit;
+        EXPECT_TRUE(Physics::CastRay(Vec3(6, 20, 3), Vec3(0, -1, 0), hit)) << c.what;
+        Destroy(ground);
+        Step(1);
+        return hit.point.y;
+    };
+    const float unchanged = hitAt(cases[0], false);
+    for (const Case& c : cases) {
+        const float usual = hitAt(c, false);
+        EXPECT_FLOAT_EQ(hitAt(c, true), usual) << c.what;
+        if (&c != &cases[0]) {
+            EXPECT_GT(std::abs(usual - unchanged), 0.5f) << c.what << ": the change must show";
+        }
+    }
+    Entity* gone = Object("Gone", Vec3(0));
+    auto* mesh = gone->Add<MeshShape>();
+    ASSERT_TRUE(mesh->SetMesh(ramp(2), quad));
+    mesh->PrepareInBackground();
+    Destroy(gone);
+    Step(1);
+    EXPECT_FALSE(Physics::CastRay(Vec3(6, 20, 3), Vec3(0, -1, 0)));
 }
 
 // ---- layers ----------------------------------------------------------------------------------
