@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -256,7 +257,7 @@ void Survey() {
 // comes at the end of the requesting frame, the first frame of the scene follows. A fresh
 // game each time, so nothing is cached but what the operating system keeps.
 void LoadScene(benchmark::State& state, const std::string& scene) {
-    double seconds = 0;
+    double seconds = 0, cpuSeconds = 0;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -267,10 +268,12 @@ void LoadScene(benchmark::State& state, const std::string& scene) {
             engine::Engine& e = game.Engine();
             state.ResumeTiming();
             const auto t0 = Clock::now();
+            const std::clock_t c0 = std::clock();  // the whole process: workers count too
             e.LoadScene(scene);
             e.Step(1.0 / 60.0);  // the switch, at its end
             e.Step(1.0 / 60.0);  // the scene's first frame
             seconds += Seconds(t0, Clock::now());
+            cpuSeconds += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
             state.PauseTiming();
             ok = ok && e.ActiveSceneName() == scene;
             state.counters["objects"] = static_cast<double>(e.LiveObjectCount());
@@ -280,7 +283,9 @@ void LoadScene(benchmark::State& state, const std::string& scene) {
     }
     state.SetLabel(scene);
     if (!ok) state.SkipWithError(("the scene " + scene + " did not load").c_str());
-    state.counters["load_ms"] = seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1e3;
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["load_ms"] = seconds / runs * 1e3;
+    state.counters["load_cpu_ms"] = cpuSeconds / runs * 1e3;  // of every thread, against CPU time's main thread alone
 }
 
 void BM_LoadGameplayScene(benchmark::State& state) { LoadScene(state, g_options.scene); }
