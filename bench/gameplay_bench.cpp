@@ -3,7 +3,7 @@
 // level on software GL.
 //
 //   gameplay_bench [--scene NAME] [--level N] [--cars N] [--walkers N] [--enemies N]
-//                  [benchmark flags]
+//                  [--carry 0|1] [benchmark flags]
 //
 // The scene (default "Gameplay") is loaded as the game loads it, with UserPrefs'
 // selected level set first. Without --level (or with --level 0) every level of the scene
@@ -22,6 +22,10 @@
 // game's poses and velocities and the wheels its torques and steering (not timed), so
 // both worlds simulate the same state. Budgets: the whole frame at most 1.5 times the
 // bare step, and the game at least 30 times faster than real time.
+//
+// --carry 0 keeps every traffic car on its wheels however far it is from the camera, to set
+// the carrying of far cars along their lanes against it in one run; cars_carried says how
+// many were carried, on average over the frames.
 //
 // BM_GameplaySplit times every component call by type (which costs a little itself) to
 // split the frame into physics, AI and game logic.
@@ -81,6 +85,7 @@ struct Options {
     int cars = 0;   // at least this many (0: the level's own), and so on
     int walkers = 0;
     int enemies = 0;
+    int carry = 1;  // 0: every traffic car rolls on its wheels, however far (the old way)
 };
 Options g_options;
 
@@ -390,11 +395,12 @@ private:
         bool moving;
     };
     struct Car {
-        // Steps like the game's cars: a sleeping body's wheels keep their last contacts.
+        // Steps like the game's cars: a sleeping body's wheels keep their last contacts, and
+        // a carried one's (kinematic) are not cast at all.
         struct Action : btActionInterface {
             Car* car = nullptr;
             void updateAction(btCollisionWorld*, btScalar dt) override {
-                if (car->chassis->isActive()) car->vehicle.updateVehicle(dt);
+                if (car->chassis->isActive() && !car->chassis->isStaticOrKinematicObject()) car->vehicle.updateVehicle(dt);
             }
             void debugDraw(btIDebugDraw*) override {}
         };
@@ -608,11 +614,16 @@ void BM_GameplayFrame(benchmark::State& state) {
     engine::Engine& e = w.E();
     auto* physics = e.GetSubsystem<engine::PhysicsWorld>();
     const float fixed = e.FixedDeltaTime();
-    double frame = 0, bare = 0;
+    double frame = 0, bare = 0, carried = 0;
     long long frames = 0, steps = 0, rebuilds = 0;
     FrameProfile::Reset();
     FrameProfile::Enable(true, false);  // phases and modules only: a few clock reads a frame
+    std::vector<traffic::TrafficCar*> cars;
     for (auto _ : state) {
+        // Not timed: the cars about now (spawners bring new ones out), carried or not.
+        cars = e.FindAll<traffic::TrafficCar>();
+        if (!g_options.carry)
+            for (traffic::TrafficCar* c : cars) c->farDistance = 0;
         const std::uint64_t before = physics ? physics->StepCount() : 0;
         const auto t0 = Clock::now();
         e.Step(1.0 / 60.0);
@@ -632,6 +643,7 @@ void BM_GameplayFrame(benchmark::State& state) {
         }
         steps += static_cast<long long>(taken);
         ++frames;
+        for (traffic::TrafficCar* c : cars) carried += c->carried() ? 1 : 0;
     }
     FrameProfile::Enable(false);
     const double n = static_cast<double>(std::max(frames, 1LL));
@@ -649,6 +661,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.counters["moving_bodies"] = w.bare->MovingBodies();
     state.counters["vehicles"] = w.bare->Vehicles();
     state.counters["wheels"] = w.bare->Wheels();
+    state.counters["cars_carried"] = carried / n;
     for (int p = 0; p < static_cast<int>(engine::FramePhase::Count); ++p) {
         const auto phase = static_cast<engine::FramePhase>(p);
         state.counters[std::string("phase_") + FrameProfile::PhaseName(phase) + "_ms"] = FrameProfile::Seconds(phase) / n * 1e3;
@@ -825,7 +838,8 @@ bool TakeInt(int& argc, char** argv, const char* name, int& value) {
 int main(int argc, char** argv) {
     TakeOption(argc, argv, "--scene", g_options.scene);
     if (!TakeInt(argc, argv, "--level", g_options.level) || !TakeInt(argc, argv, "--cars", g_options.cars) ||
-        !TakeInt(argc, argv, "--walkers", g_options.walkers) || !TakeInt(argc, argv, "--enemies", g_options.enemies))
+        !TakeInt(argc, argv, "--walkers", g_options.walkers) || !TakeInt(argc, argv, "--enemies", g_options.enemies) ||
+        !TakeInt(argc, argv, "--carry", g_options.carry))
         return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ struct District {
     std::vector<engine::Entity*> cars, walkers;
 };
 
-std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
+std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery, bool watched = false) {
     auto d = std::make_unique<District>();
     engine::EngineConfig config;
     config.seed = 42;
@@ -92,6 +93,18 @@ std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
     d->network = city.network;
     d->cars = std::move(city.cars);
     d->walkers = std::move(city.walkers);
+    if (watched && !d->cars.empty()) {
+        // A player's view from the middle of the district, along its streets: the cars far
+        // from it and out of its view are carried along their lanes.
+        Vec3 middle(0);
+        for (engine::Entity* c : d->cars) middle += c->transform().position();
+        middle /= float(d->cars.size());
+        engine::Entity* cam = e.CreateObject("MainCamera");
+        cam->tag = "MainCamera";
+        cam->transform().SetPosition(middle + Vec3(0, 2, 0));
+        cam->transform().LookAt(middle + Vec3(0, 1, 50));
+        cam->Add<engine::Camera>();
+    }
     e.RunFrames(60 * 4);  // settle on the wheels and get going
     return d;
 }
@@ -99,29 +112,35 @@ std::unique_ptr<District> Build(int carCount, int walkerCount, bool scenery) {
 // One district per population, built at its first use and kept for the benchmark's later
 // rounds (Google Benchmark calls a benchmark several times while it finds its iteration
 // count; building a 400-car district each time would cost more than the measuring).
-std::map<std::pair<int, int>, std::unique_ptr<District>> g_districts;
+std::map<std::tuple<int, int, bool>, std::unique_ptr<District>> g_districts;
 
-District& DistrictFor(int cars, int walkers) {
-    auto& d = g_districts[{cars, walkers}];
-    if (!d) d = Build(cars, walkers, false);
+District& DistrictFor(int cars, int walkers, bool watched = false) {
+    auto& d = g_districts[{cars, walkers, watched}];
+    if (!d) d = Build(cars, walkers, false, watched);
     return *d;
 }
 
-void BM_TrafficFrame(benchmark::State& state) {
+void TrafficFrame(benchmark::State& state, bool watched) {
     const int cars = static_cast<int>(state.range(0));
     const int walkers = static_cast<int>(state.range(1));
-    state.SetLabel(std::to_string(cars) + " cars, " + std::to_string(walkers) + " pedestrians");
-    District& d = DistrictFor(cars, walkers);
+    state.SetLabel(std::to_string(cars) + " cars, " + std::to_string(walkers) + " pedestrians" + (watched ? ", watched" : ""));
+    District& d = DistrictFor(cars, walkers, watched);
     engine::Engine& e = *d.engine;
     d.clock.seconds = 0;
-    double total = 0;
+    double total = 0, carried = 0;
     long long frames = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         e.Step(1.0 / 60.0);
         total += std::chrono::duration<double>(Clock::now() - t0).count();
         ++frames;
+        state.PauseTiming();
+        carried += static_cast<double>(std::count_if(d.cars.begin(), d.cars.end(), [](engine::Entity* c) {
+            return c->Get<traffic::TrafficCar>()->carried();
+        }));
+        state.ResumeTiming();
     }
+    state.counters["cars_carried"] = carried / static_cast<double>(std::max(frames, 1LL));
     const double perFrame = total / static_cast<double>(std::max(frames, 1LL));
     state.counters["ms_per_frame"] = perFrame * 1e3;
     state.counters["physics_share_%"] = total > 0 ? 100.0 * d.clock.seconds / total : 0;
@@ -135,10 +154,16 @@ void BM_TrafficFrame(benchmark::State& state) {
     }));
 }
 
+// Without a camera every car rolls on its wheels: the cost of the full physics.
+void BM_TrafficFrame(benchmark::State& state) { TrafficFrame(state, false); }
+// With a player's camera in the district: the far cars out of its view are carried.
+void BM_TrafficFrameWatched(benchmark::State& state) { TrafficFrame(state, true); }
+
 // The headline: 100 cars and 200 pedestrians.
 BENCHMARK(BM_TrafficFrame)->Args({100, 200})->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Growth with the district: cars and two pedestrians per car.
 BENCHMARK(BM_TrafficFrame)->Args({50, 100})->Args({200, 400})->Args({400, 800})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TrafficFrameWatched)->Args({100, 200})->Args({400, 800})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Where the time per agent goes at each population: every component call timed by type
 // (which costs a little itself), in microseconds per agent and frame, plus the physics

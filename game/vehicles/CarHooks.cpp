@@ -8,14 +8,22 @@
 #include "game/GameHooks.h"
 #include "game/vehicles/CarDamage.h"
 #include "packages/character/CharacterHooks.h"
+#include "packages/traffic/TrafficCar.h"
 
 namespace game {
 
 namespace {
 
+// A car carried along its lane far from the camera rolls on its wheels again before a shot
+// or a blast pushes it, so it takes the push as any car does.
+void OnWheels(engine::Entity& object) {
+    if (auto* car = object.FindInParents<traffic::TrafficCar>()) car->TakeUpWheels();
+}
+
 void OnHitscanHit(const character::HitscanHitEvent& e) {
     engine::Entity* object = e.object;
     if (!object || !object->HasTag("TrafficCar")) return;
+    OnWheels(*object);
     engine::Log::Info("Hitting this car " + object->name);
     engine::Ref<CarDamage> damage(object->FindInParents<CarDamage>());
     if (CarDamage* d = damage.Get()) d->DecreaseHealth();
@@ -29,6 +37,7 @@ void OnExplosionReach(const character::ExplosionReachEvent& e) {
     const bool traffic = object->HasTag("TrafficCar");
     const bool police = object->HasTag("PoliceCar");
     if (!traffic && !police) return;
+    OnWheels(*object);
     CarDamage* d = object->Get<CarDamage>();
     if (!d) return;
     if (traffic)

@@ -39,7 +39,8 @@ QW_COMPONENT(SuspensionWheel) {
         .Field("wheelModel", &SuspensionWheel::wheelModel)
         .Field("driveTorque", &SuspensionWheel::driveTorque)
         .Field("brakeTorque", &SuspensionWheel::brakeTorque)
-        .Field("steering", &SuspensionWheel::steering);
+        .Field("steering", &SuspensionWheel::steering)
+        .Field("held", &SuspensionWheel::held);
 }
 
 // The Bullet side: one raycast vehicle per body, holding the wheels that hang from it,
@@ -164,6 +165,7 @@ struct SuspensionWheel::Rig {
             return;
         }
         if (!chassis->isActive() || wheels.empty()) return;  // asleep: the last contacts stand
+        if (std::all_of(wheels.begin(), wheels.end(), [](const SuspensionWheel* w) { return w->held; })) return;
         if (dirty || !vehicle || vehicle->getNumWheels() != static_cast<int>(wheels.size())) Rebuild();
         const float mass = chassis->getInvMass() > 0 ? 1.f / chassis->getInvMass() : 0.f;
         for (std::size_t i = 0; i < wheels.size(); ++i) {

@@ -59,6 +59,10 @@ public:
     float driveTorque = 0;  // N·m, positive drives forward
     float brakeTorque = 0;  // N·m
     float steering = 0;   // degrees, positive turns to the right
+    // While every wheel of a body is held, the body is carried by someone else (a traffic car
+    // moved along its lane far from every camera): no rays, no pushes, and the wheels keep
+    // the state of their last step, so the body settles on them at once when they let go.
+    bool held = false;
 
     SuspensionWheel();
     ~SuspensionWheel() override;
