@@ -20,6 +20,10 @@
 #include "packages/character/CharacterHooks.h"
 #include "packages/character/Explosion.h"
 #include "packages/character/ShootableWeapon.h"
+#include "engine/render/Camera.h"
+#include "packages/traffic/RoadNetwork.h"
+#include "packages/traffic/TrafficCar.h"
+#include "packages/traffic/TrafficNavigation.h"
 
 namespace cartest {
 namespace {
@@ -244,6 +248,44 @@ TEST_F(game_CarDamage, AnExplosionDestroysATrafficCarInTheSameFrame) {
     Bomb({2, 0, 30})->Explode();
     EXPECT_FALSE(d.object->liveSelf()) << "whatever its health";
     EXPECT_EQ(Wrecks().size(), 1u);
+}
+
+// A traffic car carried along its lane far from the camera (no wheels, a kinematic body)
+// is back on its wheels when a shot reaches it, so the shot's push moves it as any car.
+TEST_F(game_CarDamage, AShotPutsACarriedTrafficCarBackOnItsWheelsBeforeItPushes) {
+    engine::Entity* city = E().CreateObject("City");
+    auto* n = city->Add<traffic::RoadNetwork>();
+    traffic::RoadNode a, b;
+    b.position = {0, 0, 400};
+    n->nodes = {a, b};
+    traffic::Road road;
+    road.from = 0, road.to = 1;
+    n->roads = {road};
+    n->Rebuild();
+    int lane = -1;
+    for (const traffic::Lane& l : n->Lanes())
+        if (!l.connector && l.fromNode == 0) lane = l.id;
+    ASSERT_GE(lane, 0);
+    engine::Entity* car = E().Copy(E().LoadTemplate("Vehicles/BlueSedan"), n->GetLane(lane)->PointAt(20) + Vec3(0, 0.5f, 0),
+                                   engine::Quat(1, 0, 0, 0));
+    car->Get<traffic::TrafficNavigation>()->Place(lane, 20);
+    engine::Entity* cam = E().CreateObject("Main Camera");
+    cam->transform().SetPosition({0, 5, -100});
+    cam->transform().LookAt({0, 5, -200});
+    cam->Add<engine::Camera>();
+    Frames(180);
+    auto* tc = car->Get<traffic::TrafficCar>();
+    ASSERT_TRUE(tc->carried());
+    // Shot from beside the road, square across the car.
+    const Vec3 p = car->transform().position();
+    gun->entity().transform().Parent()->transform().SetPosition(p + Vec3(-8, 0.3f, 0));
+    gun->entity().transform().Parent()->transform().LookAt(p + Vec3(0, 0.3f, 0));
+    gun->impactForce = 3000;
+    const float across = car->Get<engine::Body>()->velocity().x;
+    gun->FireOneShot();
+    EXPECT_FALSE(tc->carried());
+    EXPECT_FALSE(car->Get<engine::Body>()->isKinematic);
+    EXPECT_GT(car->Get<engine::Body>()->velocity().x, across + 1.f);  // pushed away from the gun
 }
 
 TEST_F(game_CarDamage, ThePlayersCarTakesNoDamage) {
