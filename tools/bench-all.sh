@@ -15,6 +15,7 @@
 #   QW_BENCH_WINDOW_PLAY=tests/e2e/playthrough/episode.script   the playthrough also played in
 #                                              a window on software GL ("" skips it: it takes
 #                                              minutes), at QW_BENCH_WINDOW_SIZE=640x360
+#   QW_BENCH_CARRY_LEVEL=3   the level on which carrying far traffic is set against none
 #   QW_BENCH_OUT=DIR   keeps the JSON results there (default: a temporary folder)
 #   QW_BENCH_DISPLAY=:N   an X display (Xvfb) for the live window's frame rate on level 3
 #                                              at Low and High (tools/bench-window-fps.py)
@@ -54,6 +55,18 @@ bench gameplay gameplay_bench --scene "$scene" --level "$level" --cars "$cars" -
   --benchmark_repetitions=3
 bench traffic traffic_bench --benchmark_filter='BM_Traffic(Frame|Split)'
 bench physics physics_bench --benchmark_filter='BM_LayerOverBare'
+# Far traffic carried along its lanes against every car on its wheels (--carry 0), on level
+# QW_BENCH_CARRY_LEVEL (default 3) with its own population and with at least 50 and 400
+# cars; two rounds, the two ways in turn.
+carry_level=${QW_BENCH_CARRY_LEVEL:-3}
+for round in 1 2; do
+  for n in 0 50 400; do
+    for c in 1 0; do
+      bench "carry-$n-$c-$round" gameplay_bench --scene "$scene" --level "$carry_level" --cars "$n" --carry "$c" \
+        --benchmark_filter='BM_GameplayFrame'
+    done
+  done
+done
 
 echo "== memory"
 play_args=()

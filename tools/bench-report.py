@@ -69,6 +69,58 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
+def carry_section(w, out_dir, traffic):
+    """Far traffic carried along its lanes against every car on its wheels, in one run."""
+    rows = []
+    for n in (0, 50, 400):
+        got = {}
+        for c in (1, 0):
+            bs = [one(load(os.path.join(out_dir, f"carry-{n}-{c}-{r}.json")), "BM_GameplayFrame") for r in (1, 2)]
+            bs = [b for b in bs if b]
+            if bs:
+                got[c] = {k: sum(b[k] for b in bs) / len(bs)
+                          for k in ("frame_ms", "physics_world_ms", "frame_over_bare", "cars_carried", "cars")}
+        if 0 in got and 1 in got:
+            rows.append((n, got[1], got[0]))
+    watched = [(b, next((o for o in runs(traffic, "BM_TrafficFrame/")
+                         if o.get("agents") == b.get("agents")), None))
+               for b in runs(traffic, "BM_TrafficFrameWatched/")]
+    if not rows and not watched:
+        return
+    w("## Far traffic carried along its lanes")
+    w("")
+    w("Traffic cars beyond 80 m of every camera and of the player and out of every camera's view (with a margin), "
+      "or beyond 220 m anywhere, are carried along their lanes (kinematic, no wheel rays) and roll on their wheels "
+      "again within 65 m or as a view nears them. Against `--carry 0` (every car on its wheels, as before), "
+      "each the mean of two rounds taken in turn:")
+    w("")
+    if rows:
+        w("| Level 3 with | Cars | Carried (mean) | Frame ms carried / on wheels | Ratio | Physics world ms carried / on wheels | Ratio | Frame / bare, carried / on wheels |")
+        w("|---|---|---|---|---|---|---|---|")
+        for n, on, off in rows:
+            name = "its own population" if n == 0 else f"at least {n} cars"
+            w(f"| {name} | {on['cars']:.0f} | {on['cars_carried']:.1f} | {f(on['frame_ms'], 3)} / {f(off['frame_ms'], 3)} | "
+              f"{f(on['frame_ms'] / off['frame_ms'])} | {f(on['physics_world_ms'], 3)} / {f(off['physics_world_ms'], 3)} | "
+              f"{f(on['physics_world_ms'] / off['physics_world_ms'])} | {f(on['frame_over_bare'])} / {f(off['frame_over_bare'])} |")
+        w("")
+        w("The bare world follows the game's bodies: a carried car's copy is kinematic too and its wheels cast no rays, "
+          "so the bare step gets cheaper with the game's and frame / bare rises: the part left is the AI and game logic, "
+          "which carrying keeps.")
+        w("")
+    if watched:
+        w("traffic_bench's district with a player's camera in its middle (BM_TrafficFrameWatched) against the same "
+          "district without a camera, where every car rolls on its wheels (BM_TrafficFrame):")
+        w("")
+        w("| District | Carried (mean) | ms per frame watched / no camera | Ratio |")
+        w("|---|---|---|---|")
+        for b, o in watched:
+            if not o:
+                continue
+            w(f"| {b.get('label', '')} | {b.get('cars_carried', 0):.1f} | {f(b['ms_per_frame'], 3)} / {f(o['ms_per_frame'], 3)} | "
+              f"{f(b['ms_per_frame'] / o['ms_per_frame'])} |")
+        w("")
+
+
 def main():
     out_dir, command = sys.argv[1], sys.argv[2]
     gameplay = load(os.path.join(out_dir, "gameplay.json"))
@@ -198,10 +250,12 @@ def main():
         w("Not measured (gameplay_bench did not run).")
         w("")
 
+    carry_section(w, out_dir, traffic)
+
     # ---- scaling ----
     w("## Scaling with the population")
     w("")
-    scale = sorted(runs(traffic, "BM_TrafficFrame"), key=lambda b: b.get("agents", 0))
+    scale = sorted(runs(traffic, "BM_TrafficFrame/"), key=lambda b: b.get("agents", 0))
     if scale:
         per = [b["us_per_agent"] for b in scale]
         base = per[0]

@@ -17,7 +17,8 @@ QW_COMPONENT(AntiRollBar) {
 void AntiRollBar::OnPhysicsStep() {
     auto* rb = Get<engine::Body>();
     if (!rb) rb = entity().FindInParents<engine::Body>();
-    if (rb) vehicle::ApplyAntiRollBar(*rb, wheelLeft.Get(), wheelRight.Get(), antiRoll);
+    // A kinematic body (a traffic car carried along its lane) takes no forces: nothing to do.
+    if (rb && !rb->isKinematic) vehicle::ApplyAntiRollBar(*rb, wheelLeft.Get(), wheelRight.Get(), antiRoll);
 }
 
 }  // namespace traffic
