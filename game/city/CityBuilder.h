@@ -67,7 +67,12 @@
 //   "ring": {"lanes": 2, "speedLimit": 15},  // the outermost lattice lines: a wide avenue
 //   "fastRoad": {"from": [-4, -5], "to": [7, -5], "lanes": 2, "speedLimit": 22,
 //                "through": [[-200, -560], [300, -600]]},  // a curved road through these
-//                                     // local points (m), smoothed, without sidewalks
+//                                     // local points (m), smoothed, without sidewalks; where
+//                                     // it crosses a spur it rises over it on a deck with
+//                                     // ramps (never meeting it), and comes down again
+//   "spurs": [{"from": [2, -3], "to": [192, -640],  // a road out of the city from an
+//              "lanes": 1, "speedLimit": 12.5}],    // intersection on its outer edge to a
+//                                     // dead end at a local point beyond that edge
 //   "environment": {"sun": {"rotation": [48, 35, 0], "color": "#fff1dc", "intensity": 1.15},
 //                   "ambient": "#8fa0b8", "groundAmbient": "#6a6258",
 //                   "sky": {"top": "#3d7fd6", "horizon": "#cfe0ee", "bottom": "#8a8f94"},
@@ -153,6 +158,15 @@ struct CityDistrict {
     bool HasNode(int i, int j) const { return i >= fromColumn && i <= toColumn && j >= fromRow && j <= toRow; }
 };
 
+// A road from an intersection on the city's outer edge out to a dead end beyond it.
+struct CitySpur {
+    int fromColumn = 0, fromRow = 0;
+    engine::Vec2 to{0, 0};
+    int lanes = 1;
+    float speedLimit = 12.5f;
+    std::string path;
+};
+
 struct CityDescription {
     std::string name = "City";
     int seed = 1;
@@ -181,6 +195,7 @@ struct CityDescription {
     int fastLanes = 2;
     float fastSpeedLimit = 22;
     std::vector<engine::Vec2> fastThrough;
+    std::vector<CitySpur> spurs;
     // Environment.
     engine::Vec3 sunRotation{48, 35, 0};
     engine::Color sunColor{1.0f, 0.95f, 0.86f, 1};

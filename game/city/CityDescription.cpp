@@ -486,6 +486,60 @@ void ReadFastRoad(Reader& rd, const json& j, CityDescription& d) {
     d.fastRoad = ok;
 }
 
+// The lattice's outer intersections, over the grid and every district.
+void LatticeBounds(const CityDescription& d, int& i0, int& i1, int& j0, int& j1) {
+    i0 = 0, i1 = d.columns - 1, j0 = 0, j1 = d.rows - 1;
+    for (const CityDistrict& k : d.districts) {
+        i0 = std::min(i0, k.fromColumn), i1 = std::max(i1, k.toColumn);
+        j0 = std::min(j0, k.fromRow), j1 = std::max(j1, k.toRow);
+    }
+}
+
+void ReadSpurs(Reader& rd, const json& list, CityDescription& d) {
+    int i0, i1, j0, j1;
+    LatticeBounds(d, i0, i1, j0, j1);
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        Scope s(rd.ctx, n);
+        const json& j = list[n];
+        if (!rd.Object(j, {"from", "to", "lanes", "speedLimit"})) continue;
+        CitySpur sp;
+        sp.path = rd.ctx.Path();
+        bool ok = false;
+        {
+            Scope c(rd.ctx, "from");
+            if (const json* v = rd.Child(j, "from")) {
+                if (LatticeNode(rd, *v, sp.fromColumn, sp.fromRow, "the intersection")) {
+                    if (!IsCityNode(d, sp.fromColumn, sp.fromRow))
+                        rd.ctx.Error("the intersection [" + std::to_string(sp.fromColumn) + ", " + std::to_string(sp.fromRow) +
+                                     "] is in neither the grid nor a district");
+                    else
+                        ok = true;
+                }
+            } else {
+                rd.ctx.Error("is missing (an intersection [column, row])");
+            }
+        }
+        sp.to = rd.Pair(j, "to", sp.to, -5000, 5000, true);
+        sp.lanes = rd.Int(j, "lanes", d.lanes, 1, 3);
+        sp.speedLimit = rd.Number(j, "speedLimit", d.speedLimit, 5, 30);
+        if (!ok) continue;
+        // Out beyond the edge the intersection stands on, so the road never runs over a
+        // block or meets another street on its way.
+        const engine::Vec2 at(sp.fromColumn * d.block.x, sp.fromRow * d.block.y);
+        constexpr float kBeyond = 40;
+        const bool out = (sp.fromRow == j0 && sp.to.y <= at.y - kBeyond) || (sp.fromRow == j1 && sp.to.y >= at.y + kBeyond) ||
+                         (sp.fromColumn == i0 && sp.to.x <= at.x - kBeyond) || (sp.fromColumn == i1 && sp.to.x >= at.x + kBeyond);
+        if (!out) {
+            Scope t(rd.ctx, "to");
+            rd.ctx.Error("a spur runs from the city's outer edge out beyond it (at least 40 m), so it never crosses "
+                         "the streets; [" + std::to_string(sp.fromColumn) + ", " + std::to_string(sp.fromRow) +
+                         "] to this point does not");
+            continue;
+        }
+        d.spurs.push_back(sp);
+    }
+}
+
 void ReadObstacles(Reader& rd, const json& list, CityDescription& d) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         Scope s(rd.ctx, i);
@@ -614,7 +668,7 @@ bool ParseCityDescription(const json& doc, const std::string& label, CityDescrip
     Reader rd(ctx);
     CityDescription d;
     if (rd.Object(doc, {"comment", "name", "seed", "streets", "palette", "blocks", "docks", "outskirts", "obstacles", "anchors",
-                        "environment", "districts", "ring", "fastRoad"})) {
+                        "environment", "districts", "ring", "fastRoad", "spurs"})) {
         d.name = rd.String(doc, "name", "City");
         d.seed = rd.Int(doc, "seed", 1, 0, 1 << 30);
         if (const json* s = rd.Child(doc, "streets")) {
@@ -672,6 +726,10 @@ bool ParseCityDescription(const json& doc, const std::string& label, CityDescrip
         if (const json* k = rd.Child(doc, "fastRoad")) {
             Scope sc(ctx, "fastRoad");
             ReadFastRoad(rd, *k, d);
+        }
+        if (const json* k = rd.Array(doc, "spurs")) {
+            Scope sc(ctx, "spurs");
+            ReadSpurs(rd, *k, d);
         }
         if (const json* o = rd.Array(doc, "obstacles")) {
             Scope sc(ctx, "obstacles");

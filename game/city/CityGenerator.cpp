@@ -2,6 +2,7 @@
 
 #include "game/city/AnchorPlacer.h"
 #include "game/city/BlockBuilder.h"
+#include "game/city/BridgeBuilder.h"
 #include "game/city/DistanceCull.h"
 #include "game/city/DistrictBuilder.h"
 #include "game/city/DocksBuilder.h"
@@ -31,6 +32,7 @@ bool CityGenerator::Run(traffic::RoadNetwork*& network) {
         if (!kit_.errors.empty()) return false;
     }
     OutskirtsBuilder(kit_, props_).BuildOutskirts();
+    BridgeBuilder(kit_).BuildBridges();
     FurnitureBuilder(kit_, props_).BuildFurniture(*network);
     obstacles.BuildObstacles();
     AnchorPlacer(kit_).PlaceAnchors();

@@ -92,6 +92,19 @@ void CityKit::Slab(Piece& p, Vec2 lo, Vec2 hi, Color c, float top) {
     p.look.Box(Vec3((lo.x + hi.x) * 0.5f, top - 0.05f, (lo.y + hi.y) * 0.5f), Vec3(hi.x - lo.x, 0.1f, hi.y - lo.y), 0, c);
 }
 
+float CityKit::DeckOver(const Vec3& p, float margin) const {
+    const float reach = desc.fastLanes * desc.laneWidth + 1.6f + margin;
+    float over = 0;
+    for (std::size_t q = 0; q + 1 < fastRoadPath.size() && q + 1 < fastRoadHeight.size(); ++q) {
+        if (fastRoadHeight[q] <= 0 && fastRoadHeight[q + 1] <= 0) continue;
+        float t;
+        const Vec2 a = fastRoadPath[q], b = fastRoadPath[q + 1];
+        if (traffic::SegmentDistance(p, Vec3(a.x, 0, a.y), Vec3(b.x, 0, b.y), t) < reach)
+            over = std::max(over, glm::mix(fastRoadHeight[q], fastRoadHeight[q + 1], t));
+    }
+    return over;
+}
+
 bool CityKit::NearObstacle(const Vec3& p, float range) const {
     for (const ObstacleShape& o : obstacles)
         if (glm::length(traffic::Flat(o.center - p)) < range + o.halfAlong) return true;

@@ -62,6 +62,12 @@ struct SolidMesh {
         for (const auto& f : faces)
             for (int k : f) triangles.push_back(base + k);
     }
+    // A flat four-sided face through a, b, c, d (in order round it).
+    void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+        const int base = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {a, b, c, d});
+        for (int k : {0, 1, 2, 0, 2, 3}) triangles.push_back(base + k);
+    }
     bool Empty() const { return triangles.empty(); }
     // Takes `other`'s triangles (leaving it empty).
     void Append(SolidMesh&& other) {
@@ -122,6 +128,13 @@ public:
     std::size_t gridRoads = 0;
     std::vector<std::pair<int, int>> deadEndBlocks;
     std::vector<Vec2> fastRoadPath;
+    // The fast road's height over the street ground at each point of its course (off the
+    // ground where it bridges a spur), and the spurs' centre lines.
+    std::vector<float> fastRoadHeight;
+    std::vector<std::pair<Vec2, Vec2>> spurLines;
+    // The height of a deck over ground point `p` (within `margin` beyond its sides), 0
+    // where no deck passes over it.
+    float DeckOver(const Vec3& p, float margin) const;
     // Switches the districts' far looks off (null for a city without districts).
     class DistanceCull* cull = nullptr;
     // Hands a finished piece's look to the cull, with the ground box it covers.

@@ -1,6 +1,7 @@
 #include "game/city/DistrictStreetsBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "packages/traffic/RoadNetwork.h"
 
@@ -102,6 +103,14 @@ void DistrictStreetsBuilder::AddStreets(traffic::RoadNetwork& n) {
                 AddRoad(n, NodeAt(n, i, j), NodeAt(n, i, j + 1), lanes, lanes > d.lanes, speed, d.sidewalk, density);
             }
         }
+    for (const CitySpur& sp : d.spurs) {
+        const int from = NodeAt(n, sp.fromColumn, sp.fromRow);
+        const int end = AddNode(n, Vec3(sp.to.x, 0, sp.to.y), false);
+        const Vec3 a = k_.Node(sp.fromColumn, sp.fromRow);
+        k_.spurLines.emplace_back(Vec2(a.x, a.z), sp.to);
+        AddRoad(n, from, end, sp.lanes, false, sp.speedLimit, d.sidewalk,
+                std::min(DensityOfNode(sp.fromColumn, sp.fromRow), 0.5f));
+    }
     if (d.fastRoad) {
         std::vector<Vec2> points;
         const Vec3 a = k_.Node(d.fastFromColumn, d.fastFromRow), b = k_.Node(d.fastToColumn, d.fastToRow);
@@ -109,15 +118,40 @@ void DistrictStreetsBuilder::AddStreets(traffic::RoadNetwork& n) {
         for (const Vec2& p : d.fastThrough) points.push_back(p);
         points.emplace_back(b.x, b.z);
         k_.fastRoadPath = Smooth(points, 32.f);
+        k_.fastRoadHeight = Heights(k_.fastRoadPath, k_.spurLines, kDeckTop);
         int prev = NodeAt(n, d.fastFromColumn, d.fastFromRow);
         for (std::size_t q = 1; q < k_.fastRoadPath.size(); ++q) {
             const Vec2 p = k_.fastRoadPath[q];
             const int next = q + 1 == k_.fastRoadPath.size() ? NodeAt(n, d.fastToColumn, d.fastToRow)
-                                                              : AddNode(n, Vec3(p.x, 0, p.y), false);
+                                                              : AddNode(n, Vec3(p.x, k_.fastRoadHeight[q], p.y), false);
             AddRoad(n, prev, next, d.fastLanes, true, d.fastSpeedLimit, 0, 0.5f);
             prev = next;
         }
     }
+}
+
+std::vector<float> DistrictStreetsBuilder::Heights(const std::vector<Vec2>& path,
+                                                   const std::vector<std::pair<Vec2, Vec2>>& lines, float deck) {
+    std::vector<float> along(path.size(), 0.f), out(path.size(), 0.f);
+    for (std::size_t q = 1; q < path.size(); ++q) along[q] = along[q - 1] + glm::length(path[q] - path[q - 1]);
+    auto cross = [](Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; };
+    for (std::size_t q = 0; q + 1 < path.size(); ++q)
+        for (const auto& [a, b] : lines) {
+            const Vec2 r = path[q + 1] - path[q], s = b - a;
+            const float den = cross(r, s);
+            if (std::abs(den) < 1e-6f) continue;
+            const float t = cross(a - path[q], s) / den, u = cross(a - path[q], r) / den;
+            if (t < 0 || t > 1 || u < 0 || u > 1) continue;
+            const float at = along[q] + (along[q + 1] - along[q]) * t;
+            for (std::size_t k = 0; k < path.size(); ++k) {
+                const float off = std::abs(along[k] - at) - kDeckFlat;
+                const float h = off <= 0 ? deck : off >= kRamp ? 0.f : deck * 0.5f * (1 + std::cos(off / kRamp * 3.14159265f));
+                out[k] = std::max(out[k], h);
+            }
+        }
+    // The ends meet the streets at their intersections, on the ground.
+    if (!out.empty()) out.front() = out.back() = 0;
+    return out;
 }
 
 std::vector<Vec2> DistrictStreetsBuilder::Smooth(const std::vector<Vec2>& points, float step) {

@@ -34,7 +34,10 @@ void FurnitureBuilder::BuildFurniture(traffic::RoadNetwork& n) {
         for (float t = a.stopDistance + 6; t < len - b.stopDistance - 5; t += step, ++k)
             for (float side : {1.f, -1.f}) {
                 if (k_.NearObstacle(pa + dir * t, 3.5f)) continue;
-                const Vec3 curb = pa + dir * t + right * (side * (hw + 0.4f));
+                // Up a ramp the kerb rises with the road.
+                const Vec3 curb = pa + dir * t + right * (side * (hw + 0.4f)) + Vec3(0, (pb.y - pa.y) * (t / len), 0);
+                // Nothing tall under a deck.
+                if (k_.DeckOver(curb, 1.f) > curb.y + 0.5f) continue;
                 if (k % 2 == 0) {
                     k_.Solid(p, curb + Vec3(0, 3.f, 0), Vec3(0.18f, 6.f, 0.18f), 0, Hex(0x3a3d42));
                     p.look.Box(curb + Vec3(0, 6.f, 0) - right * (side * 0.7f), Vec3(0.1f, 0.1f, 1.5f), yaw + 1.5707963f,

@@ -39,6 +39,13 @@ void OutskirtsBuilder::BuildOutskirts() {
     auto nearFastRoad = [&](Vec2 lo, Vec2 hi) {
         for (const Vec2& q : k_.fastRoadPath)
             if (q.x > lo.x - 22 && q.x < hi.x + 22 && q.y > lo.y - 22 && q.y < hi.y + 22) return true;
+        // Nor over a spur out of the city (its carriageway and sidewalks).
+        for (const auto& [a, b] : k_.spurLines) {
+            float t;
+            const Vec3 c((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
+            const float reach = glm::length(hi - lo) * 0.5f + 12.f;
+            if (traffic::SegmentDistance(c, Vec3(a.x, 0, a.y), Vec3(b.x, 0, b.y), t) < reach) return true;
+        }
         return false;
     };
     const float inner = 2.f, outer = CityKit::kMargin - 0.5f;

@@ -153,6 +153,9 @@ void AgentGrid::Near(const Vec3& p, float range, std::vector<const AgentState*>&
             const std::size_t c = static_cast<std::size_t>(z * cellsX_ + x);
             for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
                 const AgentState& a = agents_[static_cast<std::size_t>(cellItems_[static_cast<std::size_t>(k)])];
+                // A storey up or down (on a deck over the road, or under it) is out of
+                // reach, however near it looks from above.
+                if (std::abs(a.position.y - p.y) > kStorey) continue;
                 float t;
                 const Vec3 h = a.heading * a.halfLength;
                 if (SegmentDistance(p, a.position - h, a.position + h, t) - a.radius <= range) out.push_back(&a);

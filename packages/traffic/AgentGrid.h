@@ -49,6 +49,9 @@ public:
     // From the last snapshot.
     const std::vector<AgentState>& Agents() const { return agents_; }
     void Near(const engine::Vec3& p, float range, std::vector<const AgentState*>& out) const;
+    // How far above or below `p` an agent may be and still count as near it: less than
+    // the height of a deck over a road.
+    static constexpr float kStorey = 4.f;
 
 private:
     struct Registered {

@@ -60,6 +60,18 @@ public:
         const auto first = static_cast<std::uint32_t>(base);
         for (std::uint32_t i : unit.indices) *idx++ = first + i;
     }
+    // A flat four-sided face through a, b, c, d (in order round it), shown on the side
+    // `outward` points to (lit flat, as a box's face is).
+    void Quad(const engine::Vec3& a, const engine::Vec3& b, const engine::Vec3& c, const engine::Vec3& d,
+              const engine::Vec3& outward, engine::Color color) {
+        const auto base = static_cast<std::uint32_t>(mesh_->vertices.size());
+        const engine::Vec3 n = glm::normalize(outward);
+        for (const engine::Vec3* p : {&a, &b, &c, &d}) mesh_->vertices.push_back({*p, n, color});
+        // Counter-clockwise seen from outside.
+        const bool ccw = glm::dot(glm::cross(b - a, c - a), outward) > 0;
+        const std::uint32_t order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+        for (std::uint32_t i : order[ccw ? 0 : 1]) mesh_->indices.push_back(base + i);
+    }
     bool Empty() const { return mesh_->indices.empty(); }
     std::shared_ptr<engine::Mesh> Finish() {
         mesh_->RecomputeBounds();

@@ -456,14 +456,18 @@ float RoadNetwork::DensityAt(const Vec3& p, float maxDistance) const {
 
 int RoadNetwork::NearestLane(const Vec3& p, float maxDistance, const Vec3* heading) const {
     int best = -1;
-    float bestD = maxDistance;
+    float bestD = std::numeric_limits<float>::max();
     for (int id : roadLanes_) {
         const Lane& l = lanes_[static_cast<std::size_t>(id)];
         float off;
         const float along = l.Project(p, &off);
-        if (off >= bestD) continue;
+        if (off >= maxDistance) continue;
+        // Where a road passes over another, the one at the point's own height is the
+        // nearer: a lane more than a storey above or below counts as that much farther.
+        const float d = off + std::max(std::abs(l.PointAt(along).y - p.y) - AgentGrid::kStorey, 0.f);
+        if (d >= bestD) continue;
         if (heading && glm::dot(FlatDir(*heading), l.DirectionAt(along)) < 0.3f) continue;
-        bestD = off;
+        bestD = d;
         best = id;
     }
     return best;

@@ -1,6 +1,7 @@
 #include "packages/traffic/StreetScenery.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
@@ -85,10 +86,15 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
 
     MeshBatch streets, marks;
     const float y = groundY;
+    // A road or intersection lifted off the ground (a bridge and its ramps) is drawn by
+    // whoever builds the deck under it: a flat surface on the ground would cross the road
+    // it passes over.
+    auto raised = [&](const NodeInfo& n) { return std::abs(n.position.y - groundY) > 0.01f; };
     for (std::size_t ri = 0; ri < roads.size(); ++ri) {
         const Road& road = roads[ri];
         const NodeInfo& a = nodeInfo[static_cast<std::size_t>(road.from)];
         const NodeInfo& b = nodeInfo[static_cast<std::size_t>(road.to)];
+        if (raised(a) || raised(b)) continue;
         const Vec3 d = FlatDir(b.position - a.position), r = RightOf(d);
         const float length = glm::length(Flat(b.position - a.position));
         const float yaw = YawOf(d);
@@ -123,7 +129,7 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
     }
     for (std::size_t ni = 0; ni < nodeInfo.size(); ++ni) {
         const NodeInfo& n = nodeInfo[ni];
-        if (n.roads.empty()) continue;
+        if (n.roads.empty() || raised(n)) continue;
         const float box = std::max(n.radius - 1.f, 0.5f) * 2.f;
         streets.Box(n.position + Vec3(0, 0.002f, 0), Vec3(box, 0.04f, box), YawOf(n.outward[0]), kJunction);
         const bool crosswalks = n.stopDistance > n.radius + 0.6f;

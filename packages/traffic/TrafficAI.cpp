@@ -337,7 +337,8 @@ void TrafficAI::OnPhysicsStep() {
             engine::Entity* o = nullptr;
             if (const engine::Body* body = hit.body()) {
                 o = body->Get<TrafficAI>() ? nullptr : hit.entity();
-            } else if (n->IsOnRoad(hit.point)) {
+            } else if (n->IsOnRoad(hit.point) && hit.normal.y < 0.7f) {
+                // (A face turned up is road to drive on: the rise of a ramp ahead.)
                 float lateral = 1e9f;
                 for (int i = 0; i + 1 < count; ++i) {
                     float t;

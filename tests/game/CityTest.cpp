@@ -22,6 +22,7 @@
 #include "engine/render/Renderer.h"
 #include "game/Layers.h"
 #include "game/city/CityBuilder.h"
+#include "game/city/DistrictStreetsBuilder.h"
 
 namespace citytest {
 namespace {
@@ -184,6 +185,13 @@ TEST(CityDescription, BadValuesNameTheFileAndPath) {
          "/fastRoad/from: the intersection [-10, -10] is in neither the grid nor a district"},
         {"fast road without a course", [](auto& j) { j["fastRoad"]["through"] = nlohmann::json::array(); },
          "/fastRoad/through: expected 1 to 16 points"},
+        {"spur from nowhere", [](auto& j) { j["spurs"][0]["from"] = {-10, -10}; },
+         "/spurs/0/from: the intersection [-10, -10] is in neither the grid nor a district"},
+        {"spur from inside the city", [](auto& j) { j["spurs"][0]["from"] = {2, -2}; },
+         "/spurs/0/to: a spur runs from the city's outer edge out beyond it"},
+        {"spur back over the city", [](auto& j) { j["spurs"][0]["to"] = {192, -200}; },
+         "/spurs/0/to: a spur runs from the city's outer edge out beyond it"},
+        {"spur without an end", [](auto& j) { j["spurs"][0].erase("to"); }, "/spurs/0/to: is missing"},
         {"not an object", [](auto& j) { j = nlohmann::json::array(); }, "bad.json: /: expected an object"},
     };
     const nlohmann::json good = ReadDescription();
@@ -365,6 +373,100 @@ TEST_F(City, TrafficCarDrivesAcrossTheDistrict) {
     EXPECT_GE(car->transform().position().x, east) << "stopped at " << car->transform().position().x << " after " << E().Time() << " s";
     std::printf("[ city     ] across the avenue in %.1f s\n", E().Time());
     EXPECT_NEAR(car->transform().position().z, row * d.block.y, 8.f);
+}
+
+// The fast road crosses the spur south of Downtown on a deck: the two never meet in the
+// lane graph, the deck is solid under every lane on it, the spur runs clear beneath it,
+// and traffic drives over it and under it, each at its own height.
+TEST_F(City, TheFastRoadBridgesTheSpur) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt());
+    traffic::RoadNetwork& n = *c->Network();
+    const game::CityDescription& d = c->Description();
+    ASSERT_EQ(d.spurs.size(), 1u);
+    const float deck = game::DistrictStreetsBuilder::kDeckTop;
+    auto nodeY = [&](int node) { return n.Nodes()[static_cast<std::size_t>(node)].position.y; };
+    auto raised = [&](const traffic::Lane& l) { return nodeY(l.fromNode) > 0.01f || nodeY(l.toNode) > 0.01f; };
+    // The spur: the road out to the dead end at its point.
+    int spur = -1;
+    for (std::size_t r = 0; r < n.BuiltRoads().size(); ++r) {
+        const Vec3 end = n.Nodes()[static_cast<std::size_t>(n.BuiltRoads()[r].to)].position;
+        if (std::abs(end.x - d.spurs[0].to.x) < 0.1f && std::abs(end.z - d.spurs[0].to.y) < 0.1f) spur = static_cast<int>(r);
+    }
+    ASSERT_GE(spur, 0);
+    // The crossing: the highest point of the deck's lanes.
+    Vec3 top(0, -1, 0);
+    int onDeck = 0;
+    for (int id : n.RoadLanes()) {
+        const traffic::Lane& l = *n.GetLane(id);
+        if (!raised(l)) continue;
+        ++onDeck;
+        EXPECT_FALSE(l.next.empty()) << "lane " << id << " on the deck leads nowhere";
+        for (float t = 0; t <= l.length; t += 4) {
+            const Vec3 p = l.PointAt(t);
+            if (p.y > top.y) top = p;
+            // Solid under the wheels everywhere on it.
+            engine::RayHit hit;
+            ASSERT_TRUE(engine::Physics::CastRay(p + Vec3(0, 2, 0), Vec3(0, -1, 0), hit, 4.f)) << "nothing under lane " << id;
+            EXPECT_NEAR(hit.point.y, p.y, 0.15f) << "lane " << id << " at " << t << " m";
+        }
+    }
+    ASSERT_GT(onDeck, 0);
+    EXPECT_NEAR(top.y, deck, 0.05f);
+    // Never joined: no connector leads between the spur and a lane off the ground.
+    for (const traffic::Lane& l : n.Lanes()) {
+        if (!l.connector) continue;
+        const traffic::Lane &in = *n.GetLane(l.from), &out = *n.GetLane(l.to);
+        EXPECT_FALSE((in.road == spur && raised(out)) || (out.road == spur && raised(in))) << "connector " << l.id;
+    }
+    // Clear beneath: along the spur's lanes, a lorry's height up, nothing in the way.
+    for (int id : n.RoadLanes()) {
+        const traffic::Lane& l = *n.GetLane(id);
+        if (l.road != spur) continue;
+        for (float y : {1.f, deck - 2.f})
+            EXPECT_TRUE(HitsAlong(l.points.front() + Vec3(0, y, 0), l.points.back() + Vec3(0, y, 0)).empty())
+                << "something across lane " << id << " at " << y << " m";
+    }
+    // Driven over and under: a car on the fast road 200-260 m before the crossing, heading
+    // for it, and one going down the spur, each until it is well past the crossing.
+    struct Drive {
+        const char* what;
+        bool over;
+    };
+    for (const Drive& k : {Drive{"over the deck", true}, Drive{"under it along the spur", false}}) {
+        SCOPED_TRACE(k.what);
+        int start = -1;
+        for (int id : n.RoadLanes()) {
+            const traffic::Lane& l = *n.GetLane(id);
+            const Vec3 p = l.PointAt(0), to = traffic::Flat(top - p);
+            const bool heading = glm::dot(l.DirectionAt(0), glm::normalize(to)) > 0.8f;
+            if (k.over ? (!raised(l) && l.speedLimit == d.fastSpeedLimit && glm::length(to) > 200 && glm::length(to) < 260 && heading)
+                       : (l.road == spur && heading))
+                start = id;
+        }
+        ASSERT_GE(start, 0);
+        engine::Entity* car = TrafficCar(n, start, 2);
+        const Vec3 from = car->transform().position(), dir = traffic::FlatDir(top - from);
+        float atCrossing = -1, lowest = 1e9f;
+        const double t0 = E().Time();
+        for (int f = 0; f < 60 * 60 && glm::dot(car->transform().position() - top, dir) < 60; ++f) {
+            E().Step(1.0 / 60.0);
+            const Vec3 p = car->transform().position();
+            ASSERT_GT(car->transform().up().y, 0.9f) << "the car rolled over at " << p.x << ", " << p.z;
+            lowest = std::min(lowest, p.y);
+            if (glm::length(traffic::Flat(p - top)) < 12) atCrossing = std::max(atCrossing, p.y);
+        }
+        EXPECT_GE(glm::dot(car->transform().position() - top, dir), 60.f) << "stopped after " << E().Time() << " s";
+        EXPECT_GT(lowest, -0.5f);
+        if (k.over)
+            EXPECT_GT(atCrossing, deck - 0.5f);
+        else
+            EXPECT_LT(atCrossing, 2.f);
+        std::printf("[ city     ] %s: %.0f m on in %.1f s, %.2f m up at the crossing\n", k.what,
+                    glm::length(traffic::Flat(car->transform().position() - from)), E().Time() - t0, atCrossing);
+        engine::Destroy(car);
+        Run(0.1f);
+    }
 }
 
 // ---- anchors ---------------------------------------------------------------------------

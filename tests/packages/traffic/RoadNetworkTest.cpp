@@ -208,6 +208,41 @@ TEST_F(trafficRoads, TrafficLightLampsShowTheSignal) {
     EXPECT_EQ(heads, 4);
 }
 
+// A road on a deck over another (A along x on the ground, B along z 6 m up, crossing over
+// A's middle): they share no intersection, so no lane leads from one to the other, and
+// the lane and the agents near a point are the ones at its own height.
+TEST_F(trafficRoads, RoadsCrossingAtDifferentHeightsStayApart) {
+    RoadNetwork* n = Network({{-60, 0, 0}, {60, 0, 0}, {0, 6, -60}, {0, 6, 60}}, {{0, 1}, {2, 3}});
+    auto roadOf = [&](int lane) { return lane < 0 ? -1 : n->GetLane(lane)->road; };
+    for (const Lane& l : n->Lanes())
+        for (int next : l.next)
+            EXPECT_EQ(n->GetLane(next)->fromNode < 2, l.toNode < 2) << "lane " << l.id << " leads onto the other road";
+    struct Case {
+        Vec3 at;
+        int road;  // of the nearest lane
+    };
+    // Straight over B's lane, but at A's height: A's lane, less than a metre away.
+    for (const Case& c : {Case{{1.75f, 0.5f, -1.f}, 0}, Case{{1.75f, 6.5f, -1.f}, 1}, Case{{20, 0.5f, -1.f}, 0},
+                          Case{{1.75f, 6.5f, 20}, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.at.x << " " << c.at.y << " " << c.at.z);
+        EXPECT_EQ(roadOf(n->NearestLane(c.at, 10)), c.road);
+    }
+    // A walker on A under the deck, and one on the deck right above.
+    engine::Entity* under = E().CreateObject("Under");
+    engine::Entity* over = E().CreateObject("Over");
+    under->transform().SetPosition({0, 0.9f, 0});
+    over->transform().SetPosition({0, 6.9f, 0});
+    n->Register(under, *under, traffic::AgentKind::Pedestrian, 0.3f, 0.f);
+    n->Register(over, *over, traffic::AgentKind::Pedestrian, 0.3f, 0.f);
+    E().RunFrames(2);
+    std::vector<const traffic::AgentState*> near;
+    for (const auto& [y, who] : {std::pair{0.5f, under}, std::pair{6.5f, over}}) {
+        n->Near(Vec3(0, y, 1), 3.f, near);
+        ASSERT_EQ(near.size(), 1u) << "at height " << y;
+        EXPECT_EQ(near[0]->self, who);
+    }
+}
+
 // A character thrown far off the map (or a NaN from a broken body) asks the grids about a
 // point whose cell does not fit in an int: the answer is "nothing there", never an
 // overflowed conversion (UBSan reports one).

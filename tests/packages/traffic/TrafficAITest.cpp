@@ -379,6 +379,61 @@ TEST_F(trafficAI, CarStopsForAStaticWreckInItsLaneButNotForWallsOffTheRoad) {
     }
 }
 
+// Where the road leaves the ground: the rise of a ramp ahead is road to drive up, not a
+// wall, and someone on a deck over the lane is a storey away, not in the car's way.
+TEST_F(trafficAI, CarDrivesUpARampAndUnderADeckWithSomeoneOnIt) {
+    struct Case {
+        const char* what;
+        bool ramp;  // else a deck over the lane with the player on it
+    };
+    for (const Case& k : {Case{"a ramp up in the lane", true}, Case{"the player on a deck over the lane", false}}) {
+        SCOPED_TRACE(k.what);
+        RoadNetwork* n = LongRoad();
+        const int lane = LaneBetween(*n, 0, 1);
+        const traffic::Lane* l = n->GetLane(lane);
+        std::vector<engine::Entity*> made;
+        auto box = [&](Vec3 at, Vec3 size, float pitch) {
+            engine::Entity* b = E().CreateObject("Solid");
+            b->transform().SetPositionAndRotation(at, engine::QuatFromEuler({pitch, 0, 0}));
+            b->Add<engine::BoxShape>()->size = size;
+            made.push_back(b);
+            return b;
+        };
+        const Vec3 start = l->PointAt(60);
+        float top = 0;
+        if (k.ramp) {
+            // 24 m at 5 degrees (its foot sunk into the road), then level on top.
+            const float a = glm::radians(5.f), len = 24, thick = 2;
+            top = len * std::sin(a);
+            const Vec3 up(0, std::cos(a), -std::sin(a)), along(0, std::sin(a), std::cos(a));
+            box(start + along * (len * 0.5f) - up * (thick * 0.5f), Vec3(8, thick, len + 0.5f), -5.f);
+            box(start + Vec3(0, top - thick * 0.5f, len * std::cos(a) + 40), Vec3(8, thick, 80), 0);
+        } else {
+            box(start + Vec3(0, 6.f, 5), Vec3(10, 1, 16), 0);
+            engine::Entity* person = E().CreateObject("player");
+            person->tag = "Player";
+            person->transform().SetPosition(start + Vec3(0, 6.5f, 5));
+            person->Add<engine::CapsuleShape>()->center = {0, 0.9f, 0};
+            made.push_back(person);
+        }
+        engine::Entity* car = TrafficCar(*n, lane, 10);
+        bool heldUp = false;
+        for (int f = 0; f < 60 * 12; ++f) {
+            E().Step(1.0 / 60.0);
+            const TrafficAI::Reason r = AI(car)->reason();
+            heldUp = heldUp || r == TrafficAI::Reason::Obstacle || r == TrafficAI::Reason::Player;
+        }
+        EXPECT_FALSE(heldUp);
+        EXPECT_GT(car->transform().position().z, start.z + 30) << "stopped before it";
+        EXPECT_GT(car->transform().position().y, top - 0.5f);
+        EXPECT_GT(Speed(car), 3);
+        engine::Destroy(car);
+        for (engine::Entity* m : made) engine::Destroy(m);
+        engine::Destroy(&n->entity());
+        Run(0.1f);
+    }
+}
+
 TEST_F(trafficAI, UpsideDownCarSaysSoAndStopsDriving) {
     RoadNetwork* n = MainStreet();
     engine::Entity* car = TrafficCar(*n, LaneBetween(*n, 0, 1), 10);
