@@ -22,6 +22,7 @@
 #include "engine/render/Renderer.h"
 #include "game/Layers.h"
 #include "game/city/CityBuilder.h"
+#include "game/city/DistanceCull.h"
 #include "game/city/DistrictStreetsBuilder.h"
 
 namespace citytest {
@@ -581,11 +582,15 @@ TEST(CityShots, Render) {
         {"city-street.png", {120, 2.2f, 78}, {3, 90, 0}, 0.3f},
         {"city-docks.png", {125, 16, 168}, {18, -62, 0}, 0.5f},
         {"city-parking.png", {48, 34, 182}, {48, 180, 0}, 0.5f},
+        {"city-bridge.png", {80, 22, -590}, {9, 38, 0}, 0.5f},
     };
     for (const Shot& s : shots) {
         cam->transform().SetPosition(s.at);
         cam->transform().SetEulerAngles(s.euler);
         cam->Get<engine::Camera>()->nearClipPlane = s.near;
+        // The far parts shown as from this eye (the cull looks only a few times a second
+        // of real time, maybe not between two pictures).
+        for (game::DistanceCull* cull : e.FindAll<game::DistanceCull>()) cull->Apply(s.at);
         e.Step(1.0 / 60.0);
         std::string error;
         const auto file = std::filesystem::path(dir) / s.file;
