@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <unistd.h>
 
@@ -404,8 +405,35 @@ private:
             }
             void debugDraw(btIDebugDraw*) override {}
         };
+        // Bullet's own vehicle ray, asked about what a car on bare Bullet would stand on:
+        // not its own chassis, not a volume without contact response (the game's wheels
+        // skip both too; Bullet's default raycaster would test them in the narrow phase).
+        struct Raycaster : btVehicleRaycaster {
+            btDiscreteDynamicsWorld* world;
+            const btCollisionObject* self;
+            Raycaster(btDiscreteDynamicsWorld* w, const btCollisionObject* s) : world(w), self(s) {}
+            void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+                struct Callback : btCollisionWorld::ClosestRayResultCallback {
+                    Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+                        : ClosestRayResultCallback(a, b), self(s) {}
+                    const btCollisionObject* self;
+                    bool needsCollision(btBroadphaseProxy* proxy) const override {
+                        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                        if (o == self || !o->hasContactResponse()) return false;
+                        return ClosestRayResultCallback::needsCollision(proxy);
+                    }
+                };
+                Callback cb(from, to, self);
+                world->rayTest(from, to, cb);
+                if (!cb.hasHit()) return nullptr;
+                result.m_hitPointInWorld = cb.m_hitPointWorld;
+                result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+                result.m_distFraction = cb.m_closestHitFraction;
+                return const_cast<btCollisionObject*>(cb.m_collisionObject);
+            }
+        };
         Car(btDiscreteDynamicsWorld& world, btRigidBody* body)
-            : chassis(body), raycaster(&world), vehicle(tuning, body, &raycaster) {
+            : chassis(body), raycaster(&world, body), vehicle(tuning, body, &raycaster) {
             vehicle.setCoordinateSystem(0, 1, 2);
             action.car = this;
         }
@@ -434,7 +462,7 @@ private:
         }
         btRaycastVehicle::btVehicleTuning tuning;
         btRigidBody* chassis;
-        btDefaultVehicleRaycaster raycaster;
+        Raycaster raycaster;
         btRaycastVehicle vehicle;
         Action action;
         std::vector<engine::Ref<vehicle::SuspensionWheel>> wheels;
