@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Body.h"
+#include "engine/physics/RayBundle.h"
 #include "packages/vehicle/Sight.h"
 
 namespace vehicle {
@@ -76,7 +77,10 @@ struct SuspensionWheel::Rig {
             // GJK keeps hits on large boxes (a whole street as one box) within a millimetre;
             // the default convex cast can be centimetres off there, which shakes the car.
             cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-            rig->world->rayTest(from, to, cb);
+            // The vehicle places every wheel before its first ray, so the first one knows
+            // where all of this step's rays go: the broadphase is walked once for the lot.
+            if (i == 0) rig->GatherAroundWheels();
+            rig->bundle.Cast(from, to, cb);
             if (known) rig->lastHits[i] = nullptr;
             if (!cb.hasHit()) return nullptr;
             btVector3 n = cb.m_hitNormalWorld.fuzzyZero() ? btVector3(0, 1, 0) : cb.m_hitNormalWorld.normalized();
@@ -107,6 +111,7 @@ struct SuspensionWheel::Rig {
     std::vector<SuspensionWheel*> wheels;  // each leaves before it goes
     std::vector<const btCollisionObject*> lastHits;
     std::size_t castIndex = 0;
+    engine::RayBundle bundle;  // this step's broadphase entries around the wheels' rays
     bool dirty = true;
 
     static std::vector<std::unique_ptr<Rig>>& All() {
@@ -158,6 +163,28 @@ struct SuspensionWheel::Rig {
         lastHits.assign(wheels.size(), nullptr);
     }
 
+    // The box round every wheel's ray as the vehicle has placed them for this step, with a
+    // little room so that a ray grazing an entry's box is never left out of it.
+    void GatherAroundWheels() {
+        const int n = vehicle ? vehicle->getNumWheels() : 0;
+        if (n == 0) {
+            bundle.Clear();
+            return;
+        }
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        for (int k = 0; k < n; ++k) {
+            const btWheelInfo& w = vehicle->getWheelInfo(k);
+            const btVector3& top = w.m_raycastInfo.m_hardPointWS;
+            const btVector3 end = top + w.m_raycastInfo.m_wheelDirectionWS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+            lo.setMin(top);
+            lo.setMin(end);
+            hi.setMax(top);
+            hi.setMax(end);
+        }
+        const btVector3 room(0.05f, 0.05f, 0.05f);
+        bundle.Gather(*world, lo - room, hi + room);
+    }
+
     void Step(float dt) {
         engine::Body* rb = body.Get();
         if (!rb || !rb->IsRegistered() || rb->Bullet() != chassis) {
@@ -192,6 +219,7 @@ struct SuspensionWheel::Rig {
         }
         castIndex = 0;
         vehicle->updateVehicle(dt);
+        bundle.Clear();  // the world moves on before the next step
         const std::uint64_t step = physics->StepCount();
         for (std::size_t i = 0; i < wheels.size(); ++i) {
             wheels[i]->lastStep_ = step;
