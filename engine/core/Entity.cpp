@@ -66,6 +66,18 @@ void Transform::SetRotation(const Quat& world) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
 }
 
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    if (parent_) {
+        const Transform& up = parent_->transform();
+        localPosition_ = up.InverseTransformPoint(p);
+        localRotation_ = glm::normalize(glm::inverse(up.rotation()) * q);
+    } else {
+        localPosition_ = p;
+        localRotation_ = glm::normalize(q);
+    }
+    Touch();
+}
+
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& up) {
     const Vec3 dir = worldPoint - position();
     if (glm::length(dir) > 1e-6f) SetRotation(LookRotation(dir, up));

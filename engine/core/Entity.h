@@ -50,7 +50,8 @@ public:
     void SetPosition(const Vec3& world);
     void SetRotation(const Quat& world);
     void SetEulerAngles(const Vec3& deg) { SetRotation(QuatFromEuler(deg)); }
-    void SetPositionAndRotation(const Vec3& p, const Quat& q) { SetPosition(p); SetRotation(q); }
+    // Both at once: the same local values as SetPosition then SetRotation, one change.
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
 
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 right() const { return rotation() * kRight; }

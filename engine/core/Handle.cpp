@@ -4,10 +4,6 @@
 
 namespace engine::handles {
 namespace {
-struct Slot {
-    Referable* entity = nullptr;
-    std::uint32_t generation = 1;
-};
 struct Table {
     // Slot 0 is never handed out, so a default reference is always absent.
     std::vector<Slot> slots = std::vector<Slot>(1);
@@ -28,6 +24,8 @@ Id Allocate(Referable* entity) {
     } else {
         index = static_cast<std::uint32_t>(t.slots.size());
         t.slots.emplace_back();
+        g_slots = t.slots.data();
+        g_slotCount = static_cast<std::uint32_t>(t.slots.size());
     }
     t.slots[index].entity = entity;
     return Id{index, t.slots[index].generation};
@@ -51,13 +49,6 @@ void Release(Id id) {
     ++s.generation;
     s.entity = nullptr;
     t.freeList.push_back(id.index);
-}
-
-Referable* Resolve(Id id) {
-    Table& t = TheTable();
-    if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    return s.generation == id.generation ? s.entity : nullptr;
 }
 
 }  // namespace engine::handles

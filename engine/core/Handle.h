@@ -21,7 +21,22 @@ Id Allocate(Referable* entity);
 void Invalidate(Id& id);
 // Returns the slot to the free list; the id must have been invalidated or be current.
 void Release(Id id);
-Referable* Resolve(Id id);
+
+// The table's slots as Allocate last left them. References are resolved all over every
+// frame, so the lookup is inlined here rather than a call into the table's own source;
+// plain pointer and count (zero before the first object) need no start-up order.
+struct Slot {
+    Referable* entity = nullptr;
+    std::uint32_t generation = 1;
+};
+inline Slot* g_slots = nullptr;
+inline std::uint32_t g_slotCount = 0;
+
+inline Referable* Resolve(Id id) {
+    if (id.index == 0 || id.index >= g_slotCount) return nullptr;
+    const Slot& s = g_slots[id.index];
+    return s.generation == id.generation ? s.entity : nullptr;
+}
 }  // namespace handles
 
 // Base of everything a reference can point at (objects and components).

@@ -863,7 +863,9 @@ void PhysicsWorld::WriteBack() {
         }
         Transform& t = rb->entity().transform();
         t.SetPositionAndRotation(p, q);
-        rb->chainVersion_ = ChainVersion(rb->entity(), nullptr);
+        // Just changed, the transform holds the newest version of all, so the largest up
+        // its chain is its own: no walk to the root.
+        rb->chainVersion_ = t.Version();
         carriedChildren |= t.ChildCount() > 0;
         PlaceTriggers(*rb);
     }
@@ -877,7 +879,7 @@ void PhysicsWorld::WriteBack() {
         if (chain == rb->chainVersion_) continue;
         const btTransform& pose = rb->body_->getWorldTransform();
         rb->entity().transform().SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
-        rb->chainVersion_ = ChainVersion(rb->entity(), nullptr);
+        rb->chainVersion_ = rb->entity().transform().Version();
     }
 }
 

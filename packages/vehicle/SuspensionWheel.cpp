@@ -223,7 +223,7 @@ struct SuspensionWheel::Rig {
         const std::uint64_t step = physics->StepCount();
         for (std::size_t i = 0; i < wheels.size(); ++i) {
             wheels[i]->lastStep_ = step;
-            wheels[i]->ReadBack(&vehicle->getWheelInfo(static_cast<int>(i)), dt);
+            wheels[i]->ReadBack(&vehicle->getWheelInfo(static_cast<int>(i)), dt, i < lastHits.size() ? lastHits[i] : nullptr);
         }
     }
 };
@@ -303,7 +303,7 @@ void SuspensionWheel::OnPhysicsStep() {
     if ((driveTorque != 0 || steering != 0) && rb->IsSleeping()) rb->WakeUp();
 }
 
-void SuspensionWheel::ReadBack(const void* wheelInfo, float dt) {
+void SuspensionWheel::ReadBack(const void* wheelInfo, float dt, const btCollisionObject* ground) {
     const btWheelInfo& info = *static_cast<const btWheelInfo*>(wheelInfo);
     btRigidBody* chassis = rig_->chassis;
     const float r = std::max(radius, 0.01f);
@@ -339,8 +339,6 @@ void SuspensionWheel::ReadBack(const void* wheelInfo, float dt) {
         hit_.forwardSpeed = along;
         hit_.sidewaysSlip = glm::dot(vel, axle);
         hit_.forwardSlip = slip;
-        const std::size_t index = static_cast<std::size_t>(std::find(rig_->wheels.begin(), rig_->wheels.end(), this) - rig_->wheels.begin());
-        const btCollisionObject* ground = index < rig_->lastHits.size() ? rig_->lastHits[index] : nullptr;
         hitCollider_ = ground ? rig_->physics->ColliderOf(ground) : nullptr;
         hit_.collider = nullptr;
         spinRate = locked_ ? 0.f : along / r;

@@ -19,6 +19,8 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
+class btCollisionObject;
+
 namespace engine {
 class Collider;
 class Entity;
@@ -100,7 +102,7 @@ private:
     friend struct Rig;
     void Build();
     void Drop();
-    void ReadBack(const void* wheelInfo, float dt);
+    void ReadBack(const void* wheelInfo, float dt, const btCollisionObject* ground);
 
     Rig* rig_ = nullptr;
     std::uint64_t wheelVersion_ = 0;
