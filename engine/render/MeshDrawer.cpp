@@ -14,7 +14,8 @@ QW_COMPONENT(MeshDrawer) {
         .Field("color", &MeshDrawer::color)
         .Field("emissive", &MeshDrawer::emissive)
         .Field("castShadows", &MeshDrawer::castShadows)
-        .Field("receiveShadows", &MeshDrawer::receiveShadows);
+        .Field("receiveShadows", &MeshDrawer::receiveShadows)
+        .Field("fineDetail", &MeshDrawer::fineDetail);
 }
 
 void MeshDrawer::OnLive() { render_detail::LiveSet<MeshDrawer>::Add(this); }

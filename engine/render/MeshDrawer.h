@@ -20,6 +20,10 @@ public:
     Color emissive{0, 0, 0, 1};  // added light (glowing windows, lamps), rgb only
     bool castShadows = true;
     bool receiveShadows = true;
+    // Fine detail laid over something larger (the window rows of a facade): at the qualities
+    // that leave far small props out it goes beyond the same distance, measured to the
+    // nearest edge of what it covers (piece by piece for a large mesh). High draws it always.
+    bool fineDetail = false;
 
     // A mesh built in code; it replaces the named shape until cleared with null.
     void SetCustomMesh(std::shared_ptr<const Mesh> custom);

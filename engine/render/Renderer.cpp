@@ -143,6 +143,15 @@ bool PropTooFar(bool smallProp, const Vec3& anchor, const Vec3& eye, float propD
     return glm::dot(d, d) > propDistance * propDistance;
 }
 
+// Fine detail (window rows) covers ground of its own size: it goes once the nearest edge
+// of its bounds is past the distance, so a long facade keeps its rows while any of it is near.
+bool DetailTooFar(bool fine, const Vec3& center, float radius, const Vec3& eye, float propDistance) {
+    if (!fine || propDistance <= 0) return false;
+    const float reach = propDistance + radius;
+    const Vec3 d = center - eye;
+    return glm::dot(d, d) > reach * reach;
+}
+
 bool SphereInside(const std::array<Vec4, 6>& planes, const Vec3& c, float r) {
     for (const Vec4& p : planes)
         if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -r) return false;
@@ -312,6 +321,7 @@ struct Renderer::Gpu {
         float scale;     // of the mesh, largest axis
         bool chunked;    // drawn piece by piece (see MeshChunks)
         bool smallProp;  // drawn only within the quality's prop distance of the camera
+        bool fineDetail; // the same, to the nearest edge of its bounds (or of each piece)
         Vec3 anchor;     // where a small prop's distance is measured from
     };
     std::vector<FrameObject> objects;
@@ -810,6 +820,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         o.receiveShadows = mr->receiveShadows;
         o.transparent = mr->color.a < 0.999f;
         o.smallProp = propDistance_ > 0 && !o.chunked && o.radius < kSmallPropRadius;
+        o.fineDetail = propDistance_ > 0 && mr->fineDetail;
         if (o.smallProp) o.anchor = PropAnchor(mr->entity(), o.center);
         g.objects.push_back(o);
     }
@@ -968,6 +979,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         for (const Gpu::FrameObject& o : g.objects) {
             if (!o.castShadows || o.transparent) continue;
             if (PropTooFar(o.smallProp, o.anchor, shadowEye, propDistance_)) continue;
+            if (DetailTooFar(o.fineDetail, o.center, o.radius, shadowEye, propDistance_)) continue;
             const Vec3 v = Vec3(lightView * Vec4(o.center, 1));
             if (std::abs(v.x) > radius + o.radius || std::abs(v.y) > radius + o.radius) continue;
             if (-v.z < -o.radius || -v.z > depthRange + o.radius) continue;
@@ -983,6 +995,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                     if (std::abs(cv.x) > radius + r || std::abs(cv.y) > radius + r) continue;
                     if (-cv.z < -r || -cv.z > depthRange + r) continue;
                     if (PropTooFar(chunks[k].smallProps, at, shadowEye, propDistance_)) continue;
+                    if (DetailTooFar(o.fineDetail, at, r, shadowEye, propDistance_)) continue;
                     chunkDraws.push_back({o.slot, k, d});
                 }
                 continue;
@@ -1052,7 +1065,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         std::vector<Transparent> transparent;
         for (const Gpu::FrameObject& o : g.objects) {
             if (!(cam->cullingMask & (1 << (o.layer & 31)))) continue;
-            if (!SphereInside(planes, o.center, o.radius) || PropTooFar(o.smallProp, o.anchor, camPos, propDistance_)) {
+            if (!SphereInside(planes, o.center, o.radius) || PropTooFar(o.smallProp, o.anchor, camPos, propDistance_) ||
+                DetailTooFar(o.fineDetail, o.center, o.radius, camPos, propDistance_)) {
                 ++stats_.culledRenderers;
                 continue;
             }
@@ -1063,8 +1077,10 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                 bool any = false;
                 for (std::size_t k = 0; k < chunks.size(); ++k) {
                     const Vec3 at = Vec3(o.model * Vec4(chunks[k].center, 1));
-                    if (!SphereInside(planes, at, chunks[k].radius * o.scale)) continue;
+                    const float r = chunks[k].radius * o.scale;
+                    if (!SphereInside(planes, at, r)) continue;
                     if (PropTooFar(chunks[k].smallProps, at, camPos, propDistance_)) continue;
+                    if (DetailTooFar(o.fineDetail, at, r, camPos, propDistance_)) continue;
                     chunkDraws.push_back({o.slot, k, d});
                     any = true;
                 }

@@ -45,6 +45,12 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
         mr->SetCustomMesh(p.look.Finish());
         mr->castShadows = shadows;
     }
+    if (!p.windows.Empty()) {
+        auto* mr = Child("Windows", o)->Add<engine::MeshDrawer>();
+        mr->SetCustomMesh(p.windows.Finish());
+        mr->castShadows = shadows;
+        mr->fineDetail = true;
+    }
     if (!p.solid.Empty()) {
         // The collider puts the middle of its vertices' box at its object, so the
         // vertices are given centred on an object placed at that middle.
@@ -68,8 +74,13 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
 
 void CityKit::CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi) {
     if (!cull || !piece) return;
-    if (auto* mr = piece->Get<engine::MeshDrawer>())
-        cull->Add(*mr, Vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f), glm::length(hi - lo) * 0.5f);
+    const Vec3 centre((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
+    const float radius = glm::length(hi - lo) * 0.5f;
+    if (auto* mr = piece->Get<engine::MeshDrawer>()) cull->Add(*mr, centre, radius);
+    // The window rows go with their facades.
+    for (engine::Entity* child : piece->transform().Children())
+        if (child->name == "Windows")
+            if (auto* mr = child->Get<engine::MeshDrawer>()) cull->Add(*mr, centre, radius);
 }
 
 void CityKit::Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col) {

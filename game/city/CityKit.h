@@ -84,9 +84,11 @@ struct Footprint {
     float top;
 };
 
-// One part of the district: a batched look and a merged collider.
+// One part of the district: a batched look, the window rows over it (a look of their own,
+// which the lower qualities leave out in the distance), and a merged collider.
 struct Piece {
     traffic::MeshBatch look;
+    traffic::MeshBatch windows;
     SolidMesh solid;
 };
 
@@ -208,7 +210,8 @@ public:
     // ---- building ----------------------------------------------------------------------
     engine::Entity* Child(const std::string& name, engine::Entity* parent = nullptr);
     engine::Entity& Root() { return root_; }
-    // The look as one renderer on `name`, the solids as one collider on its child.
+    // The look as one renderer on `name`, its window rows as one on the child "Windows",
+    // the solids as one collider on the child "Collider".
     engine::Entity* Finish(Piece& p, const std::string& name, const std::string& tag = "Untagged", bool shadows = true);
     void Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col);
     void AddFootprint(const Vec3& c, const Vec3& size, float yaw);

@@ -17,12 +17,12 @@ void CityProps::Building(Piece& p, Vec2 lo, Vec2 hi, float h, Color body, const 
     p.look.Box(c + Vec3(0, 1.6f, 0), Vec3(s.x + 0.12f, 3.1f, s.z + 0.12f), 0, base);
     const Color glass = Hex(0x3a4d60 + 0x010101 * static_cast<unsigned>(k_.rng.Range(0, 24)));
     for (float y = 4.6f; y + 0.6f < h - 0.9f; y += 3.2f)
-        p.look.Box(c + Vec3(0, y, 0), Vec3(s.x + 0.1f, 1.25f, s.z + 0.1f), 0, glass);
+        p.windows.Box(c + Vec3(0, y, 0), Vec3(s.x + 0.1f, 1.25f, s.z + 0.1f), 0, glass);
     if (h > 6) {
         const float ph = h - 3.6f, py = 3.2f + ph * 0.5f;
         const int nx = std::max(1, static_cast<int>(s.x / 3.2f)), nz = std::max(1, static_cast<int>(s.z / 3.2f));
-        for (int k = 1; k < nx; ++k) p.look.Box(Vec3(lo.x + s.x * k / nx, py, c.z), Vec3(0.45f, ph, s.z + 0.16f), 0, body);
-        for (int k = 1; k < nz; ++k) p.look.Box(Vec3(c.x, py, lo.y + s.z * k / nz), Vec3(s.x + 0.16f, ph, 0.45f), 0, body);
+        for (int k = 1; k < nx; ++k) p.windows.Box(Vec3(lo.x + s.x * k / nx, py, c.z), Vec3(0.45f, ph, s.z + 0.16f), 0, body);
+        for (int k = 1; k < nz; ++k) p.windows.Box(Vec3(c.x, py, lo.y + s.z * k / nz), Vec3(s.x + 0.16f, ph, 0.45f), 0, body);
     }
     // Cornice and roof.
     const Color rim = Shade(body, 0.78f);
@@ -55,7 +55,7 @@ void CityProps::Building(Piece& p, Vec2 lo, Vec2 hi, float h, Color body, const 
         const Vec3 us(s.x * 0.55f, std::min(6.f, h * 0.3f), s.z * 0.55f);
         k_.Solid(p, q + Vec3(0, us.y * 0.5f, 0), us, 0, Shade(body, 1.06f));
         for (float y = 1.4f; y + 0.6f < us.y - 0.4f; y += 3.2f)
-            p.look.Box(q + Vec3(0, y, 0), Vec3(us.x + 0.1f, 1.2f, us.z + 0.1f), 0, glass);
+            p.windows.Box(q + Vec3(0, y, 0), Vec3(us.x + 0.1f, 1.2f, us.z + 0.1f), 0, glass);
         p.look.Box(q + Vec3(0, us.y + 0.05f, 0), Vec3(us.x + 0.3f, 0.2f, us.z + 0.3f), 0, rim);
     }
     if (roof != "flat" && roof != "garden") {

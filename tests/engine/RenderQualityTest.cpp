@@ -123,6 +123,50 @@ INSTANTIATE_TEST_SUITE_P(
                       // Past Low's distance only the body is left: the head goes with the lamp.
                       PropCase{RenderQuality::Low, 100, 1}));
 
+// Fine detail over larger things (a block's window rows): `near` and `far` boxes ahead of
+// the camera in one drawer (a mesh large enough to be drawn in pieces), or one library box
+// of the given width 100 m ahead.
+struct DetailCase {
+    RenderQuality quality;
+    const char* shape;  // "pair", or "box" with `width`
+    float width;
+    bool fine;
+    std::int64_t triangles;  // drawn (12 a box)
+};
+void PrintTo(const DetailCase& c, std::ostream* os) {
+    *os << engine::QualityName(c.quality) << " " << c.shape << " " << c.width << (c.fine ? " fine" : "");
+}
+class FineDetail : public PropDistance, public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(FineDetail, GoesWhenItsNearestEdgeIsBeyondTheLevelsDistance) {
+    const DetailCase& c = GetParam();
+    engine::Renderer::SetDefaultQuality(c.quality);
+    AddCamera()->clearFlags = engine::CameraClear::SolidColor;  // no sky triangle in the count
+    engine::MeshDrawer* mr;
+    if (std::string(c.shape) == "pair") {
+        auto pair = std::make_shared<engine::Mesh>();
+        const auto box = engine::MeshLibrary::Box({4, 4, 1});
+        pair->Append(*box, glm::translate(engine::Mat4(1.f), Vec3(0, 0, 30)));
+        pair->Append(*box, glm::translate(engine::Mat4(1.f), Vec3(0, 0, 260)));
+        mr = E().CreateObject("rows")->Add<engine::MeshDrawer>();
+        mr->SetCustomMesh(pair);
+    } else {
+        mr = AddShape("box", {0, 0, 100}, {c.width, 4, 1}, {1, 1, 1, 1});
+    }
+    mr->fineDetail = c.fine;
+    Capture(64, 36);
+    EXPECT_EQ(Stats().triangles, c.triangles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FineDetail,
+    ::testing::Values(DetailCase{RenderQuality::High, "pair", 0, true, 24}, DetailCase{RenderQuality::Medium, "pair", 0, true, 12},
+                      DetailCase{RenderQuality::Low, "pair", 0, true, 12}, DetailCase{RenderQuality::Low, "pair", 0, false, 24},
+                      DetailCase{RenderQuality::High, "box", 4, true, 12}, DetailCase{RenderQuality::Low, "box", 4, true, 0},
+                      DetailCase{RenderQuality::Low, "box", 4, false, 12},
+                      // A long facade stays while its near end is within reach.
+                      DetailCase{RenderQuality::Low, "box", 160, true, 12}));
+
 TEST_F(PropDistance, AQualitySetOnTheRendererReplacesItsSamplesAndShadowMapUnlessHeld) {
     AddCamera();
     Capture(16, 16);

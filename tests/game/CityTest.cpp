@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshDrawer.h"
+#include "game/city/DistanceCull.h"
 #include "engine/render/SceneLighting.h"
 #include "engine/render/Renderer.h"
 #include "game/Layers.h"
@@ -131,9 +132,9 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     EXPECT_NE(E().FindFirst<engine::SceneLighting>(), nullptr);
     EXPECT_TRUE(engine::SceneLighting::Active(E()).fog);
     // Merged: few custom meshes and few static colliders for a whole district.
-    int custom = 0, colliders = 0;
+    int custom = 0, colliders = 0, windowRows = 0;
     E().ForEachObject([&](engine::Entity& o) {
-        if (auto* mr = o.Get<engine::MeshDrawer>(); mr && mr->CustomMesh()) ++custom;
+        if (auto* mr = o.Get<engine::MeshDrawer>(); mr && mr->CustomMesh()) ++(o.name == "Windows" ? windowRows : custom);
         for (const auto& comp : o.Components()) colliders += dynamic_cast<engine::Collider*>(comp.get()) ? 1 : 0;
         return true;
     });
@@ -142,8 +143,11 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     int blocks = 0;
     for (const game::CityDistrict& k : d.districts) blocks += (k.toColumn - k.fromColumn) * (k.toRow - k.fromRow);
     EXPECT_LE(custom, 20 + blocks * 2);
+    // At most one look of window rows over each look with buildings.
+    EXPECT_LE(windowRows, custom);
     EXPECT_LE(colliders, 24 + blocks * 2);
-    std::printf("[ city     ] %d batched meshes, %d static colliders, %zu lanes\n", custom, colliders, n->Lanes().size());
+    std::printf("[ city     ] %d batched meshes (and %d of window rows), %d static colliders, %zu lanes\n", custom, windowRows,
+                colliders, n->Lanes().size());
 }
 
 TEST(CityDescription, BadValuesNameTheFileAndPath) {
@@ -307,6 +311,34 @@ TEST_F(City, EverySolidOfTheCityIsOnTheCityLayer) {
         return true;
     });
     EXPECT_GT(solids, 0);
+}
+
+// The buildings' window rows are a look of their own over each block (the lower qualities
+// leave them out in the distance); where the districts' far blocks are switched off, their
+// rows go with them.
+TEST_F(City, WindowRowsAreFineDetailThatGoesWithItsBlock) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt()) << c->LastError();
+    auto* cull = E().FindFirst<game::DistanceCull>();
+    ASSERT_NE(cull, nullptr);
+    cull->Apply(Vec3(-2000, 0, -2000));  // far from everything: every far look off
+    int rows = 0, switched = 0;
+    E().ForEachObject([&](engine::Entity& o) {
+        if (o.name != "Windows") return true;
+        ++rows;
+        auto* mr = o.Get<engine::MeshDrawer>();
+        engine::Entity* parent = o.transform().Parent();
+        auto* block = parent ? parent->Get<engine::MeshDrawer>() : nullptr;
+        EXPECT_TRUE(mr && block) << o.Path();
+        if (!mr || !block) return true;
+        EXPECT_TRUE(mr->fineDetail) << o.Path();
+        EXPECT_EQ(mr->castShadows, block->castShadows) << o.Path();
+        EXPECT_EQ(mr->enabled(), block->enabled()) << o.Path();
+        switched += block->enabled() ? 0 : 1;
+        return true;
+    });
+    EXPECT_GT(rows, 0);
+    EXPECT_GT(switched, 0) << "some blocks with window rows are switched by distance";
 }
 
 TEST_F(City, EveryLaneReachesEveryOtherLane) {
