@@ -12,6 +12,7 @@ inline void PutRenderCounters(benchmark::State& state, const engine::RenderStats
     state.counters["scene_draw_calls"] = s.sceneDrawCalls;
     state.counters["shadow_draw_calls"] = s.shadowDrawCalls;
     state.counters["triangles"] = static_cast<double>(s.triangles);
+    state.counters["shadow_triangles"] = static_cast<double>(s.shadowTriangles);
     state.counters["visible"] = s.visibleRenderers;
     state.counters["culled"] = s.culledRenderers;
 }

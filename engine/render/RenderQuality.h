@@ -17,7 +17,12 @@ struct QualityProfile {
     float propDistance;    // small props (see kSmallPropRadius) further than this are not drawn; 0: all
     float coarseDistance;  // round shapes further than this get fewer facets; 0: never
     float shadowReach;     // shadows end this far from the camera at most; 0: where the sun says
+    bool roughShadows;     // the shadow map takes round shapes with fewer facets and no fine detail
 };
+
+// With a shadow reach set, small props cast shadows only this much beyond it: a small
+// thing's shadow falls close to it, and past the reach shadows have faded out.
+constexpr float kSmallPropShadowMargin = 5.0f;
 
 // Objects whose bounds are smaller than this (metres of bounding radius) count as small
 // props: lamps, benches, bollards, the limbs of a figure, a wheel.

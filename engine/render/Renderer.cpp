@@ -284,6 +284,8 @@ struct Renderer::Gpu {
     };
     std::vector<MeshSlot> meshes;
     std::unordered_map<std::uint64_t, int> meshSlotById;
+    // Plain boxes standing in for rounded ones in a rough shadow map, by the rounded mesh.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const Mesh>> plainBoxes;
     std::vector<int> freeMeshSlots;
 
     int targetW = 0, targetH = 0, samples = 1;
@@ -312,6 +314,7 @@ struct Renderer::Gpu {
     // Per-frame scratch, kept to avoid allocations.
     struct FrameObject {
         int slot;
+        int shadowSlot;  // the mesh drawn into the shadow map (a coarser one at some qualities)
         Mat4 model;
         Vec3 center;
         float radius;
@@ -374,6 +377,7 @@ void Renderer::ApplyQuality(RenderQuality resolved) {
     propDistance_ = p.propDistance;
     coarseDistance_ = p.coarseDistance;
     shadowReach_ = p.shadowReach;
+    roughShadows_ = p.roughShadows;
 }
 Renderer::~Renderer() { ReleaseGpu(); }
 
@@ -738,17 +742,9 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
     if (!lodCamera && !cameras.empty()) lodCamera = cameras.front();
     const bool coarseFar = coarseDistance_ > 0 && lodCamera;
     const Vec3 lodEye = coarseFar ? lodCamera->transform().position() : Vec3(0);
-    for (MeshDrawer* mr : LiveSet<MeshDrawer>::Items()) {
-        if (&mr->GetEngine() != &engine || !mr->IsRunning()) continue;
-        MeshRef ref = mr->Resolved();
-        if (!ref) continue;
-        if (coarseFar && !mr->CustomMesh()) {
-            const Vec3 d = mr->transform().position() - lodEye;
-            if (glm::dot(d, d) > coarseDistance_ * coarseDistance_)
-                if (MeshRef coarse = MeshLibrary::GetCoarse(mr->mesh, mr->size)) ref.mesh = coarse.mesh;
-        }
-        const Mesh& mesh = *ref.mesh;
-        if (mesh.indices.empty()) continue;
+    // The GPU slot of a mesh, made on first sight.
+    auto slotOf = [&](const std::shared_ptr<const Mesh>& source) {
+        const Mesh& mesh = *source;
         int slot;
         if (auto it = g.meshSlotById.find(mesh.Id()); it != g.meshSlotById.end()) {
             slot = it->second;
@@ -762,7 +758,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             }
             Gpu::MeshSlot& m = g.meshes[static_cast<std::size_t>(slot)];
             m.id = mesh.Id();
-            m.source = ref.mesh;
+            m.source = source;
             m.indexCount = static_cast<GLsizei>(mesh.indices.size());
             glGenVertexArrays(1, &m.vao);
             glGenBuffers(1, &m.vbo);
@@ -803,8 +799,37 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             }
             g.meshSlotById[mesh.Id()] = slot;
         }
+        return slot;
+    };
+    for (MeshDrawer* mr : LiveSet<MeshDrawer>::Items()) {
+        if (&mr->GetEngine() != &engine || !mr->IsRunning()) continue;
+        MeshRef ref = mr->Resolved();
+        if (!ref) continue;
+        if (coarseFar && !mr->CustomMesh()) {
+            const Vec3 d = mr->transform().position() - lodEye;
+            if (glm::dot(d, d) > coarseDistance_ * coarseDistance_)
+                if (MeshRef coarse = MeshLibrary::GetCoarse(mr->mesh, mr->size)) ref.mesh = coarse.mesh;
+        }
+        const Mesh& mesh = *ref.mesh;
+        if (mesh.indices.empty()) continue;
+        const int slot = slotOf(ref.mesh);
         Gpu::FrameObject o;
-        o.slot = slot;
+        o.slot = o.shadowSlot = slot;
+        if (roughShadows_ && !mr->CustomMesh()) {
+            if (mr->mesh == "roundedBox") {
+                // A plain box of the same extent: the rounding is finer than a shadow texel.
+                auto& box = g.plainBoxes[mesh.Id()];
+                if (!box) {
+                    auto b = MeshLibrary::Box(mesh.boundsMax - mesh.boundsMin);
+                    for (MeshVertex& v : b->vertices) v.position += (mesh.boundsMin + mesh.boundsMax) * 0.5f;
+                    b->RecomputeBounds();
+                    box = std::move(b);
+                }
+                o.shadowSlot = slotOf(box);
+            } else if (MeshRef coarse = MeshLibrary::GetCoarse(mr->mesh, mr->size); coarse && !coarse.mesh->indices.empty()) {
+                o.shadowSlot = slotOf(coarse.mesh);
+            }
+        }
         o.model = mr->MeshToWorld();
         o.center = Vec3(o.model * Vec4(mesh.boundsCenter, 1));
         const float scale = std::sqrt(std::max({glm::dot(Vec3(o.model[0]), Vec3(o.model[0])),
@@ -976,9 +1001,11 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         shadowTexelWorld = texel;
 
         const Vec3 shadowEye = ct.position();
+        const float propShadowDistance =
+            shadowReach_ > 0 ? std::min(propDistance_, shadowReach_ + kSmallPropShadowMargin) : propDistance_;
         for (const Gpu::FrameObject& o : g.objects) {
-            if (!o.castShadows || o.transparent) continue;
-            if (PropTooFar(o.smallProp, o.anchor, shadowEye, propDistance_)) continue;
+            if (!o.castShadows || o.transparent || (o.fineDetail && roughShadows_)) continue;
+            if (PropTooFar(o.smallProp, o.anchor, shadowEye, propShadowDistance)) continue;
             if (DetailTooFar(o.fineDetail, o.center, o.radius, shadowEye, propDistance_)) continue;
             const Vec3 v = Vec3(lightView * Vec4(o.center, 1));
             if (std::abs(v.x) > radius + o.radius || std::abs(v.y) > radius + o.radius) continue;
@@ -1000,7 +1027,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                 }
                 continue;
             }
-            addToBucket(o.slot, d);
+            addToBucket(o.shadowSlot, d);
         }
         flushBuckets(ranges);
         const std::size_t shadowChunkBase = stageChunks();
@@ -1017,8 +1044,10 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(g.shadowProgram);
         glUniformMatrix4fv(g.shadowLightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        const std::int64_t trianglesBefore = stats_.triangles;
         for (const Range& r : ranges) drawBucket(r.slot, r.first, r.count, stats_.shadowDrawCalls);
         drawChunks(shadowChunkBase, stats_.shadowDrawCalls);
+        stats_.shadowTriangles = stats_.triangles - trianglesBefore;
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 

@@ -30,6 +30,7 @@ struct RenderStats {
     int particleDrawCalls = 0;
     int overlayDrawCalls = 0;
     std::int64_t triangles = 0;  // triangles drawn, all passes
+    std::int64_t shadowTriangles = 0;  // of them into the shadow map
     int visibleRenderers = 0;    // mesh renderers drawn by a camera (summed over cameras)
     int culledRenderers = 0;     // left out by frustum culling (summed over cameras)
     int particles = 0;
@@ -114,6 +115,7 @@ private:
     float propDistance_ = 0;                        // 0: every small prop is drawn
     float coarseDistance_ = 0;                      // 0: round shapes always in full
     float shadowReach_ = 0;                         // 0: as far as the sun casts
+    bool roughShadows_ = false;                     // coarse round shapes, no fine detail in the shadow map
 };
 
 }  // namespace engine

@@ -167,6 +167,59 @@ INSTANTIATE_TEST_SUITE_P(
                       // A long facade stays while its near end is within reach.
                       DetailCase{RenderQuality::Low, "box", 160, true, 12}));
 
+// What goes into the shadow map: at Low round shapes with fewer facets, rounded boxes as
+// plain ones, no fine detail, and small props only a little past the shadows' reach; the
+// other levels keep the full shapes.
+struct ShadowCase {
+    RenderQuality quality;
+    const char* shape;
+    float size;  // largest side; a rounded box is a car body of it
+    float z;     // ahead of the camera
+    bool fine;
+    enum Cast { Full, Rough, None } cast;
+};
+void PrintTo(const ShadowCase& c, std::ostream* os) {
+    *os << engine::QualityName(c.quality) << " " << c.shape << " " << c.size << " at " << c.z << (c.fine ? " fine" : "");
+}
+class ShadowCasters : public PropDistance, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(ShadowCasters, LowCastsRoughShapesAndOnlyNearSmallProps) {
+    const ShadowCase& c = GetParam();
+    engine::Renderer::SetDefaultQuality(c.quality);
+    AddCamera();
+    AddSun({50, -35, 0});
+    const bool rounded = std::string(c.shape) == "roundedBox";
+    const Vec3 size = rounded ? Vec3(c.size * 0.45f, c.size * 0.35f, c.size) : Vec3(c.size);
+    engine::MeshDrawer* mr = AddShape(c.shape, {0, 0, c.z}, size, {1, 1, 1, 1});
+    mr->rounding = 0.2f;
+    mr->fineDetail = c.fine;
+    Capture(64, 36);
+    std::int64_t expected = 0;
+    if (c.cast == ShadowCase::Full) expected = static_cast<std::int64_t>(engine::MeshLibrary::Get(c.shape, size, 0.2f).mesh->TriangleCount());
+    if (c.cast == ShadowCase::Rough)
+        expected = rounded ? 12 : static_cast<std::int64_t>(engine::MeshLibrary::GetCoarse(c.shape, size).mesh->TriangleCount());
+    EXPECT_EQ(Stats().shadowTriangles, expected);
+    EXPECT_EQ(Stats().visibleRenderers, 1) << "the caster itself is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ShadowCasters,
+    ::testing::Values(ShadowCase{RenderQuality::High, "sphere", 3, 6, false, ShadowCase::Full},
+                      ShadowCase{RenderQuality::Low, "sphere", 3, 6, false, ShadowCase::Rough},
+                      ShadowCase{RenderQuality::Low, "capsule", 3, 6, false, ShadowCase::Rough},
+                      ShadowCase{RenderQuality::High, "roundedBox", 4, 6, false, ShadowCase::Full},
+                      ShadowCase{RenderQuality::Medium, "roundedBox", 4, 6, false, ShadowCase::Full},
+                      ShadowCase{RenderQuality::Low, "roundedBox", 4, 6, false, ShadowCase::Rough},
+                      ShadowCase{RenderQuality::High, "box", 3, 6, true, ShadowCase::Full},
+                      ShadowCase{RenderQuality::Low, "box", 3, 6, true, ShadowCase::None},
+                      ShadowCase{RenderQuality::Low, "box", 3, 6, false, ShadowCase::Full},
+                      // Small props: within Low's reach (40 m and a margin), past it, and at Medium
+                      // (whose reach is longer; past 30 m it draws round shapes coarse everywhere).
+                      ShadowCase{RenderQuality::Low, "sphere", 0.5f, 30, false, ShadowCase::Rough},
+                      ShadowCase{RenderQuality::Low, "sphere", 0.5f, 50, false, ShadowCase::None},
+                      ShadowCase{RenderQuality::Medium, "sphere", 0.5f, 50, false, ShadowCase::Rough},
+                      ShadowCase{RenderQuality::Medium, "sphere", 0.5f, 20, false, ShadowCase::Full}));
+
 TEST_F(PropDistance, AQualitySetOnTheRendererReplacesItsSamplesAndShadowMapUnlessHeld) {
     AddCamera();
     Capture(16, 16);
