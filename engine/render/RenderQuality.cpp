@@ -21,12 +21,12 @@ QualityProfile ProfileOf(RenderQuality quality) {
         // small shadow map, and small props only near the camera (the fog hides what goes).
         // Its shadow map is too coarse to show a round shape's facets or the few centimetres
         // window rows stand out of a facade, so round shapes go in coarse and rows not at all.
-        case RenderQuality::Low: return {1, 512, 70.f, 8.f, 40.f, true};
-        case RenderQuality::Medium: return {2, 1024, 140.f, 30.f, 80.f, false};
+        case RenderQuality::Low: return {1, 512, 70.f, 8.f, 40.f, true, true};
+        case RenderQuality::Medium: return {2, 1024, 140.f, 30.f, 80.f, false, false};
         case RenderQuality::Auto:
         case RenderQuality::High: break;
     }
-    return {4, 2048, 0.f, 0.f, 0.f, false};
+    return {4, 2048, 0.f, 0.f, 0.f, false, false};
 }
 
 bool IsSoftwareRasteriser(std::string_view glDevice) {

@@ -18,6 +18,8 @@ struct QualityProfile {
     float coarseDistance;  // round shapes further than this get fewer facets; 0: never
     float shadowReach;     // shadows end this far from the camera at most; 0: where the sun says
     bool roughShadows;     // the shadow map takes round shapes with fewer facets and no fine detail
+    bool cheapShading;     // fewer steps a pixel: one shadow lookup, colours made linear per corner,
+                           // the sky's direction interpolated and its sun worked out only round it
 };
 
 // With a shadow reach set, small props cast shadows only this much beyond it: a small

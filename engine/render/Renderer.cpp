@@ -60,8 +60,8 @@ Vec3 ToLinear(const Color& c) {
 }
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
-GLuint CompileShader(GLenum kind, const char* body, std::string* error) {
-    const std::string source = GlslPrefix() + body;
+GLuint CompileShader(GLenum kind, const char* body, bool cheap, std::string* error) {
+    const std::string source = GlslPrefix() + (cheap ? "#define CHEAP 1\n" : "") + body;
     GLuint s = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
@@ -80,10 +80,10 @@ GLuint CompileShader(GLenum kind, const char* body, std::string* error) {
     return s;
 }
 
-GLuint LinkProgram(const char* vertex, const char* fragment, std::string* error) {
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, error);
+GLuint LinkProgram(const char* vertex, const char* fragment, std::string* error, bool cheap = false) {
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, cheap, error);
     if (!vs) return 0;
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, error);
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, cheap, error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;
@@ -255,11 +255,11 @@ struct Renderer::Gpu {
     struct SceneUniforms {
         GLint viewProj, lightViewProj, sunDir, normalOffset, shadowMap, shadowOn, shadowStrength, shadowBias,
             shadowTexel, shadowDistance, sunColor, ambientSky, ambientGround, fogColor, fog, cameraPos;
-    } scene{};
+    } scene{}, cheapScene{};
     std::string device;  // the GL_RENDERER string
     struct SkyUniforms {
         GLint invViewProj, cameraPos, cameraForward, orthographic, top, horizon, bottom, sunDir, sunColor, sunSize;
-    } sky{};
+    } sky{}, cheapSky{};
     struct ParticleUniforms {
         GLint viewProj, cameraPos, atlas, fogColor, fog;
     } particle{};
@@ -269,6 +269,7 @@ struct Renderer::Gpu {
     GLint shadowLightViewProj = -1;
 
     GLuint sceneProgram = 0, shadowProgram = 0, skyProgram = 0, particleProgram = 0, overlayProgram = 0;
+    GLuint cheapSceneProgram = 0, cheapSkyProgram = 0;  // the lower qualities' variants
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
 
@@ -378,6 +379,7 @@ void Renderer::ApplyQuality(RenderQuality resolved) {
     coarseDistance_ = p.coarseDistance;
     shadowReach_ = p.shadowReach;
     roughShadows_ = p.roughShadows;
+    cheapShading_ = p.cheapShading;
 }
 Renderer::~Renderer() { ReleaseGpu(); }
 
@@ -470,44 +472,51 @@ bool Renderer::Prepare(std::string* error) {
     if (g->shadowProgram) g->skyProgram = LinkProgram(shaders::kSkyVertex, shaders::kSkyFragment, &why);
     if (g->skyProgram) g->particleProgram = LinkProgram(shaders::kParticleVertex, shaders::kParticleFragment, &why);
     if (g->particleProgram) g->overlayProgram = LinkProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, &why);
-    if (!g->overlayProgram) {
-        for (GLuint p : {g->sceneProgram, g->shadowProgram, g->skyProgram, g->particleProgram})
+    if (g->overlayProgram) g->cheapSceneProgram = LinkProgram(shaders::kSceneVertex, shaders::kSceneFragment, &why, true);
+    if (g->cheapSceneProgram) g->cheapSkyProgram = LinkProgram(shaders::kSkyVertex, shaders::kSkyFragment, &why, true);
+    if (!g->cheapSkyProgram) {
+        for (GLuint p : {g->sceneProgram, g->shadowProgram, g->skyProgram, g->particleProgram, g->overlayProgram,
+                         g->cheapSceneProgram})
             if (p) glDeleteProgram(p);
         if (error) *error = "renderer set-up failed: " + why;
         Log::Error("renderer set-up failed: " + why);
         return false;
     }
-    auto& su = g->scene;
-    const GLuint sp = g->sceneProgram;
-    su.viewProj = glGetUniformLocation(sp, "uViewProj");
-    su.lightViewProj = glGetUniformLocation(sp, "uLightViewProj");
-    su.sunDir = glGetUniformLocation(sp, "uSunDir");
-    su.normalOffset = glGetUniformLocation(sp, "uNormalOffset");
-    su.shadowMap = glGetUniformLocation(sp, "uShadowMap");
-    su.shadowOn = glGetUniformLocation(sp, "uShadowOn");
-    su.shadowStrength = glGetUniformLocation(sp, "uShadowStrength");
-    su.shadowBias = glGetUniformLocation(sp, "uShadowBias");
-    su.shadowTexel = glGetUniformLocation(sp, "uShadowTexel");
-    su.shadowDistance = glGetUniformLocation(sp, "uShadowDistance");
-    su.sunColor = glGetUniformLocation(sp, "uSunColor");
-    su.ambientSky = glGetUniformLocation(sp, "uAmbientSky");
-    su.ambientGround = glGetUniformLocation(sp, "uAmbientGround");
-    su.fogColor = glGetUniformLocation(sp, "uFogColor");
-    su.fog = glGetUniformLocation(sp, "uFog");
-    su.cameraPos = glGetUniformLocation(sp, "uCameraPos");
+    auto locateScene = [](Gpu::SceneUniforms& su, GLuint sp) {
+        su.viewProj = glGetUniformLocation(sp, "uViewProj");
+        su.lightViewProj = glGetUniformLocation(sp, "uLightViewProj");
+        su.sunDir = glGetUniformLocation(sp, "uSunDir");
+        su.normalOffset = glGetUniformLocation(sp, "uNormalOffset");
+        su.shadowMap = glGetUniformLocation(sp, "uShadowMap");
+        su.shadowOn = glGetUniformLocation(sp, "uShadowOn");
+        su.shadowStrength = glGetUniformLocation(sp, "uShadowStrength");
+        su.shadowBias = glGetUniformLocation(sp, "uShadowBias");
+        su.shadowTexel = glGetUniformLocation(sp, "uShadowTexel");
+        su.shadowDistance = glGetUniformLocation(sp, "uShadowDistance");
+        su.sunColor = glGetUniformLocation(sp, "uSunColor");
+        su.ambientSky = glGetUniformLocation(sp, "uAmbientSky");
+        su.ambientGround = glGetUniformLocation(sp, "uAmbientGround");
+        su.fogColor = glGetUniformLocation(sp, "uFogColor");
+        su.fog = glGetUniformLocation(sp, "uFog");
+        su.cameraPos = glGetUniformLocation(sp, "uCameraPos");
+    };
+    locateScene(g->scene, g->sceneProgram);
+    locateScene(g->cheapScene, g->cheapSceneProgram);
     g->shadowLightViewProj = glGetUniformLocation(g->shadowProgram, "uLightViewProj");
-    auto& ku = g->sky;
-    const GLuint kp = g->skyProgram;
-    ku.invViewProj = glGetUniformLocation(kp, "uInvViewProj");
-    ku.cameraPos = glGetUniformLocation(kp, "uCameraPos");
-    ku.cameraForward = glGetUniformLocation(kp, "uCameraForward");
-    ku.orthographic = glGetUniformLocation(kp, "uOrthographic");
-    ku.top = glGetUniformLocation(kp, "uTop");
-    ku.horizon = glGetUniformLocation(kp, "uHorizon");
-    ku.bottom = glGetUniformLocation(kp, "uBottom");
-    ku.sunDir = glGetUniformLocation(kp, "uSunDir");
-    ku.sunColor = glGetUniformLocation(kp, "uSunColor");
-    ku.sunSize = glGetUniformLocation(kp, "uSunSize");
+    auto locateSky = [](Gpu::SkyUniforms& ku, GLuint kp) {
+        ku.invViewProj = glGetUniformLocation(kp, "uInvViewProj");
+        ku.cameraPos = glGetUniformLocation(kp, "uCameraPos");
+        ku.cameraForward = glGetUniformLocation(kp, "uCameraForward");
+        ku.orthographic = glGetUniformLocation(kp, "uOrthographic");
+        ku.top = glGetUniformLocation(kp, "uTop");
+        ku.horizon = glGetUniformLocation(kp, "uHorizon");
+        ku.bottom = glGetUniformLocation(kp, "uBottom");
+        ku.sunDir = glGetUniformLocation(kp, "uSunDir");
+        ku.sunColor = glGetUniformLocation(kp, "uSunColor");
+        ku.sunSize = glGetUniformLocation(kp, "uSunSize");
+    };
+    locateSky(g->sky, g->skyProgram);
+    locateSky(g->cheapSky, g->cheapSkyProgram);
     auto& pu = g->particle;
     pu.viewProj = glGetUniformLocation(g->particleProgram, "uViewProj");
     pu.cameraPos = glGetUniformLocation(g->particleProgram, "uCameraPos");
@@ -592,7 +601,8 @@ void Renderer::ReleaseGpu() {
             glActiveTexture(unit);
             glBindTexture(GL_TEXTURE_2D, 0);
         }
-        for (GLuint p : {g.sceneProgram, g.shadowProgram, g.skyProgram, g.particleProgram, g.overlayProgram})
+        for (GLuint p : {g.sceneProgram, g.shadowProgram, g.skyProgram, g.particleProgram, g.overlayProgram,
+                         g.cheapSceneProgram, g.cheapSkyProgram})
             if (p) glDeleteProgram(p);
         for (auto& m : g.meshes) {
             if (m.vao) glDeleteVertexArrays(1, &m.vao);
@@ -1136,8 +1146,9 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         const std::size_t sceneChunkBase = stageChunks();
         uploadInstances();
 
-        glUseProgram(g.sceneProgram);
-        const auto& su = g.scene;
+        const GLuint sceneProgram = cheapShading_ ? g.cheapSceneProgram : g.sceneProgram;
+        glUseProgram(sceneProgram);
+        const auto& su = cheapShading_ ? g.cheapScene : g.scene;
         glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, &viewProj[0][0]);
         glUniformMatrix4fv(su.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
         glUniform3fv(su.sunDir, 1, &sunDir.x);
@@ -1173,8 +1184,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
 
         // The sky fills what the scene left empty.
         if (cam->clearFlags == CameraClear::Sky) {
-            glUseProgram(g.skyProgram);
-            const auto& ku = g.sky;
+            glUseProgram(cheapShading_ ? g.cheapSkyProgram : g.skyProgram);
+            const auto& ku = cheapShading_ ? g.cheapSky : g.sky;
             const Mat4 inv = glm::inverse(viewProj);
             glUniformMatrix4fv(ku.invViewProj, 1, GL_FALSE, &inv[0][0]);
             glUniform3fv(ku.cameraPos, 1, &camPos.x);
@@ -1202,7 +1213,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
 
         // See-through meshes, far to near.
         if (!transparent.empty()) {
-            glUseProgram(g.sceneProgram);
+            glUseProgram(sceneProgram);
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);

@@ -116,6 +116,7 @@ private:
     float coarseDistance_ = 0;                      // 0: round shapes always in full
     float shadowReach_ = 0;                         // 0: as far as the sun casts
     bool roughShadows_ = false;                     // coarse round shapes, no fine detail in the shadow map
+    bool cheapShading_ = false;                     // the scene's and the sky's cheaper shaders
 };
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 // Shader sources, without their first line: GlslPrefix() supplies "#version 330 core" or
 // "#version 300 es" with precisions, so one source serves desktop GL and GLES 3.0. Only
 // features both accept are used (no inverse(), no texture arrays, no geometry stages).
-// Internal to engine/render.
+// Compiled with CHEAP defined they make the lower qualities' variants, with fewer steps a
+// pixel for a software rasteriser. Internal to engine/render.
 namespace engine::render_detail::shaders {
 
 // Lit meshes. Per vertex: position, normal, colour; per instance: model matrix columns,
@@ -29,6 +30,10 @@ out vec4 vColor;
 out vec4 vEmissive;
 out vec4 vShadowPos;
 
+#ifdef CHEAP
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+#endif
+
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -40,6 +45,11 @@ void main() {
     vNormal = n;
     vColor = aColor * iColor;
     vEmissive = iEmissive;
+#ifdef CHEAP
+    // Made linear per corner rather than per pixel: the city's colours are flat over a face.
+    vColor.rgb = toLinear(vColor.rgb);
+    vEmissive.rgb = toLinear(vEmissive.rgb);
+#endif
     // Shadow lookups start a little off the surface, more so where the light grazes it:
     // this removes self-shadowing stripes without detaching shadows from their casters.
     float grazing = 1.0 - clamp(dot(n, -uSunDir), 0.0, 1.0);
@@ -79,6 +89,10 @@ float sunVisibility() {
     float ref = p.z - uShadowBias;
     // Four taps of the hardware's bilinear comparison, a texel apart: a soft edge about
     // three texels wide for the price of four lookups.
+#ifdef CHEAP
+    // One bilinear comparison: a harder edge, a quarter of the lookups.
+    return texture(uShadowMap, vec3(p.xy, ref));
+#endif
     vec2 d = uShadowTexel * 0.85;
     float sum = texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), ref)) +
                 texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), ref));
@@ -88,18 +102,29 @@ float sunVisibility() {
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
+#ifdef CHEAP
+    vec3 albedo = vColor.rgb;
+#else
     vec3 albedo = toLinear(vColor.rgb);
+#endif
     vec3 toSun = -uSunDir;
     float ndl = max(dot(n, toSun), 0.0);
     float distanceToEye = length(vWorldPos - uCameraPos);
     float shadow = 1.0;
     if (uShadowOn > 0.5 && vEmissive.w > 0.5 && ndl > 0.0) {
         float fade = clamp((uShadowDistance - distanceToEye) / (0.2 * uShadowDistance), 0.0, 1.0);
+#ifdef CHEAP
+        if (fade > 0.0)
+#endif
         shadow = mix(1.0, sunVisibility(), uShadowStrength * fade);
     }
     // Sky light from above, bounce light from below, and the sun.
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#ifdef CHEAP
+    vec3 color = albedo * (ambient + uSunColor * (ndl * shadow)) + vEmissive.rgb;
+#else
     vec3 color = albedo * (ambient + uSunColor * (ndl * shadow)) + toLinear(vEmissive.rgb);
+#endif
     // A gentle shoulder, so bright colours in full sun keep their hue instead of clipping.
     color = color / (1.0 + 0.12 * color);
     float fog = uFog.z * clamp((distanceToEye - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
@@ -130,9 +155,26 @@ void main() { fragColor = vec4(1.0); }
 // direction of view (a gradient from below the horizon to the zenith, and the sun).
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
+#ifdef CHEAP
+// The direction of view before its length is evened out: on the far plane it runs linearly
+// across the screen, so each corner's is interpolated exactly and no pixel needs the matrix.
+out vec3 vDir;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uCameraForward;
+uniform float uOrthographic;
+#endif
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
+#ifdef CHEAP
+    if (uOrthographic > 0.5) {
+        vDir = uCameraForward + vec3(0.0, p.y * 0.5, 0.0);
+    } else {
+        vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
+        vDir = farPoint.xyz / farPoint.w - uCameraPos;
+    }
+#endif
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
@@ -150,6 +192,28 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSunSize;
 layout(location = 0) out vec4 fragColor;
+#ifdef CHEAP
+in vec3 vDir;
+void main() {
+    vec3 dir = normalize(vDir);
+    float y = dir.y;
+    vec3 color = y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(y, 0.0, 1.0), 0.55))
+                          : mix(uHorizon, uBottom, smoothstep(0.0, 0.35, -y));
+    float towardSun = dot(dir, -uSunDir);
+    // Further from the sun than this its glow stays under half an 8-bit step, so only the
+    // pixels round it pay for it (its powers by repeated squaring).
+    if (uSunSize > 0.0 && towardSun > 0.7) {
+        float t2 = towardSun * towardSun, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8, t32 = t16 * t16;
+        float t256 = t32 * t32;
+        t256 *= t256;
+        t256 *= t256;
+        float disc = smoothstep(1.0 - 0.00035 * uSunSize, 1.0 - 0.00020 * uSunSize, towardSun);
+        float glow = t16 * t8 * 0.25 + t256 * t32 * t8 * t4 * 0.35;
+        color += uSunColor * (glow * uSunSize + disc);
+    }
+    fragColor = vec4(min(color, vec3(1.0)), 1.0);
+}
+#else
 void main() {
     vec3 dir;
     if (uOrthographic > 0.5) {
@@ -169,6 +233,7 @@ void main() {
     }
     fragColor = vec4(min(color, vec3(1.0)), 1.0);
 }
+#endif
 )";
 
 // Camera-facing particle quads; premultiplied output, so one blend serves smoke (alpha)

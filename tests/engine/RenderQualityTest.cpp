@@ -220,6 +220,43 @@ INSTANTIATE_TEST_SUITE_P(
                       ShadowCase{RenderQuality::Medium, "sphere", 0.5f, 50, false, ShadowCase::Rough},
                       ShadowCase{RenderQuality::Medium, "sphere", 0.5f, 20, false, ShadowCase::Full}));
 
+// Low's cheaper shaders (the sky's direction interpolated, its sun worked out only near it,
+// colours made linear per corner) draw what the full ones draw: the same sky from the
+// zenith to below the horizon, the sun's disc and glow, and a lit face, within a step or two.
+TEST_F(PropDistance, LowsCheaperShadersDrawTheSameSkySunAndLitFaces) {
+    auto* look = E().CreateObject("Look")->Add<engine::SceneLighting>();
+    look->fog = false;
+    look->sunDiscSize = 3;
+    engine::Light* sun = AddSun({20, 0, 0});
+    sun->shadows = false;  // Low's single shadow lookup makes harder edges on purpose
+    engine::Camera* cam = AddCamera();
+    AddShape("box", {0, -1.5f, 8}, {3, 1, 1}, {0.8f, 0.5f, 0.3f, 1});
+    // Looking level along the sun (the horizon across the middle, the box below it), then
+    // round at the sun itself.
+    engine::Renderer* r = engine::Renderer::Install(E());
+    r->SetMsaaSamples(1);  // edges aside, the shaders alone differ
+    auto both = [&](engine::Vec3 euler) {
+        cam->transform().SetEulerAngles(euler);
+        std::vector<engine::Image> pictures;
+        for (RenderQuality q : {RenderQuality::High, RenderQuality::Low}) {
+            r->SetQuality(q);
+            pictures.push_back(Capture(160, 90));
+        }
+        return pictures;
+    };
+    for (engine::Vec3 euler : {engine::Vec3(0, 0, 0), engine::Vec3(-20, 180, 0)}) {
+        const auto p = both(euler);
+        int worst = 0, wx = 0, wy = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const int d = enginetest::Distance(enginetest::At(p[0], x, y), enginetest::At(p[1], x, y));
+                if (d > worst) worst = d, wx = x, wy = y;
+            }
+        EXPECT_LE(worst, 3) << "looking at " << euler.x << ", " << euler.y << ": worst at (" << wx << ", " << wy << ") "
+                            << enginetest::At(p[0], wx, wy) << " against " << enginetest::At(p[1], wx, wy);
+    }
+}
+
 TEST_F(PropDistance, AQualitySetOnTheRendererReplacesItsSamplesAndShadowMapUnlessHeld) {
     AddCamera();
     Capture(16, 16);
