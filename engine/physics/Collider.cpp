@@ -14,6 +14,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/TriangleTree.h"
 #include "engine/physics/Body.h"
 
 namespace engine {
@@ -119,6 +120,19 @@ Vec3 CapsuleShape::LocalExtents() const {
 
 // ---- meshes --------------------------------------------------------------------------------
 
+namespace {
+// A static mesh's shape over `data`, searched through a tree built by TriangleTree (the same
+// tree the shape would build itself, made faster), which the caller keeps beside the shape.
+std::unique_ptr<btBvhTriangleMeshShape> NewStaticMeshShape(btTriangleIndexVertexArray* data,
+                                                      std::unique_ptr<physics_detail::TriangleTree>& tree) {
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(data, true, false);
+    tree = std::make_unique<physics_detail::TriangleTree>();
+    tree->Build(data, shape->getLocalAabbMin(), shape->getLocalAabbMax());
+    shape->setOptimizedBvh(tree.get());
+    return shape;
+}
+}  // namespace
+
 // A tree being built on a worker from copies of the mesh; the worker touches nothing else.
 struct MeshShape::BackgroundBuild {
     std::vector<Vec3> vertices;  // the mesh it was started from, to check it is still today's
@@ -126,6 +140,7 @@ struct MeshShape::BackgroundBuild {
     std::vector<float> bulletVertices;
     std::vector<int> bulletIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<physics_detail::TriangleTree> meshTree;
     std::unique_ptr<btBvhTriangleMeshShape> meshShape;
     std::future<void> done;  // last: waited for before anything above goes
     ~BackgroundBuild() {
@@ -167,7 +182,7 @@ void MeshShape::PrepareInBackground() {
     BackgroundBuild* job = b.get();
     try {
         b->done = std::async(std::launch::async,
-                             [job] { job->meshShape = std::make_unique<btBvhTriangleMeshShape>(job->meshData.get(), true); });
+                             [job] { job->meshShape = NewStaticMeshShape(job->meshData.get(), job->meshTree); });
     } catch (const std::system_error&) {
         return;  // no thread to be had: built when first needed
     }
@@ -183,6 +198,7 @@ bool MeshShape::AdoptBackgroundBuild() {
     bulletVertices_ = std::move(b->bulletVertices);  // the buffers move with their contents
     bulletIndices_ = std::move(b->bulletIndices);
     meshData_ = std::move(b->meshData);
+    meshTree_ = std::move(b->meshTree);
     meshShape_ = std::move(b->meshShape);
     meshValid_ = true;
     return true;
@@ -218,6 +234,7 @@ bool MeshShape::PrepareMesh() {
         return meshValid_;
     meshRevision_ = revision_;
     meshShape_.reset();
+    meshTree_.reset();
     meshData_.reset();
     meshValid_ = false;
     if (AdoptBackgroundBuild()) return true;
@@ -242,7 +259,7 @@ bool MeshShape::PrepareMesh() {
     meshData_ = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(bulletIndices_.size() / 3), bulletIndices_.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(vertices.size()), bulletVertices_.data(), static_cast<int>(3 * sizeof(float)));
-    meshShape_ = std::make_unique<btBvhTriangleMeshShape>(meshData_.get(), true);
+    meshShape_ = NewStaticMeshShape(meshData_.get(), meshTree_);
     meshValid_ = true;
     return true;
 }

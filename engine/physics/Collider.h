@@ -28,6 +28,7 @@ class PhysicsWorld;
 class Body;
 
 namespace physics_detail {
+class TriangleTree;
 // What a Bullet collision object stands for (its user pointer).
 struct Link {
     Collider* single = nullptr;  // the collider owning the object (static or trigger object)
@@ -210,6 +211,7 @@ private:
     std::vector<float> bulletVertices_;
     std::vector<int> bulletIndices_;
     std::unique_ptr<btTriangleIndexVertexArray> meshData_;
+    std::unique_ptr<physics_detail::TriangleTree> meshTree_;  // the shape's; it goes after the shape
     std::unique_ptr<btBvhTriangleMeshShape> meshShape_;
     std::uint64_t revision_ = 0, builtRevision_ = 0, meshRevision_ = ~std::uint64_t(0);
     std::size_t builtVertexCount_ = 0, builtIndexCount_ = 0;
