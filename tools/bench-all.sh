@@ -21,6 +21,8 @@
 #                                              at Low and High (tools/bench-window-fps.py)
 #   QW_BENCH_STARTUP_BASELINE=GAME   a quellwick binary of an earlier build to measure the
 #                                              start-up against (tools/bench-startup.py)
+#   QW_BENCH_LOAD_BASELINE=BENCH   a gameplay_bench binary of an earlier build to measure the
+#                                              gameplay scene's load against (tools/bench-load.py)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
@@ -53,6 +55,10 @@ bench() {  # name binary [args...]
 # Three rounds of each: the report takes the middle one and shows the spread.
 bench gameplay gameplay_bench --scene "$scene" --level "$level" --cars "$cars" --walkers "$walkers" --enemies "$enemies" \
   --benchmark_repetitions=3
+echo "== gameplay scene load"
+load_args=()
+[[ -n ${QW_BENCH_LOAD_BASELINE:-} ]] && load_args=(--baseline-bench "$QW_BENCH_LOAD_BASELINE")
+python3 "$root/tools/bench-load.py" "$build/bench/gameplay_bench" "$out/load.json" "${load_args[@]}"
 bench traffic traffic_bench --benchmark_filter='BM_Traffic(Frame|Split)'
 bench physics physics_bench --benchmark_filter='BM_LayerOverBare'
 # Far traffic carried along its lanes against every car on its wheels (--carry 0), on level
@@ -92,7 +98,7 @@ echo "== soak (30 minutes of game time)"
 command="tools/bench-all.sh"
 [[ $# -gt 0 ]] && command+=" $1"
 # The settings this run was given belong to the command that refreshes it.
-for v in QW_BENCH_WINDOW_PLAY QW_BENCH_DISPLAY QW_BENCH_STARTUP_BASELINE; do
+for v in QW_BENCH_WINDOW_PLAY QW_BENCH_DISPLAY QW_BENCH_STARTUP_BASELINE QW_BENCH_LOAD_BASELINE; do
   [[ -n ${!v+set} ]] && command="$v=\"${!v}\" $command"
 done
 python3 "$root/tools/bench-report.py" "$out" "$command" >"$root/docs/performance.md"

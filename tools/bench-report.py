@@ -128,6 +128,7 @@ def main():
     physics = load(os.path.join(out_dir, "physics.json"))
     memory = load(os.path.join(out_dir, "memory.json"))
     startup = load(os.path.join(out_dir, "startup.json"))
+    loads = load(os.path.join(out_dir, "load.json"))
     window_fps = load(os.path.join(out_dir, "window-fps.json"))
     lines = []
     w = lines.append
@@ -324,8 +325,29 @@ def main():
               f"{f(b['load_ms'] / menu) if menu else 'n/a'} |")
         w("")
         w("A fresh game each time (templates not yet cached); the switch happens at the end of the "
-          "requesting frame and the scene's first frame follows. No budget is set for loading.")
+          "requesting frame and the scene's first frame follows.")
         w("")
+    if loads:
+        w(f"The gameplay scene (level {loads['level']}) against the baseline build, in turns, each round five loads "
+          "in a fresh process (tools/bench-load.py; median of the rounds):")
+        w("")
+        w("| Build | Objects | Wall ms | CPU ms, loading thread | CPU ms, every thread |")
+        w("|---|---|---|---|---|")
+        for k in ("build", "baseline"):
+            b = loads.get(k)
+            if b:
+                name = "this one" if k == "build" else f"baseline (`{b['binary']}`)"
+                w(f"| {name} | {b['objects']:.0f} | {f(b['wall_ms'], 1)} | {f(b['thread_cpu_ms'], 1)} | "
+                  f"{f(b['all_cpu_ms'], 1) if b.get('all_cpu_ms') is not None else 'not counted'} |")
+        w("")
+        base = loads.get("baseline")
+        if base:
+            r = loads["build"]["wall_ms"] / base["wall_ms"]
+            rc = loads["build"]["thread_cpu_ms"] / base["thread_cpu_ms"]
+            w(f"This build over the baseline: wall {f(r)}, CPU of the loading thread {f(rc)} (budget ≤ 2): "
+              f"{verdict(r <= 2)}. The city's triangle trees are built on worker threads while the rest of the "
+              "city is made, so the CPU of every thread is the fuller cost.")
+            w("")
 
     # ---- start-up ----
     if startup:
