@@ -46,6 +46,7 @@ std::size_t AgentGrid::PedestrianCount() const {
 void AgentGrid::Clear() {
     registered_.clear();
     agents_.clear();
+    packed_.clear();
 }
 
 void AgentGrid::Refresh(const engine::Engine& e, const std::vector<std::string>& obstacleTags, const Vec3& boundsMin,
@@ -124,7 +125,8 @@ void AgentGrid::RefreshNow(const engine::Engine& e, const std::vector<std::strin
     gridOrigin_ = lo;
     const std::size_t cells = static_cast<std::size_t>(cellsX_) * static_cast<std::size_t>(cellsZ_);
     cellStart_.assign(cells + 1, 0);
-    std::vector<int> cellOf(agents_.size());
+    std::vector<int>& cellOf = cellOf_;
+    cellOf.resize(agents_.size());
     for (std::size_t i = 0; i < agents_.size(); ++i) {
         const Vec3 p = agents_[i].position - gridOrigin_;
         const int cx = GridIndex(p.x / cellSize_, 0, cellsX_ - 1);
@@ -134,8 +136,16 @@ void AgentGrid::RefreshNow(const engine::Engine& e, const std::vector<std::strin
     }
     for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
     cellItems_.assign(agents_.size(), 0);
-    std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
+    std::vector<int>& fill = fill_;
+    fill.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (std::size_t i = 0; i < agents_.size(); ++i) cellItems_[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[i])]++)] = static_cast<int>(i);
+    packed_.resize(agents_.size());
+    for (std::size_t k = 0; k < agents_.size(); ++k) {
+        const int i = cellItems_[k];
+        const AgentState& a = agents_[static_cast<std::size_t>(i)];
+        const Vec3 h = a.heading * a.halfLength;
+        packed_[k] = Packed{a.position - h, a.position + h, a.position.y, a.radius, i};
+    }
 }
 
 void AgentGrid::Near(const Vec3& p, float range, std::vector<const AgentState*>& out) const {
@@ -152,13 +162,12 @@ void AgentGrid::Near(const Vec3& p, float range, std::vector<const AgentState*>&
         for (int x = x0; x <= x1; ++x) {
             const std::size_t c = static_cast<std::size_t>(z * cellsX_ + x);
             for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
-                const AgentState& a = agents_[static_cast<std::size_t>(cellItems_[static_cast<std::size_t>(k)])];
+                const Packed& a = packed_[static_cast<std::size_t>(k)];
                 // A storey up or down (on a deck over the road, or under it) is out of
                 // reach, however near it looks from above.
-                if (std::abs(a.position.y - p.y) > kStorey) continue;
+                if (std::abs(a.height - p.y) > kStorey) continue;
                 float t;
-                const Vec3 h = a.heading * a.halfLength;
-                if (SegmentDistance(p, a.position - h, a.position + h, t) - a.radius <= range) out.push_back(&a);
+                if (SegmentDistance(p, a.from, a.to, t) - a.radius <= range) out.push_back(&agents_[static_cast<std::size_t>(a.index)]);
             }
         }
 }

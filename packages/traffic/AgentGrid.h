@@ -64,9 +64,20 @@ private:
     void RefreshNow(const engine::Engine& e, const std::vector<std::string>& tags, const engine::Vec3& lo,
                     const engine::Vec3& hi) const;
 
+    // What Near's tests read of an agent (the ends of its segment, its height, its
+    // radius), packed in cell order: a query walks a few cells' worth of neighbouring
+    // memory instead of full states spread over the whole list.
+    struct Packed {
+        engine::Vec3 from, to;
+        float height, radius;
+        int index;  // into agents_
+    };
+
     std::vector<Registered> registered_;
     mutable std::vector<AgentState> agents_;
     mutable std::vector<int> cellStart_, cellItems_;
+    mutable std::vector<Packed> packed_;
+    mutable std::vector<int> cellOf_, fill_;  // the sort's scratch, kept between steps
     mutable int cellsX_ = 0, cellsZ_ = 0;
     mutable float cellSize_ = 8;
     mutable engine::Vec3 gridOrigin_{0, 0, 0};

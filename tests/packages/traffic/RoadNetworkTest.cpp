@@ -1,10 +1,14 @@
 // The road network built from a city description: lanes, connectors, control, sidewalks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "TrafficFixture.h"
 #include "engine/render/MeshDrawer.h"
+#include "packages/traffic/Ground.h"
 
 namespace traffictest {
 namespace {
@@ -240,6 +244,56 @@ TEST_F(trafficRoads, RoadsCrossingAtDifferentHeightsStayApart) {
         n->Near(Vec3(0, y, 1), 3.f, near);
         ASSERT_EQ(near.size(), 1u) << "at height " << y;
         EXPECT_EQ(near[0]->self, who);
+    }
+}
+
+// The agents' grid answers "what is within this range of a point" with every agent whose
+// body (a segment along its heading, widened by its radius) comes that close and no other,
+// however the agents fall over the cells: long cars across cell borders, agents packed in
+// one cell, lone ones far apart, one a storey above another.
+TEST_F(trafficRoads, NearFindsEveryAgentWithinRangeAndNoOther) {
+    RoadNetwork* n = Grid(2, 2);
+    struct Placed {
+        Vec3 at;
+        float yaw, radius, halfLength;
+    };
+    const Placed placed[] = {{{1, 6, 1.5f}, 0, 0.4f, 0},     {{1, 0, 1}, 0, 0.4f, 0},       {{2.5f, 0, 1.5f}, 90, 0.9f, 1.6f}, {{7.9f, 0, 8.1f}, 45, 0.9f, 1.6f},
+                             {{8.2f, 0, 7.7f}, 0, 0.3f, 0}, {{8.1f, 0, 8.3f}, 0, 0.3f, 0},     {{8.4f, 0, 8.2f}, 180, 0.3f, 0},
+                             {{40, 0, 3}, 30, 0.9f, 2.f},   {{79, 0, 80}, 0, 0.4f, 0},         {{-20, 0, 60}, 270, 0.9f, 1.6f},
+                             {{15.9f, 0, 0.2f}, 0, 0.9f, 1.6f}};
+    std::vector<engine::Entity*> objects;
+    for (const Placed& a : placed) {
+        engine::Entity* o = E().CreateObject("Agent" + std::to_string(objects.size()));
+        o->transform().SetPositionAndRotation(a.at, engine::QuatFromEuler({0, a.yaw, 0}));
+        n->Register(o, *o, a.halfLength > 0 ? traffic::AgentKind::Car : traffic::AgentKind::Pedestrian, a.radius, a.halfLength);
+        objects.push_back(o);
+    }
+    E().RunFrames(2);
+    struct Query {
+        Vec3 p;
+        float range;
+    };
+    const Query queries[] = {{{0, 0, 0}, 2.f},  {{8, 0, 8}, 0.5f}, {{8, 0, 8}, 3.f},  {{5, 0, 5}, 6.f},  {{40, 0, 6}, 1.f},
+                             {{78, 0, 80}, 0.5f}, {{-20, 0, 57}, 0.2f}, {{16, 0, 4}, 1.5f}, {{30, 0, 30}, 60.f}, {{200, 0, 200}, 4.f}};
+    std::vector<const traffic::AgentState*> near;
+    for (const Query& q : queries) {
+        SCOPED_TRACE(testing::Message() << "near " << q.p.x << " " << q.p.z << " within " << q.range);
+        n->Near(q.p, q.range, near);
+        std::vector<const engine::Entity*> found, expected;
+        for (const traffic::AgentState* a : near) found.push_back(a->self);
+        for (const traffic::AgentState& a : n->Agents()) {
+            if (std::abs(a.position.y - q.p.y) > traffic::AgentGrid::kStorey) continue;
+            float t;
+            const Vec3 h = a.heading * a.halfLength;
+            if (traffic::SegmentDistance(q.p, a.position - h, a.position + h, t) - a.radius <= q.range) expected.push_back(a.self);
+        }
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+        for (const traffic::AgentState* a : near) {
+            ASSERT_NE(a->object.Get(), nullptr);
+            EXPECT_EQ(a->position, a->object->transform().position()) << "an answer holds another agent's state";
+        }
     }
 }
 
