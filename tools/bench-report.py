@@ -218,16 +218,21 @@ def main():
         bare_rt = (1000 / 60) / c["bare_physics_ms"] if c["bare_physics_ms"] > 0 else 0
         w("The bare world asks Bullet about the same pairs as the game's: its objects carry the game's tags and "
           "the game's own pair rules filter them (no trigger against its own body, ride-along sensors not "
-          "against the city, the layer matrix).")
+          "against the city, the layer matrix), and its cars' suspension rays skip their own chassis and "
+          "volumes without contact response, as the game's wheels do.")
         w("")
         if ratio > 1.3 or rt < 30 or pw > 1.05:
             w("Where the budgets miss:")
             w("")
             if pw > 1.05:
                 w(f"- the physics world's step is {f(pw)} times the bare one against 1.05, "
-                  f"{f(100 * (pw / 1.05 - 1), 0)} % over: the engine's own work around Bullet's step (the wheels' "
-                  "suspension rays through the engine's filter, placing every moving body's transform and its "
-                  "colliders, the trigger and contact bookkeeping) is that excess.")
+                  f"{f(100 * (pw / 1.05 - 1), 0)} % over: the engine's own work around Bullet's step is that "
+                  "excess: each wheel's read-back of its contact into the game's components, placing every moving "
+                  "body's transform and its ride-along volumes, the velocity integration with its sweep for fast "
+                  "bodies, picking up hand-made changes over every collider, and the trigger and contact "
+                  "bookkeeping. The suspension rays themselves walk the broadphase once per car, not once per "
+                  "wheel, and cost less than Bullet's own; their tests against the city's meshes take longer in "
+                  "the game's step than the same tests in the bare step that follows it on the same meshes.")
             if ratio > 1.3:
                 w(f"- frame / bare physics is {f(ratio)} against 1.3, {f(100 * (ratio / 1.3 - 1), 0)} % over. The "
                   f"engine's physics step costs {f(pw)} times the bare one; the rest of the excess "
