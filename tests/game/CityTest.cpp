@@ -133,8 +133,13 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     EXPECT_TRUE(engine::SceneLighting::Active(E()).fog);
     // Merged: few custom meshes and few static colliders for a whole district.
     int custom = 0, colliders = 0, windowRows = 0;
+    std::size_t bytes = 0;
     E().ForEachObject([&](engine::Entity& o) {
-        if (auto* mr = o.Get<engine::MeshDrawer>(); mr && mr->CustomMesh()) ++(o.name == "Windows" ? windowRows : custom);
+        if (auto* mr = o.Get<engine::MeshDrawer>(); mr && mr->CustomMesh()) {
+            ++(o.name == "Windows" ? windowRows : custom);
+            bytes += mr->CustomMesh()->vertices.size() * sizeof(engine::MeshVertex) +
+                     mr->CustomMesh()->indices.size() * sizeof(std::uint32_t);
+        }
         for (const auto& comp : o.Components()) colliders += dynamic_cast<engine::Collider*>(comp.get()) ? 1 : 0;
         return true;
     });
@@ -146,8 +151,9 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     // At most one look of window rows over each look with buildings.
     EXPECT_LE(windowRows, custom);
     EXPECT_LE(colliders, 24 + blocks * 2);
-    std::printf("[ city     ] %d batched meshes (and %d of window rows), %d static colliders, %zu lanes\n", custom, windowRows,
-                colliders, n->Lanes().size());
+    std::printf("[ city     ] %d batched meshes (and %d of window rows; %.1f MB of vertices and indices), %d static colliders, "
+                "%zu lanes\n",
+                custom, windowRows, static_cast<double>(bytes) / (1 << 20), colliders, n->Lanes().size());
 }
 
 TEST(CityDescription, BadValuesNameTheFileAndPath) {
