@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,6 +35,10 @@ struct Listener : btCollisionWorld::ClosestRayResultCallback {
     const btCollisionObject* self;
     std::vector<std::pair<const btCollisionObject*, btScalar>> heard;
 };
+
+// The callback fills only x, y and z of its hit point (the fourth float stays whatever the
+// stack held), and btVector3's == compares all four: compare the three that mean something.
+std::array<btScalar, 3> Xyz(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 // A street of boxes: the ground, two kerbs whose tops are level with each other and
 // overlap (equally near hits), a ramp made of triangles, a resting crate and a rolling
@@ -153,8 +158,8 @@ TEST_P(RayBundleCases, EachRayHearsWhatItsOwnCastHears) {
         ASSERT_EQ(bundled.heard, alone.heard);
         EXPECT_EQ(bundled.m_collisionObject, alone.m_collisionObject);
         EXPECT_EQ(bundled.m_closestHitFraction, alone.m_closestHitFraction);
-        EXPECT_EQ(bundled.m_hitNormalWorld, alone.m_hitNormalWorld);
-        EXPECT_EQ(bundled.m_hitPointWorld, alone.m_hitPointWorld);
+        EXPECT_EQ(Xyz(bundled.m_hitNormalWorld), Xyz(alone.m_hitNormalWorld));
+        EXPECT_EQ(Xyz(bundled.m_hitPointWorld), Xyz(alone.m_hitPointWorld));
         hits += alone.hasHit();
     }
     EXPECT_GT(hits, 0) << "a case in which no ray hits anything shows nothing";
