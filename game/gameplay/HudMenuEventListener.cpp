@@ -75,16 +75,9 @@ void HudMenuEventListener::OnFrame() {
         return;
     }
 
-    if (isPlayerVehicle) {
-        vehicle::VehicleController* car = vehicleTarget.Get();
-        // In a car without a controller the HUD drives nothing, and the countdown waits.
-        if (!car) return;
-        if (isForward) car->throttle = 1;
-        else if (isBackward) car->throttle = -1;
-        if (isLeft) car->steering = -1;
-        else if (isRight) car->steering = 1;
-        car->handbrake = isBrake ? 1.f : 0.f;
-    }
+    // In a car without a controller the HUD drives nothing, and the countdown waits.
+    if (isPlayerVehicle && !vehicleTarget.Get()) return;
+    DriveHeldPedals();
 
     // The countdown only counts: once below zero it stops and nothing else happens.
     if (time < 0) return;
@@ -108,11 +101,42 @@ std::string HudMenuEventListener::FormatTime(float t) {
 
 // ---- pedals and steering --------------------------------------------------------------
 
-void HudMenuEventListener::OnPressAccel() { isForward = true; }
-void HudMenuEventListener::OnPressReverse() { isBackward = true; }
-void HudMenuEventListener::OnPressBrake() { isBrake = true; }
-void HudMenuEventListener::OnPressTurnLeft() { isLeft = true; }
-void HudMenuEventListener::OnPressTurnRight() { isRight = true; }
+void HudMenuEventListener::DriveHeldPedals() {
+    if (!isPlayerVehicle) return;
+    vehicle::VehicleController* car = vehicleTarget.Get();
+    if (!car) return;
+    if (isForward) car->throttle = 1;
+    else if (isBackward) car->throttle = -1;
+    if (isLeft) car->steering = -1;
+    else if (isRight) car->steering = 1;
+    car->handbrake = isBrake ? 1.f : 0.f;
+}
+
+// A press reaches the car at once, as a release does. Left to this component's next frame
+// update, it would arrive only after the physics steps of that frame and after the key
+// reader had run again and let go: a key held for a single frame then drove the car for
+// no physics step at all, and a run of such short taps, as small steering corrections
+// are, steered nothing.
+void HudMenuEventListener::OnPressAccel() {
+    isForward = true;
+    DriveHeldPedals();
+}
+void HudMenuEventListener::OnPressReverse() {
+    isBackward = true;
+    DriveHeldPedals();
+}
+void HudMenuEventListener::OnPressBrake() {
+    isBrake = true;
+    DriveHeldPedals();
+}
+void HudMenuEventListener::OnPressTurnLeft() {
+    isLeft = true;
+    DriveHeldPedals();
+}
+void HudMenuEventListener::OnPressTurnRight() {
+    isRight = true;
+    DriveHeldPedals();
+}
 void HudMenuEventListener::OnPressBoost() { isBoost = true; }
 
 void HudMenuEventListener::OnReleaseAccel() {

@@ -113,6 +113,7 @@ private:
     bool PanelUp() const;        // the mission statement or the hint is up
     void HideModeControls();     // panels opening: hide what the movement mode shows
     void RestoreModeControls();  // panels closing: show it again
+    void DriveHeldPedals();      // the held pedals and steering onto the player's car
 
     bool isForward = false, isBackward = false, isBrake = false;
     bool isLeft = false, isRight = false, isBoost = false;

@@ -868,6 +868,41 @@ TEST_F(HudKeysTest, PedalKeysDriveWhileTheCarControlsAreShown) {
     }
 }
 
+// The physics steps run at the start of a frame, before the per-frame updates that read
+// the keys: what the car holds when a frame ends is what its next physics step drives
+// with. A pedal pressed for a single frame must be there then, or the tap never reaches
+// the wheels (and a run of short taps, as small steering corrections are, steers nothing).
+TEST_F(HudKeysTest, APedalTappedForOneFrameReachesTheCarsNextPhysicsStep) {
+    BuildWithKeys();
+    vehicle::VehicleController* car = Car();
+    PastStatement();
+    GameplayManager::mode = 2;
+    hud->ChangeControls(false, car);
+    const struct {
+        const char* name;
+        SDL_Keycode key;
+        float vehicle::VehicleController::*input;
+        float held;
+    } cases[] = {
+        {"W", SDLK_w, &vehicle::VehicleController::throttle, 1},
+        {"S", SDLK_s, &vehicle::VehicleController::throttle, -1},
+        {"A", SDLK_a, &vehicle::VehicleController::steering, -1},
+        {"D", SDLK_d, &vehicle::VehicleController::steering, 1},
+        {"Space", SDLK_SPACE, &vehicle::VehicleController::handbrake, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frames(2);
+        ASSERT_EQ(car->*c.input, 0);
+        Key(c.key, true);
+        Frames(1);
+        EXPECT_EQ(car->*c.input, c.held);
+        Key(c.key, false);
+        Frames(1);
+        EXPECT_EQ(car->*c.input, 0);
+    }
+}
+
 TEST_F(HudKeysTest, APedalLetGoUnderTheHintDoesNotStickOn) {
     BuildWithKeys();
     vehicle::VehicleController* car = Car();
