@@ -8,6 +8,7 @@
 #include "engine/core/Entity.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RayBundle.h"
 
 namespace engine {
 
@@ -168,6 +169,37 @@ bool Physics::CastRay(const Vec3& origin, const Vec3& direction, float maxDistan
 bool Physics::CastRay(const Vec3& origin, const Vec3& direction, RayHit& hit, float maxDistance, int layerMask,
                       bool queryTriggers) {
     return CastRay(origin, direction, maxDistance, layerMask, &hit, queryTriggers);
+}
+
+void Physics::CastRays(std::span<const RayProbe> probes, std::span<RayHit> hits, int layerMask, bool queryTriggers) {
+    const std::size_t n = std::min(probes.size(), hits.size());
+    std::vector<Ray> rays(n);
+    std::vector<char> made(n, 0);
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        hits[i] = RayHit{};
+        made[i] = rays[i].Make(probes[i].origin, probes[i].direction, probes[i].maxDistance);
+        if (!made[i]) continue;
+        any = true;
+        lo.setMin(rays[i].From());
+        lo.setMin(rays[i].To());
+        hi.setMax(rays[i].From());
+        hi.setMax(rays[i].To());
+    }
+    if (!any) return;  // as CastRay, which does not sync for a ray it cannot make
+    PhysicsWorld* w = QueryWorld();
+    if (!w) return;
+    // A little room, so that a ray grazing an entry's box is never left out of the walk.
+    const btVector3 room(0.05f, 0.05f, 0.05f);
+    RayBundle bundle;
+    bundle.Gather(*w->Bullet(), lo - room, hi + room);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!made[i]) continue;
+        RayHits cb(QueryFilter{layerMask, queryTriggers}, false);
+        bundle.Cast(rays[i].From(), rays[i].To(), cb);
+        if (!cb.found.empty()) hits[i] = MakeHit(rays[i], cb.found.front());
+    }
 }
 
 std::vector<RayHit> Physics::CastRayAll(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,

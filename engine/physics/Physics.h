@@ -7,6 +7,7 @@
 // OnPhysicsStep pass; trigger and contact notifications follow each step.
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -42,6 +43,17 @@ public:
                         int layerMask = kAllLayers, RayHit* hit = nullptr, bool queryTriggers = false);
     static bool CastRay(const Vec3& origin, const Vec3& direction, RayHit& hit, float maxDistance = kInfinity,
                         int layerMask = kAllLayers, bool queryTriggers = false);
+    // Several rays lying close together (the probes round a camera): each one's nearest
+    // hit exactly as CastRay gives it, from one walk of the broadphase for all of them.
+    // hits[i] is ray i's hit, or a hit without a collider when it hits nothing (a zero
+    // direction included).
+    struct RayProbe {
+        Vec3 origin{0, 0, 0};
+        Vec3 direction{0, 0, 1};
+        float maxDistance = kInfinity;
+    };
+    static void CastRays(std::span<const RayProbe> rays, std::span<RayHit> hits, int layerMask = kAllLayers,
+                         bool queryTriggers = false);
     // Every collider the ray passes, nearest first (one hit per collider).
     static std::vector<RayHit> CastRayAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                               int layerMask = kAllLayers, bool queryTriggers = false);

@@ -140,14 +140,20 @@ float CameraController::FreeLength(const Vec3& from, const Vec3& dir, float leng
     // do not clip into a corner that the centre ray passes.
     const Vec3 right = view * engine::kRight, up = view * engine::kUp;
     const Vec3 starts[5] = {from, from + right * r, from - right * r, from + up * r, from - up * r};
+    // Mostly the nearest hit is what blocks (a wall) or there is none: one closest-hit ray
+    // a probe answers that, the five side by side cast together. Only when the nearest is
+    // something the camera looks through (the character itself) are all hits along that
+    // probe's ray needed.
+    engine::Physics::RayProbe probes[5];
+    for (int k = 0; k < 5; ++k) probes[k] = {starts[k], dir, length + r};
+    engine::RayHit firsts[5];
+    CastRays(probes, firsts, obstructionLayers);
     float nearest = length + r;
-    for (const Vec3& s : starts) {
-        // Mostly the nearest hit is what blocks (a wall) or there is none: one closest-hit
-        // ray answers that. Only when the nearest is something the camera looks through
-        // (the character itself) are all hits along the ray needed.
-        engine::RayHit first;
-        if (!CastRay(s, dir, length + r, obstructionLayers, &first)) continue;
-        if (first.collider && BlocksCamera(*first.collider, own)) {
+    for (int k = 0; k < 5; ++k) {
+        const Vec3& s = starts[k];
+        const engine::RayHit& first = firsts[k];
+        if (!first.collider) continue;
+        if (BlocksCamera(*first.collider, own)) {
             nearest = std::min(nearest, first.distance);
             continue;
         }

@@ -38,6 +38,12 @@ bool CastRay(const engine::Vec3& origin, const engine::Vec3& direction, float ma
     return engine::Physics::CastRay(origin, direction, maxDistance, layerMask, hit, false);
 }
 
+void CastRays(std::span<const engine::Physics::RayProbe> rays, std::span<engine::RayHit> hits, int layerMask) {
+    Timed t(QueryStats::rays);
+    QueryStats::rays += QueryStats::enabled && !rays.empty() ? rays.size() - 1 : 0;  // each ray counts, as cast one by one
+    engine::Physics::CastRays(rays, hits, layerMask, false);
+}
+
 std::vector<engine::RayHit> CastRayAll(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance,
                                            int layerMask) {
     Timed t(QueryStats::rays);

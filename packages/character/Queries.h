@@ -22,6 +22,8 @@ struct QueryStats {
 // package goes through these.
 bool CastRay(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance, int layerMask,
              engine::RayHit* hit);
+// Rays side by side, each counted as one cast (hits[i].collider is null for a miss).
+void CastRays(std::span<const engine::Physics::RayProbe> rays, std::span<engine::RayHit> hits, int layerMask);
 std::vector<engine::RayHit> CastRayAll(const engine::Vec3& origin, const engine::Vec3& direction, float maxDistance,
                                            int layerMask);
 std::vector<engine::Collider*> OverlapSphere(const engine::Vec3& centre, float radius, int layerMask);

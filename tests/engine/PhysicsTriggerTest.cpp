@@ -1,6 +1,7 @@
 // Trigger volumes, touch-starts and scene queries.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "PhysicsFixture.h"
 
@@ -322,6 +323,35 @@ TEST_P(PhysicsRaycast, IgnoresCollidersOutsideTheMaskAndTriggersUnlessAsked) {
     EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
     EXPECT_NEAR(hit.point.z, c.distance, 1e-4f);
     EXPECT_NEAR(hit.normal.z, -1.f, 1e-4f);
+}
+
+// Rays cast side by side give each what it gets cast alone: the same collider, point,
+// normal and distance, under every mask, trigger setting and length above, with a ray
+// that has no direction and one that passes everything among them.
+TEST_P(PhysicsRaycast, RaysCastTogetherHitWhatEachHitsAlone) {
+    const RayCase& c = GetParam();
+    const Physics::RayProbe probes[] = {{Vec3(0), Vec3(0, 0, 2), c.maxDistance},
+                                        {Vec3(0.4f, 0.3f, 0), Vec3(0, 0, 1), c.maxDistance},
+                                        {Vec3(-0.45f, 0, 0.5f), Vec3(0.05f, 0, 1), c.maxDistance},
+                                        {Vec3(0.2f, -0.6f, 0), Vec3(0), c.maxDistance},
+                                        {Vec3(0, 0.49f, 0), Vec3(0, 0, 1), c.maxDistance},
+                                        {Vec3(2, 0, 0), Vec3(0, 0, 1), c.maxDistance}};
+    RayHit together[std::size(probes)];
+    Physics::CastRays(probes, together, c.mask, c.triggers);
+    int hits = 0;
+    for (std::size_t i = 0; i < std::size(probes); ++i) {
+        SCOPED_TRACE("ray " + std::to_string(i));
+        RayHit alone;
+        const bool got = Physics::CastRay(probes[i].origin, probes[i].direction, probes[i].maxDistance, c.mask, &alone, c.triggers);
+        ASSERT_EQ(together[i].collider != nullptr, got);
+        if (!got) continue;
+        ++hits;
+        EXPECT_EQ(together[i].collider, alone.collider);
+        EXPECT_EQ(together[i].point, alone.point);
+        EXPECT_EQ(together[i].normal, alone.normal);
+        EXPECT_EQ(together[i].distance, alone.distance);
+    }
+    EXPECT_EQ(hits > 0, c.hit != nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhysicsRaycast,
