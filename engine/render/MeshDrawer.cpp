@@ -15,7 +15,9 @@ QW_COMPONENT(MeshDrawer) {
         .Field("emissive", &MeshDrawer::emissive)
         .Field("castShadows", &MeshDrawer::castShadows)
         .Field("receiveShadows", &MeshDrawer::receiveShadows)
-        .Field("fineDetail", &MeshDrawer::fineDetail);
+        .Field("fineDetail", &MeshDrawer::fineDetail)
+
+        .Field("keepWhole", &MeshDrawer::keepWhole);
 }
 
 void MeshDrawer::OnLive() { render_detail::LiveSet<MeshDrawer>::Add(this); }

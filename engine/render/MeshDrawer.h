@@ -24,6 +24,9 @@ public:
     // that leave far small props out it goes beyond the same distance, measured to the
     // nearest edge of what it covers (piece by piece for a large mesh). High draws it always.
     bool fineDetail = false;
+    // Drawn in one call even at the qualities that cut large meshes into ground cells: for
+    // a cheap far stand-in, whose pieces would cost more draw calls than they save.
+    bool keepWhole = false;
 
     // A mesh built in code; it replaces the named shape until cleared with null.
     void SetCustomMesh(std::shared_ptr<const Mesh> custom);

@@ -847,7 +847,8 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                                                 glm::dot(Vec3(o.model[2]), Vec3(o.model[2]))}));
         o.radius = mesh.boundsRadius * scale;
         o.scale = scale;
-        o.chunked = propDistance_ > 0 && !g.meshes[static_cast<std::size_t>(slot)].chunks.empty() && mr->color.a >= 0.999f;
+        o.chunked = propDistance_ > 0 && !mr->keepWhole && !g.meshes[static_cast<std::size_t>(slot)].chunks.empty() &&
+                    mr->color.a >= 0.999f;
         o.color = mr->color;
         o.emissive = mr->emissive;
         o.layer = mr->entity().layer;
@@ -1013,6 +1014,24 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
         const Vec3 shadowEye = ct.position();
         const float propShadowDistance =
             shadowReach_ > 0 ? std::min(propDistance_, shadowReach_ + kSmallPropShadowMargin) : propDistance_;
+        // Shadows show only on what the camera sees within the shadow distance: a caster
+        // counts when the path of its shadow (its bounding sphere swept along the sunlight
+        // down past the lowest corner of that slice) enters the slice. The light's box
+        // around the slice is much wider than the slice, so this leaves out most of what
+        // stands beside the view or behind the camera.
+        const float viewWide = static_cast<float>(width) / static_cast<float>(height);
+        std::array<Vec4, 6> reachPlanes = FrustumPlanes(cam.ProjectionMatrix(viewWide) * cam.ViewMatrix());
+        reachPlanes[5] = Vec4(-fwd, glm::dot(fwd, cpos) + shadowDistance);
+        float lowest = corners[0].y;
+        for (const Vec3& c : corners) lowest = std::min(lowest, c.y);
+        const bool sweepTest = dir.y < -0.05f;
+        auto castsIntoView = [&](const Vec3& c, float r) {
+            if (!sweepTest) return true;
+            const Vec3 end = c + dir * (std::max(c.y + r - lowest, 0.f) / -dir.y);
+            for (const Vec4& p : reachPlanes)
+                if (glm::dot(Vec3(p), c) + p.w < -r && glm::dot(Vec3(p), end) + p.w < -r) return false;
+            return true;
+        };
         for (const Gpu::FrameObject& o : g.objects) {
             if (!o.castShadows || o.transparent || (o.fineDetail && roughShadows_)) continue;
             if (PropTooFar(o.smallProp, o.anchor, shadowEye, propShadowDistance)) continue;
@@ -1020,6 +1039,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
             const Vec3 v = Vec3(lightView * Vec4(o.center, 1));
             if (std::abs(v.x) > radius + o.radius || std::abs(v.y) > radius + o.radius) continue;
             if (-v.z < -o.radius || -v.z > depthRange + o.radius) continue;
+            if (!castsIntoView(o.center, o.radius)) continue;
             InstanceData d;
             FillInstance(d, o.model, o.color, o.emissive, false);
             if (o.chunked) {
@@ -1031,6 +1051,7 @@ void Renderer::DrawFrame(Engine& engine, int width, int height, unsigned targetF
                     const Vec3 cv = Vec3(lightView * Vec4(at, 1));
                     if (std::abs(cv.x) > radius + r || std::abs(cv.y) > radius + r) continue;
                     if (-cv.z < -r || -cv.z > depthRange + r) continue;
+                    if (!castsIntoView(at, r)) continue;
                     if (PropTooFar(chunks[k].smallProps, at, shadowEye, propDistance_)) continue;
                     if (DetailTooFar(o.fineDetail, at, r, shadowEye, propDistance_)) continue;
                     chunkDraws.push_back({o.slot, k, d});

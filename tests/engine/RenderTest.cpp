@@ -122,6 +122,35 @@ TEST_F(RenderTest, SunLightsFacesTowardsItAndShadowsFallWithoutAcne) {
     EXPECT_LE(hi.r - lo.r, 3) << "lit ground varies from " << lo << " to " << hi;
 }
 
+// The shadow map takes only the casters whose shadow can land on what the camera sees
+// within the shadow distance: a caster beside the view or behind the camera costs nothing,
+// while a tall one behind the camera whose shadow reaches into the view still casts.
+TEST_F(RenderTest, ShadowPassDrawsOnlyCastersWhoseShadowFallsIntoTheView) {
+    struct Case {
+        const char* what;
+        Vec3 at, size;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in front", {0, 1, 20}, {2, 2, 2}, true},
+        {"low, behind the camera", {0, 1, -15}, {2, 2, 2}, false},
+        {"tall, behind the camera, its shadow running into the view", {0, 30, -15}, {1, 60, 1}, true},
+        {"beside the view, its shadow running along it", {60, 1, 20}, {2, 2, 2}, false},
+        {"past the shadow distance", {0, 1, 150}, {2, 2, 2}, false},
+    };
+    PlainSky(kSky);
+    AddSun({60, 0, 0});  // light travels down and along +Z, the way the camera looks
+    auto* ground = AddShape("plane", {0, 0, 60}, {400, 1, 400}, {0.8f, 0.8f, 0.8f, 1});
+    ground->castShadows = false;
+    AddCamera({0, 2, 0}, {0, 0, 0});
+    for (const Case& c : cases) {
+        auto* caster = AddShape("box", c.at, c.size, {0.8f, 0.8f, 0.8f, 1});
+        Capture();
+        EXPECT_EQ(Stats().shadowDrawCalls, c.drawn ? 1 : 0) << c.what;
+        caster->entity().SetLive(false);
+    }
+}
+
 TEST_F(RenderTest, SeeThroughColourBlendsWithWhatIsBehind) {
     PlainSky({0, 0, 1, 1});
     auto* cam = AddCamera();
