@@ -16,7 +16,6 @@ QW_COMPONENT(MeshDrawer) {
         .Field("castShadows", &MeshDrawer::castShadows)
         .Field("receiveShadows", &MeshDrawer::receiveShadows)
         .Field("fineDetail", &MeshDrawer::fineDetail)
-
         .Field("keepWhole", &MeshDrawer::keepWhole);
 }
 

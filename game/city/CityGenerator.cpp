@@ -28,6 +28,7 @@ bool CityGenerator::Run(traffic::RoadNetwork*& network) {
     docks.BuildDocks();
     if (!d.districts.empty()) {
         kit_.cull = kit_.Root().Add<DistanceCull>();
+        kit_.CullStreets(*network);
         DistrictBuilder(kit_, props_).BuildDistricts();
         if (!kit_.errors.empty()) return false;
     }

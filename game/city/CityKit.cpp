@@ -8,6 +8,7 @@
 #include "engine/render/MeshDrawer.h"
 #include "game/Layers.h"
 #include "game/city/DistanceCull.h"
+#include "packages/traffic/RoadNetwork.h"
 
 namespace game {
 
@@ -51,6 +52,14 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
         mr->castShadows = shadows;
         mr->fineDetail = true;
     }
+    if (cull && !p.far.Empty()) {
+        // Beyond the cull's range, past the shadow's reach at every quality.
+        auto* far = Child("Far", o)->Add<engine::MeshDrawer>();
+        far->SetCustomMesh(p.far.Finish());
+        far->castShadows = false;
+        far->keepWhole = true;
+        far->SetEnabled(false);
+    }
     if (!p.solid.Empty()) {
         // The collider puts the middle of its vertices' box at its object, so the
         // vertices are given centred on an object placed at that middle.
@@ -74,13 +83,42 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
 
 void CityKit::CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi) {
     if (!cull || !piece) return;
-    const Vec3 centre((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
-    const float radius = glm::length(hi - lo) * 0.5f;
-    if (auto* mr = piece->Get<engine::MeshDrawer>()) cull->Add(*mr, centre, radius);
-    // The window rows go with their facades.
-    for (engine::Entity* child : piece->transform().Children())
-        if (child->name == "Windows")
-            if (auto* mr = child->Get<engine::MeshDrawer>()) cull->Add(*mr, centre, radius);
+    std::vector<engine::MeshDrawer*> near, far;
+    if (auto* mr = piece->Get<engine::MeshDrawer>()) near.push_back(mr);
+    for (engine::Entity* c : piece->transform().Children()) {
+        auto* mr = c->Get<engine::MeshDrawer>();
+        if (!mr) continue;
+        // The window rows go with their facades; the stand-in takes over from both.
+        if (c->name == "Windows") near.push_back(mr);
+        if (c->name == "Far") far.push_back(mr);
+    }
+    if (near.empty() && far.empty()) return;
+    cull->Add(near, far, Vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f), glm::length(hi - lo) * 0.5f);
+}
+
+void CityKit::CullStreets(const traffic::RoadNetwork& network) {
+    if (!cull) return;
+    constexpr float kLightRange = 150;
+    // The grid's own streets stay whole, as its blocks do: the levels' views of it are
+    // drawn as they always were.
+    const Vec2 gridLo = Vec2(Origin().x, Origin().z) + Vec2(10), gridHi = Vec2(Origin().x + MaxX(), Origin().z + MaxZ()) - Vec2(10);
+    for (const traffic::SceneryPiece& p : network.SceneryPieces()) {
+        // Each light by its own distance, and nearer than the rest: a cell's pavement
+        // reaches far beyond where its lamps are more than a dot (at 150 m a head is a few
+        // pixels of a 720-line picture; its lamps are spheres of hundreds of triangles).
+        for (const traffic::SceneryLight& l : p.lights) {
+            if (Overlaps(Vec2(l.position.x, l.position.z), Vec2(l.position.x, l.position.z), gridLo, gridHi)) continue;
+            std::vector<engine::MeshDrawer*> parts;
+            for (const auto& d : l.drawers) parts.push_back(d.Get());
+            cull->Add(parts, {}, l.position, 1.f, l.position.y + 4.2f, kLightRange);
+        }
+        const Vec2 lo(p.boundsMin.x, p.boundsMin.z), hi(p.boundsMax.x, p.boundsMax.z);
+        if (Overlaps(lo, hi, gridLo, gridHi)) continue;
+        std::vector<engine::MeshDrawer*> near;
+        for (const auto& d : p.near) near.push_back(d.Get());
+        cull->Add(near, {p.far.Get()}, Vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f), glm::length(hi - lo) * 0.5f,
+                  p.boundsMax.y);
+    }
 }
 
 void CityKit::Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col) {
@@ -100,7 +138,9 @@ void CityKit::AddFootprint(const Vec3& c, const Vec3& size, float yaw) {
 }
 
 void CityKit::Slab(Piece& p, Vec2 lo, Vec2 hi, Color c, float top) {
-    p.look.Box(Vec3((lo.x + hi.x) * 0.5f, top - 0.05f, (lo.y + hi.y) * 0.5f), Vec3(hi.x - lo.x, 0.1f, hi.y - lo.y), 0, c);
+    const Vec3 mid((lo.x + hi.x) * 0.5f, top - 0.05f, (lo.y + hi.y) * 0.5f), size(hi.x - lo.x, 0.1f, hi.y - lo.y);
+    p.look.Box(mid, size, 0, c);
+    p.far.Top(mid, size, 0, c);
 }
 
 float CityKit::DeckOver(const Vec3& p, float margin) const {

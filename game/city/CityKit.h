@@ -23,6 +23,10 @@ class Engine;
 class Entity;
 }  // namespace engine
 
+namespace traffic {
+class RoadNetwork;
+}
+
 namespace game {
 
 using engine::Color;
@@ -41,6 +45,9 @@ inline constexpr float kSeabedTop = 2.9f;
 inline constexpr float kLaneClearance = 1.2f;
 
 inline Color Shade(Color c, float k) { return {std::min(c.r * k, 1.f), std::min(c.g * k, 1.f), std::min(c.b * k, 1.f), c.a}; }
+inline Color Mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
+}
 inline Color Hex(unsigned rgb) { return {((rgb >> 16) & 255) / 255.f, ((rgb >> 8) & 255) / 255.f, (rgb & 255) / 255.f, 1}; }
 
 inline Vec3 Rotate(const Vec3& p, float yaw) {
@@ -85,11 +92,14 @@ struct Footprint {
 };
 
 // One part of the district: a batched look, the window rows over it (a look of their own,
-// which the lower qualities leave out in the distance), and a merged collider.
+// which the lower qualities leave out in the distance), a merged collider and, for a part
+// the distance cull switches, its far stand-in (the buildings as plain boxes with their
+// roofs, the ground it covers), shown instead of the look and windows beyond the cull's range.
 struct Piece {
     traffic::MeshBatch look;
     traffic::MeshBatch windows;
     SolidMesh solid;
+    traffic::MeshBatch far;
 };
 
 // An obstacle's footprint beside its road.
@@ -139,8 +149,10 @@ public:
     float DeckOver(const Vec3& p, float margin) const;
     // Switches the districts' far looks off (null for a city without districts).
     class DistanceCull* cull = nullptr;
-    // Hands a finished piece's look to the cull, with the ground box it covers.
+    // Hands a finished piece's look (and its stand-in) to the cull, with the ground box it covers.
     void CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi);
+    // Hands the streets' pieces outside the grid to the cull.
+    void CullStreets(const traffic::RoadNetwork& network);
 
     // ---- layout ----------------------------------------------------------------------
     int Cols() const { return desc.columns; }
@@ -211,7 +223,8 @@ public:
     engine::Entity* Child(const std::string& name, engine::Entity* parent = nullptr);
     engine::Entity& Root() { return root_; }
     // The look as one renderer on `name`, its window rows as one on the child "Windows",
-    // the solids as one collider on the child "Collider".
+    // the solids as one collider on the child "Collider", and (where a cull will switch it)
+    // the stand-in as a renderer on the child "Far", off.
     engine::Entity* Finish(Piece& p, const std::string& name, const std::string& tag = "Untagged", bool shadows = true);
     void Solid(Piece& p, const Vec3& c, const Vec3& size, float yaw, Color col);
     void AddFootprint(const Vec3& c, const Vec3& size, float yaw);

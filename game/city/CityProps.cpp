@@ -12,6 +12,9 @@ void CityProps::Building(Piece& p, Vec2 lo, Vec2 hi, float h, Color body, const 
     p.look.Box(c + Vec3(0, h * 0.5f, 0), s, 0, body);
     p.solid.Box(c + Vec3(0, roofTop * 0.5f, 0), Vec3(s.x, roofTop, s.z));
     k_.footprints.push_back({lo, hi, roofTop});
+    // From afar: the walls in the tone the window bands give them, under a plain roof.
+    p.far.Box(c + Vec3(0, h * 0.5f, 0), s, 0, Mix(body, Hex(0x3a4d60), 0.3f));
+    p.far.Top(c + Vec3(0, h + 0.05f, 0), Vec3(s.x, 0.2f, s.z), 0, Hex(0x5a5c60));
     // Ground floor, window bands and the piers between the windows.
     const Color base = shops ? Shade(body, 0.72f) : Shade(body, 0.86f);
     p.look.Box(c + Vec3(0, 1.6f, 0), Vec3(s.x + 0.12f, 3.1f, s.z + 0.12f), 0, base);

@@ -2,8 +2,10 @@
 // Switches the drawers of the far parts of a big city off and on by their distance from
 // the main camera, so a view from anywhere draws about as much as one of the old district
 // did. Only the looks go: colliders stay, so cars and the hero meet a block they cannot
-// see the same as one they can. A few times a second is enough; a part comes back before
-// it is near enough to be made out through the fog.
+// see the same as one they can. A part may have a cheap stand-in (its buildings as plain
+// boxes, its streets as flat pavement) that is shown exactly while its full look is not,
+// so the skyline stays out to the fog. A few times a second is enough; a part comes back
+// before it is near enough to be made out through the fog.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -21,10 +23,17 @@ public:
     float range = 200;           // metres from the camera to a part's edge
     float checkInterval = 0.2f;  // seconds of real time between looks
 
-    // A drawer to switch, with the middle and the radius of what it draws (ground plane).
-    void Add(engine::MeshDrawer& drawer, engine::Vec3 centre, float radius);
+    // A part to switch, with the middle and the radius of what it draws (ground plane):
+    // `near` within range, `far` (may be empty) beyond it. A camera higher than the part's
+    // `top` (world height) counts the height above it too: a traffic light is as small
+    // seen from a roof as from down the street. `ownRange`, when positive, replaces `range`
+    // for this part (small things go nearer).
+    void Add(std::vector<engine::MeshDrawer*> near, std::vector<engine::MeshDrawer*> far, engine::Vec3 centre, float radius,
+             float top = 1e6f, float ownRange = 0);
+    void Add(engine::MeshDrawer& drawer, engine::Vec3 centre, float radius) { Add({&drawer}, {}, centre, radius); }
     // One look now: switches by the distance from `eye`.
     void Apply(const engine::Vec3& eye);
+    // Parts shown in full after the last look.
     int Shown() const { return shown_; }
     std::size_t Count() const { return parts_.size(); }
 
@@ -32,9 +41,9 @@ public:
 
 private:
     struct Part {
-        engine::Ref<engine::MeshDrawer> drawer;
+        std::vector<engine::Ref<engine::MeshDrawer>> near, far;
         engine::Vec3 centre;
-        float radius;
+        float radius, top, range;
     };
     std::vector<Part> parts_;
     double next_ = -1;

@@ -128,6 +128,7 @@ void DistrictBuilder::Warehouses(Piece& p, const CityDistrict& d, Vec2 lo, Vec2 
         const Color col = walls[k_.rng.Range(0, 4)];
         const Vec2 m = (a + b) * 0.5f, s = b - a;
         k_.Solid(p, Vec3(m.x, h * 0.5f, m.y), Vec3(s.x, h, s.y), 0, col);
+        p.far.Box(Vec3(m.x, h * 0.5f, m.y), Vec3(s.x, h, s.y), 0, col);
         // A shallow roof ridge and loading doors along the yard side.
         p.look.Box(Vec3(m.x, h + 0.4f, m.y), Vec3(s.x - 1, 0.8f, s.y * 0.5f), 0, Shade(col, 0.8f));
         for (float x = a.x + 6; x < b.x - 6; x += 12)

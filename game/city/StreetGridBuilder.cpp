@@ -38,6 +38,9 @@ traffic::RoadNetwork* StreetGridBuilder::BuildStreets() {
             }
         }
     k_.gridRoads = n->roads.size();
+    // A city with districts is too big to draw whole: its streets come in pieces of two by
+    // two blocks, which the distance cull switches (the grid's own stay drawn).
+    if (!k_.desc.districts.empty()) n->sceneryCell = k_.desc.block * 2.f;
     DistrictStreetsBuilder(k_).AddStreets(*n);
     n->Rebuild();
     return n;

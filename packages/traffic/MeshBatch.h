@@ -21,6 +21,11 @@ public:
     void Box(const engine::Vec3& center, const engine::Vec3& size, float yaw, engine::Color color) {
         Add(UnitBox(), center, size, yaw, color);
     }
+    // Only the upward face of that box: two triangles, for what is only ever seen from
+    // above and afar (pavement, roofs).
+    void Top(const engine::Vec3& center, const engine::Vec3& size, float yaw, engine::Color color) {
+        Add(UnitTop(), center, size, yaw, color);
+    }
     void Cylinder(const engine::Vec3& center, float diameter, float height, engine::Color color) {
         Add(UnitCylinder(), center, {diameter, height, diameter}, 0, color);
     }
@@ -88,6 +93,24 @@ private:
     static const engine::Mesh& UnitBox() {
         static const auto m = engine::MeshLibrary::Box({1, 1, 1});
         return *m;
+    }
+    // The unit box's upward face, cut from the box itself so it winds the same way.
+    static const engine::Mesh& UnitTop() {
+        static const engine::Mesh m = [] {
+            engine::Mesh top;
+            const engine::Mesh& box = UnitBox();
+            for (std::size_t i = 0; i + 2 < box.indices.size(); i += 3) {
+                bool up = true;
+                for (std::size_t k = 0; k < 3; ++k) up = up && box.vertices[box.indices[i + k]].normal.y > 0.5f;
+                if (!up) continue;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    top.indices.push_back(static_cast<std::uint32_t>(top.vertices.size()));
+                    top.vertices.push_back(box.vertices[box.indices[i + k]]);
+                }
+            }
+            return top;
+        }();
+        return m;
     }
     static const engine::Mesh& UnitCylinder() {
         static const auto m = engine::MeshLibrary::Cylinder(1, 1, 10);

@@ -33,6 +33,7 @@ QW_COMPONENT(RoadNetwork) {
         .Field("buildGeometry", &RoadNetwork::buildGeometry)
         .Field("obstacleTags", &RoadNetwork::obstacleTags)
         .Field("geometryLayer", &RoadNetwork::geometryLayer)
+        .Field("sceneryCell", &RoadNetwork::sceneryCell)
         .Op("Rebuild", &RoadNetwork::Rebuild);
 }
 
@@ -128,7 +129,7 @@ void RoadNetwork::Rebuild() {
     BuildRegionIndex();
     reservations_.Reset(lanes_.size());
     built_ = true;
-    if (buildGeometry) scenery_.Build(GetEngine(), *this);
+    if (buildGeometry) scenery_.Build(GetEngine(), *this, sceneryCell);
     agents_.Invalidate();
 }
 

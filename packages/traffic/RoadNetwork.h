@@ -66,6 +66,9 @@ public:
     // Scenery.
     bool buildGeometry = true;
     int geometryLayer = 0;     // layer of the ground collider it builds
+    // The streets' look is built in pieces of this ground cell (x, z, metres), for a city
+    // too big to draw whole from anywhere; zero: one piece.
+    engine::Vec2 sceneryCell{0, 0};
     // Objects with these tags count as obstacles for the AI (the player, the car the
     // player drives).
     std::vector<std::string> obstacleTags{"Player", "PlayerCar"};
@@ -143,6 +146,8 @@ public:
     // The roads as built (those the description got right), and their half widths.
     const std::vector<Road>& BuiltRoads() const { return builtRoads_; }
     float HalfWidth(int road) const;
+    // The pieces of the streets' look (see StreetScenery).
+    const std::vector<SceneryPiece>& SceneryPieces() const { return scenery_.Pieces(); }
 
 private:
     void ExpandGrid(std::vector<RoadNode>& n, std::vector<Road>& r) const;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
@@ -30,6 +33,7 @@ const Color kGround{0.40f, 0.47f, 0.33f, 1};
 
 void StreetScenery::Clear() {
     heads_.clear();
+    pieces_.clear();
     if (engine::Entity* old = root_.Get()) engine::Destroy(old);
     root_ = nullptr;
 }
@@ -46,7 +50,7 @@ void StreetScenery::UpdateSignals(const RoadNetwork& network) {
     }
 }
 
-void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
+void StreetScenery::Build(engine::Engine& e, RoadNetwork& network, engine::Vec2 cell) {
     Clear();
     const std::vector<NodeInfo>& nodeInfo = network.Nodes();
     const std::vector<Road>& roads = network.BuiltRoads();
@@ -84,7 +88,36 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
         mr->castShadows = false;
     }
 
-    MeshBatch streets, marks;
+    // The pieces by cell, each gathering its look, its stand-in and its bounds.
+    const bool cut = cell.x > 0 && cell.y > 0;
+    struct Gather {
+        MeshBatch look, far;
+        Vec3 lo{1e30f}, hi{-1e30f};
+        std::vector<engine::MeshDrawer*> lights;
+    };
+    std::map<std::pair<int, int>, Gather> cells;
+    auto cellOf = [&](const Vec3& p) {
+        if (!cut) return std::make_pair(0, 0);
+        return std::make_pair(static_cast<int>(std::floor(p.x / cell.x)), static_cast<int>(std::floor(p.z / cell.y)));
+    };
+    auto at = [&](const Vec3& c, const Vec3& size) -> Gather& {
+        Gather& g = cells[cellOf(c)];
+        const float reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
+        g.lo = glm::min(g.lo, c - Vec3(reach, size.y * 0.5f, reach));
+        g.hi = glm::max(g.hi, c + Vec3(reach, size.y * 0.5f, reach));
+        return g;
+    };
+    // Pavement: in the look, and its top in the stand-in. Curbs and markings: the look only.
+    struct Layer {
+        decltype(at)& pick;
+        bool flat;
+        void Box(const Vec3& c, const Vec3& size, float yaw, Color col) const {
+            Gather& g = pick(c, size);
+            g.look.Box(c, size, yaw, col);
+            if (flat) g.far.Top(c, size, yaw, col);
+        }
+    };
+    const Layer streets{at, true}, curbs{at, false}, marks{at, false};
     const float y = groundY;
     // A road or intersection lifted off the ground (a bridge and its ramps) is drawn by
     // whoever builds the deck under it: a flat surface on the ground would cross the road
@@ -109,7 +142,7 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
             for (float side : {1.f, -1.f}) {
                 streets.Box(c + r * (side * (hw + road.sidewalk * 0.5f)) + Vec3(0, 0.02f, 0), Vec3(road.sidewalk, 0.08f, len), yaw,
                             kSidewalk);
-                streets.Box(c + r * (side * (hw + 0.09f)) + Vec3(0, 0.03f, 0), Vec3(0.18f, 0.1f, len), yaw, kCurb);
+                curbs.Box(c + r * (side * (hw + 0.09f)) + Vec3(0, 0.03f, 0), Vec3(0.18f, 0.1f, len), yaw, kCurb);
             }
         }
         // Markings between the stop lines.
@@ -151,17 +184,28 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
         const Vec3 d = FlatDir(b - a);
         streets.Box((a + b) * 0.5f + Vec3(0, 0.02f, 0), Vec3(w.width, 0.08f, w.length + w.width), YawOf(d), kSidewalk);
     }
-    if (!streets.Empty()) {
-        auto* mr = e.CreateObject("Surface", root)->Add<engine::MeshDrawer>();
-        mr->SetCustomMesh(streets.Finish());
+    std::map<std::pair<int, int>, std::size_t> pieceOf;
+    for (auto& [key, g] : cells) {
+        if (g.look.Empty()) continue;
+        const std::string suffix = cut ? "." + std::to_string(key.first) + "_" + std::to_string(key.second) : "";
+        SceneryPiece piece;
+        piece.cellX = key.first, piece.cellZ = key.second;
+        piece.boundsMin = g.lo, piece.boundsMax = g.hi;
+        auto* mr = e.CreateObject("Surface" + suffix, root)->Add<engine::MeshDrawer>();
+        mr->SetCustomMesh(g.look.Finish());
         mr->castShadows = false;
+        piece.near.emplace_back(mr);
+        if (cut && !g.far.Empty()) {
+            auto* far = e.CreateObject("FarSurface" + suffix, root)->Add<engine::MeshDrawer>();
+            far->SetCustomMesh(g.far.Finish());
+            far->castShadows = false;
+            far->keepWhole = true;
+            far->SetEnabled(false);
+            piece.far = far;
+        }
+        pieceOf[key] = pieces_.size();
+        pieces_.push_back(std::move(piece));
     }
-    if (!marks.Empty()) {
-        auto* mr = e.CreateObject("Markings", root)->Add<engine::MeshDrawer>();
-        mr->SetCustomMesh(marks.Finish());
-        mr->castShadows = false;
-    }
-
     // Traffic lights on the right of every approach, before the crossing.
     for (std::size_t ni = 0; ni < nodeInfo.size(); ++ni) {
         const NodeInfo& n = nodeInfo[ni];
@@ -199,6 +243,14 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network) {
                 sh.lamps[i] = lamp;
             }
             heads_.push_back(sh);
+            // A light goes with the piece that holds its crossing.
+            if (auto it = pieceOf.find(cellOf(n.position)); it != pieceOf.end()) {
+                SceneryLight light;
+                light.position = base;
+                for (engine::Entity* part : pole->transform().Children())
+                    if (auto* mr = part->Get<engine::MeshDrawer>()) light.drawers.emplace_back(mr);
+                pieces_[it->second].lights.push_back(std::move(light));
+            }
         }
     }
     UpdateSignals(network);

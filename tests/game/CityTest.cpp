@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <queue>
 #include <set>
 
@@ -147,7 +148,8 @@ TEST_F(City, DescriptionBuildsTheWholeDistrict) {
     // every few blocks) for the districts.
     int blocks = 0;
     for (const game::CityDistrict& k : d.districts) blocks += (k.toColumn - k.fromColumn) * (k.toRow - k.fromRow);
-    EXPECT_LE(custom, 20 + blocks * 2);
+    // Each of those with its far stand-in, and the streets in pieces with theirs.
+    EXPECT_LE(custom, 2 * (20 + blocks * 2) + 2 * static_cast<int>(n->SceneryPieces().size()));
     // At most one look of window rows over each look with buildings.
     EXPECT_LE(windowRows, custom);
     EXPECT_LE(colliders, 24 + blocks * 2);
@@ -581,6 +583,108 @@ TEST_F(City, BuildsInUnderAThirdOfASecond) {
     EXPECT_EQ(c->Anchors().size(), c->Description().anchors.size());
 }
 
+// ---- drawing a big city ------------------------------------------------------------------------
+
+// A part's look shows within the cull's range and its stand-in beyond it, never both and
+// never neither, and they change back as the camera returns; a camera above a low part
+// counts its height, and a part with a reach of its own goes by that.
+TEST_F(City, DistanceCullSwitchesLooksAndStandInsAtTheirRange) {
+    engine::Entity* o = E().CreateObject("Cull");
+    auto* cull = o->Add<game::DistanceCull>();
+    cull->range = 200;
+    auto drawer = [&](const char* name) { return E().CreateObject(name, o)->Add<engine::MeshDrawer>(); };
+    engine::MeshDrawer* look = drawer("Look");
+    engine::MeshDrawer* standIn = drawer("Far");
+    engine::MeshDrawer* lamp = drawer("Lamp");
+    standIn->SetEnabled(false);
+    cull->Add({look}, {standIn}, Vec3(0), 10);        // a block 20 m across
+    cull->Add({lamp}, {}, Vec3(0), 1, 4.f, 150.f);  // a light 4 m tall, gone past 150 m
+    struct Case {
+        const char* where;
+        Vec3 eye;
+        bool look, lamp;
+    };
+    const Case cases[] = {
+        {"195 m from the block's edge, past the light's reach", {205, 1.7f, 0}, true, false},
+        {"205 m from the block's edge", {0, 1.7f, 215}, false, false},
+        {"near both", {100, 1.7f, 0}, true, true},
+        {"high above both", {0, 180, 0}, true, false},
+        {"off again", {0, 1.7f, 215}, false, false},
+        {"back", {0, 1.7f, 20}, true, true},
+    };
+    for (const Case& c : cases) {
+        cull->Apply(c.eye);
+        EXPECT_EQ(look->enabled(), c.look) << c.where;
+        EXPECT_EQ(standIn->enabled(), !c.look) << c.where;
+        EXPECT_EQ(lamp->enabled(), c.lamp) << c.where;
+        EXPECT_EQ(cull->Shown(), (c.look ? 1 : 0) + (c.lamp ? 1 : 0)) << c.where;
+    }
+}
+
+// In the built city every district block and every street piece outside the grid has a
+// stand-in that takes over from afar, the grid's own parts stay as they are, and the
+// renderer's view of a piece (its bounds) covers what it draws.
+TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
+    CityBuilder* c = Build();
+    ASSERT_TRUE(c->IsBuilt()) << c->LastError();
+    auto* cull = c->Root()->Get<game::DistanceCull>();
+    ASSERT_NE(cull, nullptr);
+    std::map<std::string, engine::Entity*> parts;
+    for (engine::Entity* p : c->Root()->transform().Children()) parts[p->name] = p;
+    auto farOf = [](engine::Entity* p) -> engine::MeshDrawer* {
+        for (engine::Entity* k : p->transform().Children())
+            if (k->name == "Far") return k->Get<engine::MeshDrawer>();
+        return nullptr;
+    };
+    const game::CityDescription& d = c->Description();
+    struct Block {
+        std::string name;
+        Vec3 centre;
+    };
+    std::vector<Block> districtBlocks;
+    for (const game::CityDistrict& k : d.districts)
+        for (int r = k.fromRow; r < k.toRow; ++r)
+            for (int col = k.fromColumn; col < k.toColumn; ++col)
+                districtBlocks.push_back({"Block" + std::to_string(col) + "_" + std::to_string(r),
+                                          Vec3((col + 0.5f) * d.block.x, 0, (r + 0.5f) * d.block.y)});
+    ASSERT_FALSE(districtBlocks.empty());
+    const std::vector<std::string> gridBlocks = {"Block0_0", "Block1_0", "Block2_0", "Block0_1", "Block1_1", "Block2_1"};
+
+    cull->Apply(Vec3(5000, 2, 5000));  // far beyond every part
+    for (const Block& b : districtBlocks) {
+        SCOPED_TRACE(b.name);
+        ASSERT_TRUE(parts.count(b.name));
+        auto* look = parts[b.name]->Get<engine::MeshDrawer>();
+        engine::MeshDrawer* standIn = farOf(parts[b.name]);
+        ASSERT_TRUE(look && standIn);
+        EXPECT_FALSE(look->enabled());
+        EXPECT_TRUE(standIn->enabled());
+        EXPECT_FALSE(standIn->castShadows);
+    }
+    for (const std::string& g : gridBlocks) {
+        ASSERT_TRUE(parts.count(g)) << g;
+        EXPECT_TRUE(parts[g]->Get<engine::MeshDrawer>()->enabled()) << g;
+        EXPECT_EQ(farOf(parts[g]), nullptr) << g;
+    }
+    traffic::RoadNetwork* n = c->Network();
+    int gridPieces = 0, districtPieces = 0;
+    for (const traffic::SceneryPiece& p : n->SceneryPieces()) {
+        ASSERT_TRUE(p.far.Get());
+        const bool grid = p.boundsMin.x < 278 && p.boundsMax.x > 10 && p.boundsMin.z < 158 && p.boundsMax.z > 10;
+        (grid ? gridPieces : districtPieces) += 1;
+        EXPECT_EQ(p.near[0]->enabled(), grid) << p.cellX << "_" << p.cellZ;
+        EXPECT_EQ(p.far->enabled(), !grid) << p.cellX << "_" << p.cellZ;
+    }
+    EXPECT_GT(gridPieces, 0);
+    EXPECT_GT(districtPieces, 0);
+
+    // Standing in a district block: its look comes back and its stand-in goes.
+    const Block& here = districtBlocks.front();
+    cull->Apply(here.centre + Vec3(0, 1.7f, 0));
+    EXPECT_TRUE(parts[here.name]->Get<engine::MeshDrawer>()->enabled());
+    EXPECT_FALSE(farOf(parts[here.name])->enabled());
+}
+
 // ---- pictures ------------------------------------------------------------------------------
 // Renders docs/city-*.png when QW_CITY_SHOTS names the folder (not part of a normal run).
 
@@ -621,6 +725,9 @@ TEST(CityShots, Render) {
         {"city-docks.png", {125, 16, 168}, {18, -62, 0}, 0.5f},
         {"city-parking.png", {48, 34, 182}, {48, 180, 0}, 0.5f},
         {"city-bridge.png", {80, 22, -590}, {9, 38, 0}, 0.5f},
+        // Across the districts from Westend's far corner: the stand-ins out to the fog.
+        {"city-far.png", {-370, 45, -240}, {8, 62, 0}, 1},
+        {"city-downtown.png", {6, 2.2f, -86}, {3, 90, 0}, 0.3f},
     };
     for (const Shot& s : shots) {
         cam->transform().SetPosition(s.at);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,6 +298,82 @@ TEST_F(trafficRoads, NearFindsEveryAgentWithinRangeAndNoOther) {
             EXPECT_EQ(a->position, a->object->transform().position()) << "an answer holds another agent's state";
         }
     }
+}
+
+// A big network's look comes in cells: together the pieces hold exactly the triangles of
+// the look built whole (nothing lost, nothing doubled: no seam and no new overlap), each
+// piece keeps to its cell and its bounds hold what it draws, its stand-in is flat pavement
+// facing up and starts off, and every traffic light goes with one piece.
+TEST_F(trafficRoads, SceneryInCellsHoldsTheWholeLookOnceAndEachPieceKeepsToItsCell) {
+    using Tri = std::array<long, 9>;  // corners in millimetres, in a fixed order
+    auto addTriangles = [](const engine::MeshDrawer* d, std::vector<Tri>& out) {
+        ASSERT_TRUE(d && d->CustomMesh());
+        const engine::Mesh& m = *d->CustomMesh();
+        for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+            std::array<std::array<long, 3>, 3> c;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const Vec3 p = m.vertices[m.indices[i + k]].position;
+                c[k] = {std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000)};
+            }
+            // The same triangle whichever corner it starts from.
+            std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+            out.push_back({c[0][0], c[0][1], c[0][2], c[1][0], c[1][1], c[1][2], c[2][0], c[2][1], c[2][2]});
+        }
+    };
+    RoadNetwork* n = Grid(4, 3, 2, 1);
+    ASSERT_EQ(n->SceneryPieces().size(), 1u);
+    EXPECT_FALSE(n->SceneryPieces()[0].far.Get()) << "a network built whole has no stand-in";
+    std::vector<Tri> whole;
+    for (const auto& d : n->SceneryPieces()[0].near) addTriangles(d.Get(), whole);
+
+    // Cells that cut through blocks and are not square, so a box put in the wrong cell or
+    // with its axes swapped shows.
+    const engine::Vec2 cell{100, 170};
+    n->sceneryCell = cell;
+    n->Rebuild();
+    const float reach = 45;  // half the longest box (a road between crossings 80 m apart)
+    std::vector<Tri> pieces;
+    std::size_t lights = 0;
+    std::set<std::pair<int, int>> cells;
+    ASSERT_GT(n->SceneryPieces().size(), 2u);
+    for (const traffic::SceneryPiece& p : n->SceneryPieces()) {
+        SCOPED_TRACE(testing::Message() << "cell " << p.cellX << ", " << p.cellZ);
+        EXPECT_TRUE(cells.insert({p.cellX, p.cellZ}).second) << "two pieces for one cell";
+        const Vec3 lo(p.cellX * cell.x - reach, -1, p.cellZ * cell.y - reach);
+        const Vec3 hi((p.cellX + 1) * cell.x + reach, 1, (p.cellZ + 1) * cell.y + reach);
+        ASSERT_EQ(p.near.size(), 1u);
+        addTriangles(p.near[0].Get(), pieces);
+        for (const engine::MeshVertex& v : p.near[0]->CustomMesh()->vertices) {
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(v.position, lo)) && glm::all(glm::lessThanEqual(v.position, hi)))
+                << v.position.x << " " << v.position.z << " lies outside its cell";
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(v.position, p.boundsMin - Vec3(1e-3f))) &&
+                        glm::all(glm::lessThanEqual(v.position, p.boundsMax + Vec3(1e-3f))))
+                << v.position.x << " " << v.position.z << " lies outside the piece's bounds";
+        }
+        EXPECT_TRUE(p.near[0]->enabled());
+        ASSERT_TRUE(p.far.Get());
+        EXPECT_FALSE(p.far->enabled()) << "the stand-in starts off";
+        EXPECT_TRUE(p.far->keepWhole);
+        ASSERT_TRUE(p.far->CustomMesh());
+        for (const engine::MeshVertex& v : p.far->CustomMesh()->vertices) {
+            EXPECT_GT(v.normal.y, 0.99f);
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(v.position, p.boundsMin - Vec3(1e-3f))) &&
+                        glm::all(glm::lessThanEqual(v.position, p.boundsMax + Vec3(1e-3f))));
+        }
+        for (const traffic::SceneryLight& l : p.lights) {
+            ++lights;
+            EXPECT_EQ(l.drawers.size(), 5u);  // pole, head, three lamps
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(l.position, lo)) && glm::all(glm::lessThanEqual(l.position, hi)));
+        }
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(pieces.begin(), pieces.end());
+    EXPECT_EQ(pieces.size(), whole.size());
+    EXPECT_TRUE(pieces == whole) << "the pieces' triangles differ from the whole look's";
+    std::size_t poles = 0;
+    for (engine::Entity* c : n->entity().transform().Find("Streets")->transform().Children()) poles += c->name == "TrafficLight";
+    EXPECT_GT(lights, 0u);
+    EXPECT_EQ(lights, poles);
 }
 
 // A character thrown far off the map (or a NaN from a broken body) asks the grids about a
