@@ -36,6 +36,7 @@ bool CityGenerator::Run(traffic::RoadNetwork*& network) {
     BridgeBuilder(kit_).BuildBridges();
     FurnitureBuilder(kit_, props_).BuildFurniture(*network);
     obstacles.BuildObstacles();
+    kit_.FinishFarGroups();
     AnchorPlacer(kit_).PlaceAnchors();
     if (!kit_.errors.empty()) return false;
     EnvironmentBuilder(kit_).BuildEnvironment();

@@ -93,7 +93,37 @@ void CityKit::CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi) {
         if (c->name == "Far") far.push_back(mr);
     }
     if (near.empty() && far.empty()) return;
-    cull->Add(near, far, Vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f), glm::length(hi - lo) * 0.5f);
+    const Vec3 centre((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
+    const std::size_t part = cull->Add(near, far, centre, glm::length(hi - lo) * 0.5f);
+    if (far.size() == 1) JoinFarGroup(part, *far[0], centre);
+}
+
+void CityKit::JoinFarGroup(std::size_t part, const engine::MeshDrawer& far, Vec3 centre) {
+    const std::shared_ptr<const engine::Mesh>& mesh = far.CustomMesh();
+    if (!mesh) return;
+    const Vec2 cell = desc.block * 2.f;
+    FarGroup& g = farGroups_[{static_cast<int>(std::floor(centre.x / cell.x)), static_cast<int>(std::floor(centre.z / cell.y))}];
+    // The merged mesh hangs under the city's root: a stand-in drawn in world space (the
+    // streets') is moved into the root's space.
+    const Vec3 shift = Vec3(far.transform().position()) - Origin();
+    g.look.Add(*mesh, shift, Vec3(1), 0, Color{1, 1, 1, 1});
+    g.parts.push_back(part);
+}
+
+void CityKit::FinishFarGroups() {
+    if (!cull) return;
+    engine::Entity* holder = Child("FarGroups");
+    for (auto& [key, g] : farGroups_) {
+        if (g.look.Empty() || g.parts.size() < 2) continue;
+        auto* mr = Child("FarGroup." + std::to_string(key.first) + "_" + std::to_string(key.second), holder)
+                       ->Add<engine::MeshDrawer>();
+        mr->SetCustomMesh(g.look.Finish());
+        mr->castShadows = false;
+        mr->keepWhole = true;
+        mr->SetEnabled(false);
+        cull->AddGroup(g.parts, *mr);
+    }
+    farGroups_.clear();
 }
 
 void CityKit::CullStreets(const traffic::RoadNetwork& network) {
@@ -116,8 +146,9 @@ void CityKit::CullStreets(const traffic::RoadNetwork& network) {
         if (Overlaps(lo, hi, gridLo, gridHi)) continue;
         std::vector<engine::MeshDrawer*> near;
         for (const auto& d : p.near) near.push_back(d.Get());
-        cull->Add(near, {p.far.Get()}, Vec3((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f), glm::length(hi - lo) * 0.5f,
-                  p.boundsMax.y);
+        const Vec3 centre((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
+        const std::size_t part = cull->Add(near, {p.far.Get()}, centre, glm::length(hi - lo) * 0.5f, p.boundsMax.y);
+        if (p.far.Get()) JoinFarGroup(part, *p.far.Get(), centre - Vec3(Origin().x, 0, Origin().z));
     }
 }
 

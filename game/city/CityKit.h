@@ -21,6 +21,7 @@
 namespace engine {
 class Engine;
 class Entity;
+class MeshDrawer;
 }  // namespace engine
 
 namespace traffic {
@@ -153,6 +154,10 @@ public:
     void CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi);
     // Hands the streets' pieces outside the grid to the cull.
     void CullStreets(const traffic::RoadNetwork& network);
+    // Merges the stand-ins handed to the cull by ground cell (two by two blocks), each
+    // cell's into one drawer the cull shows while the whole cell is far. Called once all
+    // parts are in.
+    void FinishFarGroups();
 
     // ---- layout ----------------------------------------------------------------------
     int Cols() const { return desc.columns; }
@@ -241,6 +246,13 @@ public:
     static std::string Num(float v);
 
 private:
+    // A part's stand-in joins the merged one of its cell.
+    void JoinFarGroup(std::size_t part, const engine::MeshDrawer& far, Vec3 centre);
+    struct FarGroup {
+        traffic::MeshBatch look;
+        std::vector<std::size_t> parts;
+    };
+    std::map<std::pair<int, int>, FarGroup> farGroups_;
     engine::Engine& e_;
     engine::Entity& root_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Entity.h"
+#include "engine/render/MeshDrawer.h"
 #include "game/city/BlockBuilder.h"
 #include "game/city/CityProps.h"
 
@@ -47,7 +49,16 @@ void DistrictBuilder::BuildDistrict(const CityDistrict& d) {
                 piece = blocks.BuildBlock(b, &solids.solid);
                 Cargo(p, lo + Vec2(20), hi - Vec2(20), 6);
                 solids.solid.Append(std::move(p.solid));
-                k_.CullByDistance(k_.Finish(p, name + ".Cargo"), lo, hi);
+                // The cargo joins the block's own look: one draw call for the block.
+                auto* mr = piece ? piece->Get<engine::MeshDrawer>() : nullptr;
+                if (mr && mr->CustomMesh() && !p.look.Empty()) {
+                    traffic::MeshBatch both;
+                    both.Add(*mr->CustomMesh(), Vec3(0), Vec3(1), 0, Color{1, 1, 1, 1});
+                    both.Add(*p.look.Finish(), Vec3(0), Vec3(1), 0, Color{1, 1, 1, 1});
+                    mr->SetCustomMesh(both.Finish());
+                } else {
+                    k_.CullByDistance(k_.Finish(p, name + ".Cargo"), lo, hi);
+                }
             } else {
                 if (b.kind == "towers") {
                     b.kind = "buildings";

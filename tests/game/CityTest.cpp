@@ -621,9 +621,50 @@ TEST_F(City, DistanceCullSwitchesLooksAndStandInsAtTheirRange) {
     }
 }
 
+// Two blocks whose stand-ins are also merged into one: the merged one shows only while
+// both are far; while one is near, the other shows its own, so nothing is drawn twice
+// over a block and no far block is left empty.
+TEST_F(City, DistanceCullShowsAMergedStandInOnlyWhileAllItsPartsAreFar) {
+    engine::Entity* o = E().CreateObject("Cull");
+    auto* cull = o->Add<game::DistanceCull>();
+    cull->range = 200;
+    auto drawer = [&](const char* name, bool on) {
+        auto* d = E().CreateObject(name, o)->Add<engine::MeshDrawer>();
+        d->SetEnabled(on);
+        return d;
+    };
+    engine::MeshDrawer *lookA = drawer("A", true), *farA = drawer("A.Far", false);
+    engine::MeshDrawer *lookB = drawer("B", true), *farB = drawer("B.Far", false);
+    engine::MeshDrawer* merged = drawer("Merged", false);
+    const std::size_t a = cull->Add({lookA}, {farA}, Vec3(0), 10);
+    const std::size_t b = cull->Add({lookB}, {farB}, Vec3(300, 0, 0), 10);
+    cull->AddGroup({a, b}, *merged);
+    struct Case {
+        const char* where;
+        Vec3 eye;
+        bool lookA, farA, lookB, farB, merged;
+    };
+    const Case cases[] = {
+        {"at A", {0, 1.7f, 0}, true, false, false, true, false},
+        {"between", {150, 1.7f, 0}, true, false, true, false, false},
+        {"at B", {300, 1.7f, 0}, false, true, true, false, false},
+        {"far from both", {150, 1.7f, 2000}, false, false, false, false, true},
+        {"at A again", {0, 1.7f, 0}, true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        cull->Apply(c.eye);
+        EXPECT_EQ(lookA->enabled(), c.lookA) << c.where;
+        EXPECT_EQ(farA->enabled(), c.farA) << c.where;
+        EXPECT_EQ(lookB->enabled(), c.lookB) << c.where;
+        EXPECT_EQ(farB->enabled(), c.farB) << c.where;
+        EXPECT_EQ(merged->enabled(), c.merged) << c.where;
+    }
+}
+
 // In the built city every district block and every street piece outside the grid has a
-// stand-in that takes over from afar, the grid's own parts stay as they are, and the
-// renderer's view of a piece (its bounds) covers what it draws.
+// stand-in that takes over from afar (its own, or its cell's merged one while the whole
+// cell is far), the grid's own parts stay as they are, and standing in a district block
+// brings back its look alone.
 TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
     CityBuilder* c = Build();
     ASSERT_TRUE(c->IsBuilt()) << c->LastError();
@@ -637,6 +678,18 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
         return nullptr;
     };
     const game::CityDescription& d = c->Description();
+    // The merged stand-in of the cell (two by two blocks) a point lies in, if it has one.
+    auto groupAt = [&](Vec3 at) -> engine::MeshDrawer* {
+        if (!parts.count("FarGroups")) return nullptr;
+        const int gx = static_cast<int>(std::floor(at.x / (d.block.x * 2))), gz = static_cast<int>(std::floor(at.z / (d.block.y * 2)));
+        const std::string name = "FarGroup." + std::to_string(gx) + "_" + std::to_string(gz);
+        for (engine::Entity* k : parts["FarGroups"]->transform().Children())
+            if (k->name == name) return k->Get<engine::MeshDrawer>();
+        return nullptr;
+    };
+    auto standInShows = [](engine::MeshDrawer* own, engine::MeshDrawer* group) {
+        return (own && own->enabled()) != (group && group->enabled());
+    };
     struct Block {
         std::string name;
         Vec3 centre;
@@ -651,6 +704,7 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
     const std::vector<std::string> gridBlocks = {"Block0_0", "Block1_0", "Block2_0", "Block0_1", "Block1_1", "Block2_1"};
 
     cull->Apply(Vec3(5000, 2, 5000));  // far beyond every part
+    int merged = 0;
     for (const Block& b : districtBlocks) {
         SCOPED_TRACE(b.name);
         ASSERT_TRUE(parts.count(b.name));
@@ -658,9 +712,11 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
         engine::MeshDrawer* standIn = farOf(parts[b.name]);
         ASSERT_TRUE(look && standIn);
         EXPECT_FALSE(look->enabled());
-        EXPECT_TRUE(standIn->enabled());
         EXPECT_FALSE(standIn->castShadows);
+        EXPECT_TRUE(standInShows(standIn, groupAt(b.centre)));
+        merged += groupAt(b.centre) && groupAt(b.centre)->enabled();
     }
+    EXPECT_GT(merged, 0) << "no cell's stand-ins were merged";
     for (const std::string& g : gridBlocks) {
         ASSERT_TRUE(parts.count(g)) << g;
         EXPECT_TRUE(parts[g]->Get<engine::MeshDrawer>()->enabled()) << g;
@@ -669,20 +725,31 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
     traffic::RoadNetwork* n = c->Network();
     int gridPieces = 0, districtPieces = 0;
     for (const traffic::SceneryPiece& p : n->SceneryPieces()) {
+        SCOPED_TRACE(testing::Message() << "street piece " << p.cellX << "_" << p.cellZ);
         ASSERT_TRUE(p.far.Get());
         const bool grid = p.boundsMin.x < 278 && p.boundsMax.x > 10 && p.boundsMin.z < 158 && p.boundsMax.z > 10;
         (grid ? gridPieces : districtPieces) += 1;
-        EXPECT_EQ(p.near[0]->enabled(), grid) << p.cellX << "_" << p.cellZ;
-        EXPECT_EQ(p.far->enabled(), !grid) << p.cellX << "_" << p.cellZ;
+        EXPECT_EQ(p.near[0]->enabled(), grid);
+        if (grid) {
+            EXPECT_FALSE(p.far->enabled());
+        } else {
+            EXPECT_TRUE(standInShows(p.far.Get(), groupAt((p.boundsMin + p.boundsMax) * 0.5f)));
+        }
     }
     EXPECT_GT(gridPieces, 0);
     EXPECT_GT(districtPieces, 0);
 
-    // Standing in a district block: its look comes back and its stand-in goes.
-    const Block& here = districtBlocks.front();
-    cull->Apply(here.centre + Vec3(0, 1.7f, 0));
-    EXPECT_TRUE(parts[here.name]->Get<engine::MeshDrawer>()->enabled());
-    EXPECT_FALSE(farOf(parts[here.name])->enabled());
+    // Standing in a district block: its look comes back, and neither its stand-in nor its
+    // cell's merged one is drawn over it.
+    for (const Block& here : {districtBlocks.front(), districtBlocks.back()}) {
+        SCOPED_TRACE(here.name);
+        cull->Apply(here.centre + Vec3(0, 1.7f, 0));
+        EXPECT_TRUE(parts[here.name]->Get<engine::MeshDrawer>()->enabled());
+        EXPECT_FALSE(farOf(parts[here.name])->enabled());
+        if (engine::MeshDrawer* g = groupAt(here.centre)) {
+            EXPECT_FALSE(g->enabled());
+        }
+    }
 }
 
 // ---- pictures ------------------------------------------------------------------------------
