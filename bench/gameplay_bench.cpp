@@ -63,6 +63,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "game/city/DistanceCull.h"
 #include "game/gameplay/GameplayManager.h"
 #include "game/gameplay/HudMenuEventListener.h"
 #include "game/shell/UserPrefs.h"
@@ -767,8 +768,21 @@ BENCHMARK(BM_GameplaySplit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---- rendering ---------------------------------------------------------------------------
 
+// Places in the city to look from (views 2 and up): where the most is in sight.
+struct Spot {
+    const char* name;
+    Vec3 at, lookAt;
+};
+const Spot kSpots[] = {
+    {"Downtown street", {6, 2.2f, -86}, {200, 1, -84}},
+    {"Westend street", {-190, 2.2f, -70}, {-192, 1, 150}},
+    {"Harbourside street", {390, 2.2f, 6}, {660, 1, 0}},
+    {"over the city", {-60, 170, -95}, {150, 0, 90}},
+    {"Ironworks street", {390, 2.2f, -170}, {670, 1, -168}},
+};
+
 // A frame at 1280x720 on the software GL: the level as its main camera sees it (view 0),
-// and a street of the district full of traffic (view 1).
+// a street of the district full of traffic (view 1), and the spots above (views 2 on).
 void BM_RenderFrame(benchmark::State& state) {
     World& w = TheWorld();
     engine::Engine& e = w.E();
@@ -789,6 +803,14 @@ void BM_RenderFrame(benchmark::State& state) {
         t.SetPosition(a + Vec3(3.f, 11.f, -26.f));
         t.LookAt(glm::mix(a, b, 0.42f));
     }
+    const auto view = static_cast<std::size_t>(state.range(0));
+    if (view >= 2 && view - 2 < std::size(kSpots)) {
+        t.SetPosition(kSpots[view - 2].at);
+        t.LookAt(kSpots[view - 2].lookAt);
+    }
+    // What the city switches by distance follows the camera, as it would a few frames after
+    // arriving there.
+    for (game::DistanceCull* c : e.FindAll<game::DistanceCull>()) c->Apply(t.position());
     engine::Renderer* r = engine::Renderer::Install(e);
     const auto quality = state.range(1) == 0 ? engine::RenderQuality::High : engine::RenderQuality::Low;
     r->SetQuality(quality);
@@ -807,10 +829,13 @@ void BM_RenderFrame(benchmark::State& state) {
         seconds += Seconds(t0, Clock::now());
     }
     t.SetPositionAndRotation(keepPosition, keepRotation);
+    for (game::DistanceCull* c : e.FindAll<game::DistanceCull>()) c->Apply(keepPosition);
     const auto& s = r->LastStats();
     const double ms = seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1e3;
-    state.SetLabel((state.range(0) == 1 ? "street with traffic" : g_options.scene + " level " + std::to_string(g_options.level)) +
-                   ", quality " + engine::QualityName(quality));
+    const std::string where = view >= 2 && view - 2 < std::size(kSpots) ? kSpots[view - 2].name
+                              : view == 1                                ? "street with traffic"
+                                                                         : g_options.scene + " level " + std::to_string(g_options.level);
+    state.SetLabel(where + ", quality " + engine::QualityName(quality));
     state.counters["quality_low"] = state.range(1);
     state.counters["render_ms"] = ms;
     state.counters["over_60fps_budget"] = ms / (1000.0 / 60.0);
@@ -823,6 +848,16 @@ BENCHMARK(BM_RenderFrame)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({6, 0})
+    ->Args({6, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);

@@ -420,6 +420,9 @@ def main():
     # ---- rendering ----
     w("## Rendering at 1280x720, software GL (Mesa llvmpipe)")
     w("")
+    w("The big city against the old single district, place by place: [performance-city.md](performance-city.md) "
+      "(`tools/city-render.sh`).")
+    w("")
     rend = []
     for b in runs(gameplay, "BM_RenderFrame"):  # one row per view: the middle round by time
         if b["name"] not in [r["name"] for r in rend]:
