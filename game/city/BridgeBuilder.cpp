@@ -56,13 +56,18 @@ void BridgeBuilder::BuildDeck(std::size_t first, std::size_t last, int number) {
     auto band = [&](std::size_t k, float t0, float t1, float lo, float hi, float y, Color col) {
         p.look.Quad(at(k, t0, lo, y), at(k, t1, lo, y), at(k, t1, hi, y), at(k, t0, hi, y), up, col);
     };
+    // From afar the deck is the same without its markings.
+    auto both = [&](const Vec3& a, const Vec3& b, const Vec3& e, const Vec3& f, const Vec3& n, Color col) {
+        p.look.Quad(a, b, e, f, n, col);
+        p.far.Quad(a, b, e, f, n, col);
+    };
     for (std::size_t k = 0; k + 1 < c.size(); ++k) {
         const float len = glm::length(traffic::Flat(c[k + 1] - c[k]));
         // The carriageway and the shoulders, and the deck's underside.
-        band(k, 0, 1, -edge, edge, 0, kAsphalt);
+        both(at(k, 0, -edge, 0), at(k, 1, -edge, 0), at(k, 1, edge, 0), at(k, 0, edge, 0), up, kAsphalt);
         p.solid.Quad(at(k, 0, -outer, 0), at(k, 1, -outer, 0), at(k, 1, outer, 0), at(k, 0, outer, 0));
-        p.look.Quad(at(k, 0, -outer, -kDeckDepth), at(k, 1, -outer, -kDeckDepth), at(k, 1, outer, -kDeckDepth),
-                    at(k, 0, outer, -kDeckDepth), down, kConcrete);
+        both(at(k, 0, -outer, -kDeckDepth), at(k, 1, -outer, -kDeckDepth), at(k, 1, outer, -kDeckDepth),
+             at(k, 0, outer, -kDeckDepth), down, kConcrete);
         for (float side : {1.f, -1.f}) {
             const Vec3 out = r[k] * side;
             // The parapet: its face towards the road, its top, and the deck's outer face.
@@ -72,9 +77,9 @@ void BridgeBuilder::BuildDeck(std::size_t first, std::size_t last, int number) {
                                  at(k, 0, o, kParapetHeight)};
             const Vec3 face[4] = {at(k, 0, o, -kDeckDepth), at(k, 1, o, -kDeckDepth), at(k, 1, o, kParapetHeight),
                                   at(k, 0, o, kParapetHeight)};
-            p.look.Quad(inner[0], inner[1], inner[2], inner[3], -out, kConcrete);
-            p.look.Quad(top[0], top[1], top[2], top[3], up, Shade(kConcrete, 1.08f));
-            p.look.Quad(face[0], face[1], face[2], face[3], out, kConcrete);
+            both(inner[0], inner[1], inner[2], inner[3], -out, kConcrete);
+            both(top[0], top[1], top[2], top[3], up, Shade(kConcrete, 1.08f));
+            both(face[0], face[1], face[2], face[3], out, kConcrete);
             for (const Vec3* q : {inner, top, face}) p.solid.Quad(q[0], q[1], q[2], q[3]);
             // Markings: the double centre line, the edge lines, dashes between lanes.
             band(k, 0, 1, side * 0.07f, side * 0.17f, 0.02f, kYellow);
@@ -97,6 +102,7 @@ void BridgeBuilder::BuildDeck(std::size_t first, std::size_t last, int number) {
         }
         if (!clear) continue;
         k_.Solid(p, Vec3(c[k].x, height * 0.5f, c[k].z), Vec3(2.2f, height, 1.4f), traffic::YawOf(r[k]), kConcrete);
+        p.far.Box(Vec3(c[k].x, height * 0.5f, c[k].z), Vec3(2.2f, height, 1.4f), traffic::YawOf(r[k]), kConcrete);
     }
     Vec2 lo(1e30f), hi(-1e30f);
     for (const Vec3& q : c) lo = glm::min(lo, Vec2(q.x, q.z) - Vec2(outer)), hi = glm::max(hi, Vec2(q.x, q.z) + Vec2(outer));

@@ -717,6 +717,17 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
         merged += groupAt(b.centre) && groupAt(b.centre)->enabled();
     }
     EXPECT_GT(merged, 0) << "no cell's stand-ins were merged";
+    // The fast road's deck keeps its shape from afar too.
+    int decks = 0;
+    for (const auto& [name, part] : parts) {
+        if (name.rfind("Bridge", 0) != 0) continue;
+        ++decks;
+        EXPECT_FALSE(part->Get<engine::MeshDrawer>()->enabled()) << name;
+        EXPECT_NE(farOf(part), nullptr) << name;
+        const Vec3 mid = part->Get<engine::MeshDrawer>()->CustomMesh()->boundsCenter;
+        EXPECT_TRUE(standInShows(farOf(part), groupAt(mid))) << name;
+    }
+    EXPECT_GT(decks, 0);
     for (const std::string& g : gridBlocks) {
         ASSERT_TRUE(parts.count(g)) << g;
         EXPECT_TRUE(parts[g]->Get<engine::MeshDrawer>()->enabled()) << g;
@@ -726,10 +737,11 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
     int gridPieces = 0, districtPieces = 0;
     for (const traffic::SceneryPiece& p : n->SceneryPieces()) {
         SCOPED_TRACE(testing::Message() << "street piece " << p.cellX << "_" << p.cellZ);
-        ASSERT_TRUE(p.far.Get());
         const bool grid = p.boundsMin.x < 278 && p.boundsMax.x > 10 && p.boundsMin.z < 158 && p.boundsMax.z > 10;
         (grid ? gridPieces : districtPieces) += 1;
         EXPECT_EQ(p.near[0]->enabled(), grid);
+        // A piece that holds no pavement (only markings or curbs) has nothing to stand in for it.
+        if (!p.far.Get()) continue;
         if (grid) {
             EXPECT_FALSE(p.far->enabled());
         } else {
