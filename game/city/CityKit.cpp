@@ -49,7 +49,10 @@ engine::Entity* CityKit::Finish(Piece& p, const std::string& name, const std::st
     if (!p.windows.Empty()) {
         auto* mr = Child("Windows", o)->Add<engine::MeshDrawer>();
         mr->SetCustomMesh(p.windows.Finish());
-        mr->castShadows = shadows;
+        // The rows stand a few centimetres proud of their wall, whose shadow already covers
+        // theirs (the pictures are the same to the pixel): drawing them into the shadow map
+        // too would double the blocks' draw calls there.
+        mr->castShadows = false;
         mr->fineDetail = true;
     }
     if (cull && !p.far.Empty()) {
@@ -93,8 +96,12 @@ void CityKit::CullByDistance(engine::Entity* piece, Vec2 lo, Vec2 hi) {
         if (c->name == "Far") far.push_back(mr);
     }
     if (near.empty() && far.empty()) return;
+    // Its top: a camera above the roofs (the jetpack, a tower) counts its height over them.
+    float top = 0;
+    for (engine::MeshDrawer* mr : near)
+        if (mr->CustomMesh()) top = std::max(top, mr->CustomMesh()->boundsMax.y + Origin().y);
     const Vec3 centre((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
-    const std::size_t part = cull->Add(near, far, centre, glm::length(hi - lo) * 0.5f);
+    const std::size_t part = cull->Add(near, far, centre, glm::length(hi - lo) * 0.5f, top);
     if (far.size() == 1) JoinFarGroup(part, *far[0], centre);
 }
 
@@ -147,8 +154,9 @@ void CityKit::CullStreets(const traffic::RoadNetwork& network) {
         std::vector<engine::MeshDrawer*> near;
         for (const auto& d : p.near) near.push_back(d.Get());
         const Vec3 centre((lo.x + hi.x) * 0.5f, 0, (lo.y + hi.y) * 0.5f);
-        const std::size_t part = cull->Add(near, {p.far.Get()}, centre, glm::length(hi - lo) * 0.5f, p.boundsMax.y);
-        if (p.far.Get()) JoinFarGroup(part, *p.far.Get(), centre - Vec3(Origin().x, 0, Origin().z));
+        // A street piece spans four by four blocks: in a cell's merged stand-in it would keep
+        // that cell's blocks from merging whenever it is near, which is most of the time.
+        cull->Add(near, {p.far.Get()}, centre, glm::length(hi - lo) * 0.5f, p.boundsMax.y);
     }
 }
 

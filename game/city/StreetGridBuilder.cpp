@@ -38,9 +38,10 @@ traffic::RoadNetwork* StreetGridBuilder::BuildStreets() {
             }
         }
     k_.gridRoads = n->roads.size();
-    // A city with districts is too big to draw whole: its streets come in pieces of two by
-    // two blocks, which the distance cull switches (the grid's own stay drawn).
-    if (!k_.desc.districts.empty()) n->sceneryCell = k_.desc.block * 2.f;
+    // A city with districts is too big to draw whole: its streets come in pieces of four by
+    // four blocks, which the distance cull switches (the grid's own stay drawn); smaller
+    // pieces cost more draw calls than the triangles they save.
+    if (!k_.desc.districts.empty()) n->sceneryCell = k_.desc.block * 4.f;
     DistrictStreetsBuilder(k_).AddStreets(*n);
     n->Rebuild();
     return n;

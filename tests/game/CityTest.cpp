@@ -340,7 +340,7 @@ TEST_F(City, WindowRowsAreFineDetailThatGoesWithItsBlock) {
         EXPECT_TRUE(mr && block) << o.Path();
         if (!mr || !block) return true;
         EXPECT_TRUE(mr->fineDetail) << o.Path();
-        EXPECT_EQ(mr->castShadows, block->castShadows) << o.Path();
+        EXPECT_FALSE(mr->castShadows) << o.Path() << ": its wall's shadow covers the rows'";
         EXPECT_EQ(mr->enabled(), block->enabled()) << o.Path();
         switched += block->enabled() ? 0 : 1;
         return true;
@@ -662,9 +662,9 @@ TEST_F(City, DistanceCullShowsAMergedStandInOnlyWhileAllItsPartsAreFar) {
 }
 
 // In the built city every district block and every street piece outside the grid has a
-// stand-in that takes over from afar (its own, or its cell's merged one while the whole
-// cell is far), the grid's own parts stay as they are, and standing in a district block
-// brings back its look alone.
+// stand-in that takes over from afar (a block's own, or its cell's merged one while the
+// whole cell is far), the grid's own parts stay as they are, and standing in a district
+// block brings back its look alone.
 TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
     CityBuilder* c = Build();
     ASSERT_TRUE(c->IsBuilt()) << c->LastError();
@@ -742,11 +742,8 @@ TEST_F(City, FarDistrictsKeepTheirSkylineAndTheGridStaysWhole) {
         EXPECT_EQ(p.near[0]->enabled(), grid);
         // A piece that holds no pavement (only markings or curbs) has nothing to stand in for it.
         if (!p.far.Get()) continue;
-        if (grid) {
-            EXPECT_FALSE(p.far->enabled());
-        } else {
-            EXPECT_TRUE(standInShows(p.far.Get(), groupAt((p.boundsMin + p.boundsMax) * 0.5f)));
-        }
+        // A street piece shows its own stand-in (it is in no cell's merged one).
+        EXPECT_EQ(p.far->enabled(), !grid);
     }
     EXPECT_GT(gridPieces, 0);
     EXPECT_GT(districtPieces, 0);
