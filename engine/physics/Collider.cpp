@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Entity.h"
@@ -133,7 +136,8 @@ std::unique_ptr<btBvhTriangleMeshShape> NewStaticMeshShape(btTriangleIndexVertex
 }
 }  // namespace
 
-// A tree being built on a worker from copies of the mesh; the worker touches nothing else.
+// A tree to be built from copies of the mesh, by a worker or, if none has taken it up by the
+// time it is needed, by the thread that needs it; the builder touches nothing else.
 struct MeshShape::BackgroundBuild {
     std::vector<Vec3> vertices;  // the mesh it was started from, to check it is still today's
     std::vector<int> triangles;
@@ -142,31 +146,115 @@ struct MeshShape::BackgroundBuild {
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
     std::unique_ptr<physics_detail::TriangleTree> meshTree;
     std::unique_ptr<btBvhTriangleMeshShape> meshShape;
-    std::future<void> done;  // last: waited for before anything above goes
-    ~BackgroundBuild() {
-        if (done.valid()) done.wait();
+    enum State { kWaiting, kBuilding, kBuilt };
+    std::mutex mutex;
+    std::condition_variable built;
+    State state = kWaiting;
+
+    // True for the one caller that gets to build it.
+    bool Claim() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != kWaiting) return false;
+        state = kBuilding;
+        return true;
+    }
+    void Build() {
+        meshShape = NewStaticMeshShape(meshData.get(), meshTree);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            state = kBuilt;
+        }
+        built.notify_all();
+    }
+    void WaitUntilBuilt() {
+        std::unique_lock<std::mutex> lock(mutex);
+        built.wait(lock, [this] { return state == kBuilt; });
     }
 };
+
+namespace {
+// A few threads that take up the trees handed over in turn. A tree nobody has taken up yet
+// is built by the thread that needs it, so a busy machine that gives the workers no time
+// never leaves the loading thread waiting on a queue.
+class TreeWorkers {
+public:
+    using Job = std::shared_ptr<MeshShape::BackgroundBuild>;
+    static TreeWorkers* Get() {
+        static TreeWorkers workers;
+        return workers.threads_.empty() ? nullptr : &workers;
+    }
+    void Hand(Job job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    TreeWorkers() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+        try {
+            for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // As many as could be had; none: trees are built when first needed.
+        }
+    }
+    ~TreeWorkers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    void Work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (stop_) return;  // the process ends: what is left is not needed
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            if (job->Claim()) job->Build();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+}  // namespace
 
 MeshShape::MeshShape() = default;
 
 MeshShape::~MeshShape() {
-    // The shape the world holds refers to the mesh data; it must go first.
+    // The shape the world holds refers to the mesh data; it must go first. A tree still
+    // being built keeps its own copies alive until its builder lets go of it.
     LeaveWorld();
+    DropBackgroundBuild();
+}
+
+void MeshShape::DropBackgroundBuild() {
+    if (background_) background_->Claim();  // a tree not taken up yet is not built at all
     background_.reset();
 }
 
 void MeshShape::PrepareInBackground() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return;
-#else
-    background_.reset();
+    DropBackgroundBuild();
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    TreeWorkers* workers = TreeWorkers::Get();
+    if (!workers) return;  // no thread to be had: built when first needed
     if (triangles.empty() || triangles.size() % 3 != 0) return;  // PrepareMesh reports it
     for (int index : triangles)
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) return;
     for (const Vec3& v : vertices)
         if (!physics_detail::Finite(v)) return;
-    auto b = std::make_unique<BackgroundBuild>();
+    auto b = std::make_shared<BackgroundBuild>();
     b->vertices = vertices;
     b->triangles = triangles;
     b->bulletVertices.resize(vertices.size() * 3);
@@ -179,22 +267,21 @@ void MeshShape::PrepareInBackground() {
     b->meshData = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(b->bulletIndices.size() / 3), b->bulletIndices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(vertices.size()), b->bulletVertices.data(), static_cast<int>(3 * sizeof(float)));
-    BackgroundBuild* job = b.get();
-    try {
-        b->done = std::async(std::launch::async,
-                             [job] { job->meshShape = NewStaticMeshShape(job->meshData.get(), job->meshTree); });
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: built when first needed
-    }
-    background_ = std::move(b);
+    background_ = b;
+    workers->Hand(std::move(b));
 #endif
 }
 
 bool MeshShape::AdoptBackgroundBuild() {
     if (!background_) return false;
-    std::unique_ptr<BackgroundBuild> b = std::move(background_);
-    b->done.wait();
-    if (!b->meshShape || b->vertices != vertices || b->triangles != triangles) return false;
+    if (background_->vertices != vertices || background_->triangles != triangles) {
+        DropBackgroundBuild();  // changed since: built anew
+        return false;
+    }
+    std::shared_ptr<BackgroundBuild> b = std::move(background_);
+    if (b->Claim()) b->Build();  // not taken up yet: no waiting for a worker
+    else b->WaitUntilBuilt();
+    if (!b->meshShape) return false;
     bulletVertices_ = std::move(b->bulletVertices);  // the buffers move with their contents
     bulletIndices_ = std::move(b->bulletIndices);
     meshData_ = std::move(b->meshData);

@@ -191,6 +191,7 @@ public:
     // tree it would have built itself; a mesh changed meanwhile is built again as before.
     // Where there are no threads (the web page) the tree is built when it is first needed.
     void PrepareInBackground();
+    struct BackgroundBuild;  // a tree being built ahead (the physics world's own business)
 
 protected:
     std::unique_ptr<btCollisionShape> BuildShape(const Vec3& scale, bool forDynamicBody) override;
@@ -205,8 +206,8 @@ private:
     bool PrepareMesh();
     // Takes in the tree built in the background if it was built from today's mesh.
     bool AdoptBackgroundBuild();
-    struct BackgroundBuild;
-    std::unique_ptr<BackgroundBuild> background_;
+    void DropBackgroundBuild();
+    std::shared_ptr<BackgroundBuild> background_;
     // The data Bullet reads (kept unchanged while a shape built from it exists).
     std::vector<float> bulletVertices_;
     std::vector<int> bulletIndices_;

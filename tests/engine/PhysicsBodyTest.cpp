@@ -495,6 +495,26 @@ TEST_F(PhysicsTest, MeshShapesPreparedInTheBackgroundFollowTheirMesh) {
             EXPECT_GT(std::abs(usual - unchanged), 0.5f) << c.what << ": the change must show";
         }
     }
+    // Many at once: some taken up by the workers, the rest built when the ray needs them.
+    const auto manyHits = [&](bool background) {
+        std::vector<Entity*> many;
+        for (int i = 0; i < 24; ++i) {
+            many.push_back(Object("Many", Vec3(100.f * i, 0, 0)));
+            auto* m = many.back()->Add<MeshShape>();
+            EXPECT_TRUE(m->SetMesh(ramp(0.5f * i), quad));
+            if (background) m->PrepareInBackground();
+        }
+        std::vector<float> ys;
+        for (int i = 0; i < 24; ++i) {
+            RayHit hit;
+            EXPECT_TRUE(Physics::CastRay(Vec3(100.f * i + 6, 20, 3), Vec3(0, -1, 0), hit)) << i;
+            ys.push_back(hit.point.y);
+        }
+        for (Entity* o : many) Destroy(o);
+        Step(1);
+        return ys;
+    };
+    EXPECT_EQ(manyHits(true), manyHits(false));
     Entity* gone = Object("Gone", Vec3(0));
     auto* mesh = gone->Add<MeshShape>();
     ASSERT_TRUE(mesh->SetMesh(ramp(2), quad));
