@@ -70,9 +70,21 @@ void TriangleTree::Split(int start, int end) {
         m_curNodeIndex++;
         return;
     }
-    // The axis along which the boxes' middles spread most, summed in the library's order.
+    // The node's box, merged from its boxes (order does not matter to a min and a max), in the
+    // same pass as the sum of their middles for the axis along which they spread most.
+    const int inner = m_curNodeIndex;
+    setInternalNodeAabbMin(inner, m_bvhAabbMax);
+    setInternalNodeAabbMax(inner, m_bvhAabbMin);
+    btQuantizedBvhNode& node = m_quantizedContiguousNodes[inner];
     btVector3 means(0, 0, 0), variance(0, 0, 0);
-    for (int i = start; i < end; ++i) means += leaves_[static_cast<std::size_t>(i)].center;
+    for (int i = start; i < end; ++i) {
+        const Leaf& leaf = leaves_[static_cast<std::size_t>(i)];
+        means += leaf.center;
+        for (int a = 0; a < 3; ++a) {
+            if (node.m_quantizedAabbMin[a] > leaf.lo[a]) node.m_quantizedAabbMin[a] = leaf.lo[a];
+            if (node.m_quantizedAabbMax[a] < leaf.hi[a]) node.m_quantizedAabbMax[a] = leaf.hi[a];
+        }
+    }
     means *= btScalar(1.) / static_cast<btScalar>(count);
     for (int i = start; i < end; ++i) {
         btVector3 d = leaves_[static_cast<std::size_t>(i)].center - means;
@@ -93,17 +105,6 @@ void TriangleTree::Split(int start, int end) {
     const int balanced = count / 3;
     if (split <= start + balanced || split >= end - 1 - balanced) split = start + (count >> 1);
 
-    const int inner = m_curNodeIndex;
-    setInternalNodeAabbMin(inner, m_bvhAabbMax);
-    setInternalNodeAabbMax(inner, m_bvhAabbMin);
-    btQuantizedBvhNode& node = m_quantizedContiguousNodes[inner];
-    for (int i = start; i < end; ++i) {
-        const Leaf& leaf = leaves_[static_cast<std::size_t>(i)];
-        for (int a = 0; a < 3; ++a) {
-            if (node.m_quantizedAabbMin[a] > leaf.lo[a]) node.m_quantizedAabbMin[a] = leaf.lo[a];
-            if (node.m_quantizedAabbMax[a] < leaf.hi[a]) node.m_quantizedAabbMax[a] = leaf.hi[a];
-        }
-    }
     m_curNodeIndex++;
     const int left = m_curNodeIndex;
     Split(start, split);
