@@ -446,6 +446,7 @@ def main():
           "Low ms per frame | Low against High (budget ≤ 0.35) | Low triangles (budget about 120k) |")
         w("|---|---|---|---|---|---|---|---|")
         worst = 0
+        over = []
         for n in levels:
             k = f"survey_{n}_"
             if frame[k + "render_ms"] < 0:
@@ -454,6 +455,8 @@ def main():
             low = frame.get(k + "low_render_ms", -1)
             lowr = low / frame[k + "render_ms"] if low > 0 and frame[k + "render_ms"] > 0 else 0
             worst = max(worst, lowr)
+            if lowr > 0.35:
+                over.append((n, lowr, frame[k + "triangles"]))
             w(f"| {n} | {f(frame[k + 'render_ms'], 1)} | {f(frame[k + 'render_ms'] / (1000 / 60))} | "
               f"{frame[k + 'draw_calls']:.0f} ({frame[k + 'scene_draw_calls']:.0f} / {frame[k + 'shadow_draw_calls']:.0f}) | "
               f"{frame[k + 'triangles']:.0f} | {f(low, 1)} | {f(lowr)} | {frame.get(k + 'low_triangles', 0):.0f} |")
@@ -461,7 +464,15 @@ def main():
         if worst:
             w(f"High is today's picture (4x multisampling, a 2048 shadow map, every prop); Low is what Auto takes on "
               f"a software rasteriser. The largest Low / High ratio above is {f(worst)} (budget ≤ 0.35): "
-              f"{verdict(worst <= 0.35)}. Each level's two frames are measured one after the other in the same run.")
+              f"{verdict(worst <= 0.35)}. Each level's two frames are measured in turn, three rounds of three "
+              f"frames each, in the same run, each frame read back as a picture.")
+            w("")
+        if over:
+            names = ", ".join(f"level {n} ({f(r)}, {t / 1000:.0f}k triangles at High)" for n, r, t in over)
+            w(f"Over the budget: {names}; {len(levels) - len(over)} of {len(levels)} levels hold. These are the views "
+              f"with the least geometry, where what a frame costs whatever it shows weighs most at Low: the sky over "
+              f"every empty pixel, the HUD's blended panels, the shadow map's own pass before the scene can use it, "
+              f"the clears, and the picture's read-back.")
             w("")
     if rend or levels:
         w("Software rasterising on the CPU: the time says little about a phone's GPU; the draw calls do.")
