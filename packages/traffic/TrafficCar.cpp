@@ -169,7 +169,7 @@ void TrafficCar::HoldWheels(bool held) {
 
 bool TrafficCar::MayBeCarried(engine::Body& rb) {
     if (farDistance <= 0 || rolling_ < kSettleTime || rb.isKinematic) return false;
-    const TrafficNavigation* nav = nav_.Get(*this);
+    TrafficNavigation* nav = nav_.Get(*this);
     const TrafficAI* ai = ai_.Get(*this);
     if (!nav || !nav->HasRoute() || nav->Offset() > 1.5f || !ai || !ai->IsRunning() ||
         ai->reason() == TrafficAI::Reason::Lost || ai->isUpSideDown())
@@ -184,8 +184,7 @@ bool TrafficCar::MayBeCarried(engine::Body& rb) {
         const vehicle::SuspensionWheel* c = tw->Collider();
         if (!c || !c->isGrounded() || c->isSkidding()) return false;
     }
-    const RoadNetwork* n = const_cast<TrafficNavigation*>(nav)->Network();
-    return !Watched(GetEngine(), n, t.position(), farDistance, unseenDistance, kCarryMargin);
+    return !Watched(GetEngine(), nav->Network(), t.position(), farDistance, unseenDistance, kCarryMargin);
 }
 
 void TrafficCar::StartCarrying(engine::Body& rb) {
@@ -306,9 +305,9 @@ void TrafficCar::OnPhysicsStep() {
     if (!rb) return;
     if (!SameWheels()) Sort(*rb);
     if (carried_) {
-        const TrafficNavigation* nav = nav_.Get(*this);
-        const RoadNetwork* n = nav ? const_cast<TrafficNavigation*>(nav)->Network() : nullptr;
-        if (farDistance > 0 && nav && nav->HasRoute() && !Watched(GetEngine(), n, transform().position(), nearDistance, unseenDistance * 0.9f, kWakeMargin)) {
+        TrafficNavigation* nav = nav_.Get(*this);
+        if (farDistance > 0 && nav && nav->HasRoute() &&
+            !Watched(GetEngine(), nav->Network(), transform().position(), nearDistance, unseenDistance * 0.9f, kWakeMargin)) {
             Carry(*rb);
             return;
         }
