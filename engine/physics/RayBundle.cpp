@@ -12,12 +12,20 @@ void RayBundle::Clear() {
     leaves_.clear();
 }
 
+const btDbvtBroadphase* RayBundle::TreesOf(const btCollisionWorld& world) {
+    return dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
+}
+
 void RayBundle::Gather(const btCollisionWorld& world, const btVector3& lo, const btVector3& hi) {
+    Gather(world, TreesOf(world), lo, hi);
+}
+
+void RayBundle::Gather(const btCollisionWorld& world, const btDbvtBroadphase* trees, const btVector3& lo,
+                       const btVector3& hi) {
     Clear();
     world_ = &world;
     lo_ = lo;
     hi_ = hi;
-    auto* trees = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
     if (!trees) {
         whole_ = true;
         return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct btDbvtNode;
+class btDbvtBroadphase;
 
 namespace engine {
 
@@ -21,6 +22,10 @@ class RayBundle {
 public:
     // Collects the broadphase entries whose boxes overlap [lo, hi].
     void Gather(const btCollisionWorld& world, const btVector3& lo, const btVector3& hi);
+    // The same, with the world's tree broadphase found beforehand by TreesOf (null when it
+    // has another): a caller gathering in the same world step after step asks only once.
+    void Gather(const btCollisionWorld& world, const btDbvtBroadphase* trees, const btVector3& lo, const btVector3& hi);
+    static const btDbvtBroadphase* TreesOf(const btCollisionWorld& world);
     // The same as world.rayTest(from, to, callback) for the world last gathered.
     void Cast(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& callback) const;
 

@@ -112,6 +112,7 @@ struct SuspensionWheel::Rig {
     std::vector<const btCollisionObject*> lastHits;
     std::size_t castIndex = 0;
     engine::RayBundle bundle;  // this step's broadphase entries around the wheels' rays
+    const btDbvtBroadphase* trees = nullptr;  // the world's, found once: a world keeps its broadphase
     bool dirty = true;
 
     static std::vector<std::unique_ptr<Rig>>& All() {
@@ -128,6 +129,7 @@ struct SuspensionWheel::Rig {
             made->engine = &w.GetEngine();
             made->physics = &physics;
             made->world = physics.Bullet();
+            made->trees = engine::RayBundle::TreesOf(*made->world);
             made->chassis = rb.Bullet();
             made->body = &rb;
             made->raycaster.rig = made.get();
@@ -182,7 +184,7 @@ struct SuspensionWheel::Rig {
             hi.setMax(end);
         }
         const btVector3 room(0.05f, 0.05f, 0.05f);
-        bundle.Gather(*world, lo - room, hi + room);
+        bundle.Gather(*world, trees, lo - room, hi + room);
     }
 
     void Step(float dt) {
