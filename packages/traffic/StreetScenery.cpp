@@ -123,6 +123,13 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network, engine::Vec2 
     // whoever builds the deck under it: a flat surface on the ground would cross the road
     // it passes over.
     auto raised = [&](const NodeInfo& n) { return std::abs(n.position.y - groundY) > 0.01f; };
+    // A node where one road just goes on (a bend of the curved fast road, two streets
+    // meeting end to end) with nobody crossing on foot is no crossing: nobody stops there,
+    // so it gets neither stop lines nor a crossing's paving, and the markings run on
+    // through it. A corner with a zebra crossing keeps its stop lines.
+    auto goesOn = [](const NodeInfo& n) {
+        return n.roads.size() == 2 && !n.signals && n.stopDistance <= n.radius + 0.6f;
+    };
     for (std::size_t ri = 0; ri < roads.size(); ++ri) {
         const Road& road = roads[ri];
         const NodeInfo& a = nodeInfo[static_cast<std::size_t>(road.from)];
@@ -146,7 +153,7 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network, engine::Vec2 
             }
         }
         // Markings between the stop lines.
-        const float sa = a.stopDistance, sb = b.stopDistance;
+        const float sa = goesOn(a) ? 0.f : a.stopDistance, sb = goesOn(b) ? 0.f : b.stopDistance;
         const float len = length - sa - sb;
         if (len <= 0.5f) continue;
         const Vec3 c = a.position + d * (sa + len * 0.5f) + Vec3(0, 0.025f, 0);
@@ -157,14 +164,14 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network, engine::Vec2 
                     marks.Box(a.position + d * (sa + t + 1.5f) + r * (side * k * road.laneWidth) + Vec3(0, 0.025f, 0),
                               Vec3(0.12f, 0.01f, 3.f), yaw, kWhite);
         // Stop lines across the lanes arriving at each end.
-        marks.Box(b.position - d * (sb - 0.2f) + r * (hw * 0.5f) + Vec3(0, 0.025f, 0), Vec3(hw, 0.01f, 0.4f), yaw, kWhite);
-        marks.Box(a.position + d * (sa - 0.2f) - r * (hw * 0.5f) + Vec3(0, 0.025f, 0), Vec3(hw, 0.01f, 0.4f), yaw, kWhite);
+        if (!goesOn(b)) marks.Box(b.position - d * (sb - 0.2f) + r * (hw * 0.5f) + Vec3(0, 0.025f, 0), Vec3(hw, 0.01f, 0.4f), yaw, kWhite);
+        if (!goesOn(a)) marks.Box(a.position + d * (sa - 0.2f) - r * (hw * 0.5f) + Vec3(0, 0.025f, 0), Vec3(hw, 0.01f, 0.4f), yaw, kWhite);
     }
     for (std::size_t ni = 0; ni < nodeInfo.size(); ++ni) {
         const NodeInfo& n = nodeInfo[ni];
         if (n.roads.empty() || raised(n)) continue;
         const float box = std::max(n.radius - 1.f, 0.5f) * 2.f;
-        streets.Box(n.position + Vec3(0, 0.002f, 0), Vec3(box, 0.04f, box), YawOf(n.outward[0]), kJunction);
+        streets.Box(n.position + Vec3(0, 0.002f, 0), Vec3(box, 0.04f, box), YawOf(n.outward[0]), goesOn(n) ? kAsphalt : kJunction);
         const bool crosswalks = n.stopDistance > n.radius + 0.6f;
         for (std::size_t k = 0; k < n.roads.size(); ++k) {
             const Vec3 u = n.outward[k], r = RightOf(u);

@@ -376,6 +376,47 @@ TEST_F(trafficRoads, SceneryInCellsHoldsTheWholeLookOnceAndEachPieceKeepsToItsCe
     EXPECT_EQ(lights, poles);
 }
 
+// Where a road just goes on through a node (a bend of a curved road without sidewalks,
+// or a street running straight on) nothing is painted for stopping: no stop line, and
+// the centre line runs on through the node; a real crossing keeps its stop lines.
+TEST_F(trafficRoads, ARoadGoingOnThroughANodeHasNoStopLinesThere) {
+    struct Case {
+        const char* name;
+        Vec3 bendTo;  // where the road goes on to from the node at the origin
+        bool sidewalks;
+    };
+    auto near = [](const engine::Mesh& m, Vec3 at, float range, const engine::Color& c) {
+        int count = 0;
+        for (const engine::MeshVertex& v : m.vertices)
+            count += glm::length(traffic::Flat(v.position - at)) < range && std::abs(v.color.r - c.r) < 0.01f &&
+                     std::abs(v.color.g - c.g) < 0.01f && std::abs(v.color.b - c.b) < 0.01f;
+        return count;
+    };
+    const engine::Color white{0.92f, 0.92f, 0.90f, 1}, yellow{0.95f, 0.78f, 0.15f, 1};
+    for (const Case& c : {Case{"a bend of a road without sidewalks", {60, 0, 25}, false},
+                          Case{"a street running straight on", {60, 0, 2}, true}}) {
+        SCOPED_TRACE(c.name);
+        // Node 1 is where the road goes on; node 2 a T crossing further along.
+        RoadNetwork* n = Network({{-60, 0, 0}, {0, 0, 0}, c.bendTo, c.bendTo + Vec3(0, 0, 60), c.bendTo + Vec3(60, 0, 0)},
+                                 {{0, 1}, {1, 2}, {2, 3}, {2, 4}});
+        if (!c.sidewalks) {
+            for (traffic::Road& r : n->roads) r.sidewalk = 0;
+            n->Rebuild();
+        }
+        ASSERT_EQ(n->SceneryPieces().size(), 1u);
+        int whiteAtBend = 0, yellowAtBend = 0, whiteAtCrossing = 0;
+        for (const auto& d : n->SceneryPieces()[0].near) {
+            ASSERT_TRUE(d.Get() && d->CustomMesh());
+            whiteAtBend += near(*d->CustomMesh(), {0, 0, 0}, 8.f, white);
+            yellowAtBend += near(*d->CustomMesh(), {0, 0, 0}, 1.f, yellow);
+            whiteAtCrossing += near(*d->CustomMesh(), c.bendTo, 12.f, white);
+        }
+        EXPECT_EQ(whiteAtBend, 0) << "a stop line where the road goes on";
+        EXPECT_GT(yellowAtBend, 0) << "the centre line stops short of the node";
+        EXPECT_GT(whiteAtCrossing, 0) << "the crossing lost its stop lines";
+    }
+}
+
 // A character thrown far off the map (or a NaN from a broken body) asks the grids about a
 // point whose cell does not fit in an int: the answer is "nothing there", never an
 // overflowed conversion (UBSan reports one).
