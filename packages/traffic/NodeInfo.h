@@ -20,6 +20,7 @@ struct NodeInfo {
     bool signals = false;    // lights actually run here
     float radius = 0;        // half size of the intersection box
     float stopDistance = 0;  // from the centre to the stop lines
+    bool crosswalks = false; // zebra crossings across its roads, between the box and the stop lines
     std::vector<int> roads;  // incident roads, clockwise seen from above
     std::vector<engine::Vec3> outward;  // direction of each incident road away from the node
     std::vector<Approach> approaches;

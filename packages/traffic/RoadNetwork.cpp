@@ -189,6 +189,7 @@ void RoadNetwork::BuildGraph(const std::vector<RoadNode>& n, const std::vector<R
         info.radius = straightThrough ? 0.5f : hwMax + 1.f;
         const bool crosswalks = swMax > 0 && !straightThrough;
         info.stopDistance = info.radius + (crosswalks ? crosswalkWidth + 0.6f : 0.5f);
+        info.crosswalks = crosswalks && crosswalkWidth > 0;
         info.signals = info.signals && info.roads.size() >= 3;
         for (std::size_t k = 0; k < info.roads.size(); ++k) {
             Approach a;
@@ -549,7 +550,7 @@ bool RoadNetwork::IsOnCrossing(const Vec3& p, float m) const {
     if (!near) return false;
     for (int id : *near) {
         const NodeInfo& n = nodeInfo_[static_cast<std::size_t>(id)];
-        if (n.stopDistance <= n.radius + 0.6f) continue;
+        if (!n.crosswalks) continue;
         for (std::size_t k = 0; k < n.roads.size(); ++k) {
             const Vec3 u = n.outward[k];
             const Vec3 np = Flat(p - n.position);

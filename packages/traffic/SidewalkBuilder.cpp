@@ -40,11 +40,11 @@ void SidewalkBuilder::Build(std::vector<WalkPoint>& walkPoints, std::vector<Walk
             if (road.sidewalk <= 0) continue;
             const Vec3 u = node.outward[k], r = RightOf(u);
             const float so = HalfWidth(node.roads[k]) + road.sidewalk * 0.5f;
-            const float at = node.stopDistance > node.radius + 0.6f ? node.radius + crosswalkWidth_ * 0.5f : node.radius + 0.3f;
+            const float at = node.crosswalks ? node.radius + crosswalkWidth_ * 0.5f : node.radius + 0.3f;
             ends[ni][k][0] = addPoint(node.position + u * at + r * so, static_cast<int>(ni));
             ends[ni][k][1] = addPoint(node.position + u * at - r * so, static_cast<int>(ni));
             // The zebra crossing over this road (not where a road just goes straight on).
-            if (node.stopDistance > node.radius + 0.6f)
+            if (node.crosswalks)
                 addEdge(ends[ni][k][0], ends[ni][k][1], true, static_cast<int>(ni), node.roads[k]);
         }
         // Corners between neighbouring roads: the right side of one meets the left of the next.

@@ -127,9 +127,7 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network, engine::Vec2 
     // meeting end to end) with nobody crossing on foot is no crossing: nobody stops there,
     // so it gets neither stop lines nor a crossing's paving, and the markings run on
     // through it. A corner with a zebra crossing keeps its stop lines.
-    auto goesOn = [](const NodeInfo& n) {
-        return n.roads.size() == 2 && !n.signals && n.stopDistance <= n.radius + 0.6f;
-    };
+    auto goesOn = [](const NodeInfo& n) { return n.roads.size() == 2 && !n.signals && !n.crosswalks; };
     for (std::size_t ri = 0; ri < roads.size(); ++ri) {
         const Road& road = roads[ri];
         const NodeInfo& a = nodeInfo[static_cast<std::size_t>(road.from)];
@@ -172,11 +170,10 @@ void StreetScenery::Build(engine::Engine& e, RoadNetwork& network, engine::Vec2 
         if (n.roads.empty() || raised(n)) continue;
         const float box = std::max(n.radius - 1.f, 0.5f) * 2.f;
         streets.Box(n.position + Vec3(0, 0.002f, 0), Vec3(box, 0.04f, box), YawOf(n.outward[0]), goesOn(n) ? kAsphalt : kJunction);
-        const bool crosswalks = n.stopDistance > n.radius + 0.6f;
         for (std::size_t k = 0; k < n.roads.size(); ++k) {
             const Vec3 u = n.outward[k], r = RightOf(u);
             const float hw = HalfWidth(n.roads[k]);
-            if (crosswalks) {
+            if (n.crosswalks) {
                 for (float l = -hw + 0.5f; l <= hw - 0.3f; l += 1.1f)
                     marks.Box(n.position + u * (n.radius + crosswalkWidth * 0.5f) + r * l + Vec3(0, 0.025f, 0),
                               Vec3(0.55f, 0.01f, crosswalkWidth), YawOf(u), kWhite);
